@@ -1,0 +1,31 @@
+#include "firmware/VersionBlock.h"
+
+#include <cstring>
+
+VersionBlock::VersionBlock(const QByteArray &bytes)
+    : m_bytes(bytes.left(size))
+{
+    if (m_bytes.size() < size)
+        m_bytes.append(QByteArray(size - m_bytes.size(), '\0'));
+}
+
+QByteArray VersionBlock::text(int number) const
+{
+    if (number < 1 || number > 5)
+        return {};
+    const int offset = text_offsets[number - 1];
+    const char *begin = m_bytes.constData() + offset;
+    const void *zero = std::memchr(begin, 0, size_t(size - offset));
+    const int length = zero ? int(static_cast<const char *>(zero) - begin) : size - offset;
+    return QByteArray(begin, length);
+}
+
+bool VersionBlock::is_boot_loader() const
+{
+    return m_bytes.startsWith("KWQ.BOOT");
+}
+
+bool VersionBlock::is_application() const
+{
+    return !is_boot_loader() && m_bytes.mid(text_offsets[4], 2) == "QH";
+}
