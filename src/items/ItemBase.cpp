@@ -1,0 +1,175 @@
+#include "items/ItemBase.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+// Within this many pixels of the right or bottom edge a drag resizes.
+constexpr int edge_zone = 20;
+// No drag makes an item narrower or lower than this.
+constexpr int min_extent = 2;
+
+int rounded(qreal v)
+{
+    return qRound(v);
+}
+}  // namespace
+
+ItemBase::ItemBase(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::AllButtons);
+}
+
+QString ItemBase::default_font_family()
+{
+    return QStringLiteral("微软雅黑");
+}
+
+void ItemBase::set_modify(bool on)
+{
+    m_modify = on;
+    Q_EMIT modifyChanged();
+    setAcceptHoverEvents(on);
+    // Qt 5.15.0 draws its own pointer badly over painted items in edit mode.
+    setCursor(QStringLiteral(QT_VERSION_STR) == QLatin1String("5.15.0") ? Qt::BlankCursor : Qt::ArrowCursor);
+    update();
+}
+
+bool ItemBase::apply_font_source(const QString &path, QString &stored_path, QString &family)
+{
+    if (path == stored_path)
+        return false;
+    stored_path = path;
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id >= 0) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty())
+            family = families.first();
+    }
+    return true;
+}
+
+QPixmap ItemBase::load_fitted_image(const QString &path, const QSize &target)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return QPixmap();
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (target.isValid())
+        reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
+    return QPixmap::fromImageReader(&reader);
+}
+
+void ItemBase::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_modify) {
+        QQuickPaintedItem::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        qDebug() << "delete:" << objectName();
+        deleteLater();
+        break;
+    case Qt::Key_Left: setX(std::max(0, int(x() - 1))); break;
+    case Qt::Key_Up: setY(std::max(0, int(y() - 1))); break;
+    case Qt::Key_Right: setX(std::min(int(x() + 1), m_move_limit_x)); break;
+    case Qt::Key_Down: setY(std::min(int(y() + 1), m_move_limit_y)); break;
+    default: QQuickPaintedItem::keyPressEvent(event);
+    }
+}
+
+void ItemBase::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (!m_modify)
+        return;
+    setFocus(true);
+    m_press_x = rounded(event->localPos().x());
+    m_press_y = rounded(event->localPos().y());
+    const QObject *owner = QObject::parent();
+    const int parent_width = owner ? owner->property("width").toInt() : 0;
+    const int parent_height = owner ? owner->property("height").toInt() : 0;
+    m_move_limit_x = int(parent_width - width());
+    m_move_limit_y = int(parent_height - height());
+    qDebug() << "edit press" << objectName() << "at" << x() << y() << "size" << width() << height();
+}
+
+void ItemBase::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_modify)
+        return;
+    const int mx = rounded(event->localPos().x());
+    const int my = rounded(event->localPos().y());
+    const auto clamp = [](int v, int limit) { return std::min(std::max(v, 0), limit); };
+    const auto resize_width = [&] { setWidth(std::max(min_extent, mx + m_start_width - m_press_x)); };
+    const auto resize_height = [&] { setHeight(std::max(min_extent, my + m_start_height - m_press_y)); };
+    switch (m_resize_mode) {
+    case Move:
+        setPosition(QPointF(clamp(int(x()) + mx - m_press_x, m_move_limit_x),
+                            clamp(int(y()) + my - m_press_y, m_move_limit_y)));
+        break;
+    case ResizeWidth: resize_width(); break;
+    case ResizeHeight: resize_height(); break;
+    case ResizeBoth:
+        resize_height();
+        resize_width();
+        break;
+    }
+}
+
+void ItemBase::mouseReleaseEvent(QMouseEvent *)
+{
+}
+
+void ItemBase::hoverMoveEvent(QHoverEvent *event)
+{
+    if (!m_modify)
+        return;
+    const int hx = rounded(event->posF().x());
+    const int hy = rounded(event->posF().y());
+    const bool near_right = hx > width() - edge_zone;
+    const bool near_bottom = hy > height() - edge_zone;
+    if (near_right && near_bottom) {
+        setCursor(Qt::SizeFDiagCursor);
+        m_start_width = int(width());
+        m_start_height = int(height());
+        m_resize_mode = ResizeBoth;
+    } else if (near_right) {
+        setCursor(Qt::SizeHorCursor);
+        m_start_width = int(width());
+        m_resize_mode = ResizeWidth;
+    } else if (near_bottom) {
+        setCursor(Qt::SizeVerCursor);
+        m_start_height = int(height());
+        m_resize_mode = ResizeHeight;
+    } else {
+        setCursor(Qt::ArrowCursor);
+        m_resize_mode = Move;
+    }
+}
+
+void ItemBase::paint(QPainter *painter)
+{
+    paint_edit_frame(painter);
+}
+
+void ItemBase::paint_edit_frame(QPainter *painter) const
+{
+    if (!m_modify)
+        return;
+    painter->save();
+    painter->setPen(QColor(QStringLiteral("red")));
+    painter->drawRect(0, 1, int(width() - 2), int(height() - 2));
+    painter->restore();
+}
