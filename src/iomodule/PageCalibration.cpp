@@ -44,6 +44,7 @@ void PageCalibration::mcu_data_in(QByteArray dat)
     m_tick_timer->stop();
     // Back to idle: a late answer must not end a calibration started again.
     m_tick_count = 0;
-    if (parent())
+    if (parent() && parent()->metaObject()->indexOfMethod("end_calibration()") >= 0)
         QMetaObject::invokeMethod(parent(), "end_calibration");
+    emit calibration_ended();
 }

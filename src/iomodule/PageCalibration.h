@@ -26,6 +26,8 @@ public:
 
 Q_SIGNALS:
     void pc_data_out(QByteArray dat);
+    // The module reported the end (also told to the page).
+    void calibration_ended();
 
 public Q_SLOTS:
     void mcu_data_in(QByteArray dat);
