@@ -176,6 +176,23 @@ private Q_SLOTS:
         QCOMPARE(scene.item->position(), position);
     }
 
+    void right_and_down_keys_work_before_any_press_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QPointF>("position");
+        QTest::newRow("right") << int(Qt::Key_Right) << QPointF(51, 60);
+        QTest::newRow("down") << int(Qt::Key_Down) << QPointF(50, 61);
+    }
+    void right_and_down_keys_work_before_any_press()
+    {
+        QFETCH(int, key);
+        QFETCH(QPointF, position);
+        Scene scene;
+        scene.item->set_modify(true);
+        scene.item->key(key);
+        QCOMPARE(scene.item->position(), position);
+    }
+
     void delete_key_removes_item_in_edit_mode_only()
     {
         Scene scene;
