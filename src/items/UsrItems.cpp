@@ -1,5 +1,8 @@
 #include "items/UsrItems.h"
 
+#include "items/ItemBaseWindow.h"
+#include "items/ItemText.h"
+
 #include <QtQml>
 
 void register_usr_items()
@@ -11,5 +14,14 @@ void register_usr_items()
     //  4 ItemFloor                      9 ItemWaterRipple
     //  5 ItemTime                      10 ItemArrow
     const char *const uri = "QtQuick.Usr";
-    Q_UNUSED(uri)
+    qmlRegisterType<ItemBaseWindow>(uri, 1, 0, "ItemBaseWin");
+    // 2 ItemTouchButton
+    // 3 ItemLogo
+    // 4 ItemFloor
+    // 5 ItemTime
+    // 6 ItemNameplate
+    // 7 ItemFloorButton
+    qmlRegisterType<ItemText>(uri, 1, 0, "ItemText");
+    // 9 ItemWaterRipple
+    // 10 ItemArrow
 }
