@@ -409,6 +409,372 @@ private Q_SLOTS:
         expected.replace(0, 4, hex("63000000"));  // run time is no parameter
         QCOMPARE(download_record(*line.client), expected);
     }
+
+    void calibration_ends_after_its_time()
+    {
+        Line line({"--calibration-time", "0.4"});
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));  // nothing running
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray started = line.client->ask(calibration(true));
+        QCOMPARE(started.size(), 67);
+        QCOMPARE(started.left(3), hex("0EFC01"));
+        QCOMPARE(line.client->ask(calibration(true)).left(3), hex("0EFC01"));  // a repeat does not restart
+        while (clock.elapsed() < 300) {
+            const QByteArray poll = line.client->ask(calibration(false));
+            if (clock.elapsed() < 380)
+                QCOMPARE(poll.left(3), hex("0EFC01"));
+            QTest::qWait(50);
+        }
+        QTest::qWait(200);
+        QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
+        QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
+        QVERIFY(!line.sim.log_lines("note calibration ended").isEmpty());
+    }
+
+    void full_update_installs_the_image()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("received.bin");
+        Line line({"--save-image", saved});
+        QVERIFY(line.open());
+        const QByteArray version = block({"APP.NEW", "V9.8.7", "2027-02-03", "HW2", "QH-NEW"});
+        const QByteArray image = image_with_version(3000, version);  // 47 packets, the last one 56 bytes
+        SimClient &client = *line.client;
+
+        QCOMPARE(client.ask(boot_in()), hex("050100000000"));
+        QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));  // the boot loader runs
+        QCOMPARE(client.ask(hex("0D030000"), 300), QByteArray());            // and knows no application data
+        QCOMPARE(client.ask(start_request(image)), hex("050200000000"));
+        for (int number = 46; number >= 0; --number)  // stored by number, not by arrival
+            QCOMPARE(client.ask(packet(image, number)), hex("0503") + little_endian(quint32(number), 4));
+        QCOMPARE(client.ask(packet(image, 5)), hex("050305000000"));  // a repeat replaces the packet
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(client.ask(plain_step(4)), hex("050400000000"));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), image);
+        QCOMPARE(client.ask(plain_step(5)), hex("050500000000"));
+        QCOMPARE(client.ask(hex("0000")), QByteArray(1, 0x01) + version);
+        QCOMPARE(client.ask(hex("0D030000")).left(3), hex("0E0301"));
+        QVERIFY(line.sim.wait_for_log("note image verified", 1000));
+    }
+
+    void refused_update_steps_data()
+    {
+        QTest::addColumn<QByteArrayList>("requests");
+        QTest::addColumn<QByteArrayList>("answers");  // expected start of each answer; empty: none
+        const QByteArray image = image_with_version(200, {});
+        QByteArray wrong_identity = default_identity;
+        wrong_identity[11] = 0x00;
+        QByteArray wrong_check = start_request(image);
+        wrong_check[7] = char(wrong_check[7] ^ 0x01);
+        QByteArray beyond = packet(image, 4);
+
+        QTest::newRow("boot-in, other identity") << QByteArrayList{boot_in(wrong_identity, check16(wrong_identity))}
+                                                  << QByteArrayList{""};
+        QTest::newRow("boot-in, wrong check value")
+            << QByteArrayList{boot_in(default_identity, quint16(check16(default_identity) ^ 1))} << QByteArrayList{""};
+        QTest::newRow("boot-in, too short") << QByteArrayList{hex("04010A1B2C")} << QByteArrayList{""};
+        QTest::newRow("start without boot-in") << QByteArrayList{start_request(image)} << QByteArrayList{""};
+        QTest::newRow("start with size 0")
+            << QByteArrayList{boot_in(), hex("04020000000000") + QByteArray(62, '\0')}
+            << QByteArrayList{hex("0501"), ""};
+        QTest::newRow("packet without start")
+            << QByteArrayList{boot_in(), packet(image, 0)} << QByteArrayList{hex("0501"), ""};
+        QTest::newRow("packet beyond the image")
+            << QByteArrayList{boot_in(), start_request(image), beyond} << QByteArrayList{hex("0501"), hex("0502"), ""};
+        QTest::newRow("end with a packet missing")
+            << QByteArrayList{boot_in(), start_request(image), packet(image, 0), packet(image, 1), packet(image, 3),
+                              plain_step(4)}
+            << QByteArrayList{hex("0501"), hex("0502"), hex("0503"), hex("0503"), hex("0503"), ""};
+        QTest::newRow("end against another check value")
+            << QByteArrayList{boot_in(), wrong_check, packet(image, 0), packet(image, 1), packet(image, 2),
+                              packet(image, 3), plain_step(4)}
+            << QByteArrayList{hex("0501"), hex("0502"), hex("0503"), hex("0503"), hex("0503"), hex("0503"), ""};
+        QTest::newRow("end without start") << QByteArrayList{boot_in(), plain_step(4)} << QByteArrayList{hex("0501"), ""};
+        QTest::newRow("reboot without an image keeps the old version")
+            << QByteArrayList{boot_in(), plain_step(5), hex("0000")}
+            << QByteArrayList{hex("0501"), hex("0505"), hex("014150502E50583330")};
+    }
+
+    void refused_update_steps()
+    {
+        QFETCH(QByteArrayList, requests);
+        QFETCH(QByteArrayList, answers);
+        QTemporaryDir dir;
+        Line line({"--save-image", dir.filePath("image.bin")});
+        QVERIFY(line.open());
+        for (int i = 0; i < requests.size(); ++i) {
+            const QByteArray answer = line.client->ask(requests.at(i), answers.at(i).isEmpty() ? 300 : 2000);
+            QCOMPARE(answer.left(answers.at(i).size()).toHex(), answers.at(i).toHex());
+            if (answers.at(i).isEmpty())
+                QCOMPARE(answer, QByteArray());
+        }
+        QVERIFY(!QFile::exists(dir.filePath("image.bin")));
+    }
+
+    void drop_every_nth_request()
+    {
+        Line line({"--drop-every", "2"});
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
+        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
+        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
+        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
+        QCOMPARE(line.sim.log_lines("drop"), (QStringList{"drop 00 02", "drop 00 02"}));
+        QCOMPARE(line.sim.log_lines("in").size(), 2);
+    }
+
+    void corrupt_every_nth_answer()
+    {
+        Line line({"--corrupt-every", "2", "--heartbeat", "0.05"});
+        QVERIFY(line.open());
+        QList<bool> checks;
+        for (int i = 0; i < 4; ++i) {
+            line.client->send(hex("0000"));
+            QVERIFY(line.sim.wait_for_log("out 01", 2000, i + 1));
+        }
+        // Heartbeats are no answers: they always pass, the answers alternate.
+        for (QByteArray body : line.client->take_bodies(4 + 1, 2000)) {
+            if (body.at(0) == char(0x01) || body.size() > 10)
+                checks << frame_check(body);
+        }
+        QCOMPARE(checks, (QList<bool>{true, false, true, false}));
+        QCOMPARE(line.sim.log_lines("corrupt").size(), 2);
+        QCOMPARE(line.sim.log_lines("out 01").size(), 4);
+    }
+
+    void noise_between_frames()
+    {
+        Line line({"--noise"});
+        QVERIFY(line.open());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
+        QCOMPARE(line.sim.log_lines("noise").size(), 5);
+        QVERIFY(!line.client->raw().startsWith(char(0x80)));
+        QVERIFY(line.client->raw().count(char(0x80)) == 5);
+    }
+
+    void silent_module_sends_nothing()
+    {
+        Line line({"--silent", "--heartbeat", "0.05"});
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(hex("0002"), 400), QByteArray());
+        QVERIFY(line.client->raw().isEmpty());
+        QCOMPARE(line.sim.log_lines("in"), QStringList{"in 00 02"});
+        QVERIFY(line.sim.log_lines("out").isEmpty());
+    }
+
+    void stay_in_boot()
+    {
+        Line line({"--stay-in-boot"});
+        QVERIFY(line.open());
+        const QByteArray image = image_with_version(1700, block({"APP.X", "V2", "", "", "QH"}));
+        SimClient &client = *line.client;
+        QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));
+        QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
+        QCOMPARE(client.ask(hex("0D030000"), 300), QByteArray());
+        QCOMPARE(client.ask(boot_in()).left(2), hex("0501"));
+        QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
+        for (int number = 0; number < 27; ++number)
+            QCOMPARE(client.ask(packet(image, number)).left(2), hex("0503"));
+        QCOMPARE(client.ask(plain_step(4)).left(2), hex("0504"));
+        QCOMPARE(client.ask(plain_step(5)).left(2), hex("0505"));
+        QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));
+    }
+
+    void no_confirm_step_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step = 1; step <= 5; ++step)
+            QTest::addRow("step %d", step) << step;
+    }
+
+    void no_confirm_step()
+    {
+        QFETCH(int, step);
+        Line line({"--no-confirm", QString::number(step)});
+        QVERIFY(line.open());
+        const QByteArray image = image_with_version(100, {});
+        const QByteArrayList requests{boot_in(), start_request(image), packet(image, 0), packet(image, 1),
+                                      plain_step(4), plain_step(5)};
+        const QList<int> steps{1, 2, 3, 3, 4, 5};
+        for (int i = 0; i < requests.size(); ++i) {
+            if (steps.at(i) == step) {
+                QCOMPARE(line.client->ask(requests.at(i), 300), QByteArray());
+                // The step was not carried out either: the update cannot go past it.
+                return;
+            }
+            QCOMPARE(line.client->ask(requests.at(i)).left(2), QByteArray(1, 0x05) + char(steps.at(i)));
+        }
+        QFAIL("the step was confirmed");
+    }
+
+    void packet_acknowledge_bytes_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("confirms");  // byte 1 of the answers to packets 0 to 4, then a repeat of 2
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("plain") << QStringList() << hex("030303030303") << true;
+        QTest::newRow("ack-fe") << QStringList{"--ack-fe"} << hex("FEFEFEFEFEFE") << true;
+        QTest::newRow("refuse every 3rd") << QStringList{"--refuse-every", "3"} << hex("030307030307") << false;
+        QTest::newRow("refuse every 3rd, own byte")
+            << QStringList{"--refuse-every", "3", "--refuse-byte", "0x42"} << hex("030342030342") << false;
+        QTest::newRow("refuse every 3rd, repeat stored")
+            << QStringList{"--refuse-every", "3", "--ack-fe"} << hex("FEFE07FEFE07") << false;
+        QTest::newRow("refused repeat keeps the stored packet")
+            << QStringList{"--refuse-every", "6"} << hex("030303030307") << true;
+    }
+
+    void packet_acknowledge_bytes()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, confirms);
+        QFETCH(bool, verified);
+        Line line(args);
+        QVERIFY(line.open());
+        const QByteArray image = image_with_version(5 * 64, {});
+        QCOMPARE(line.client->ask(boot_in()).left(2), hex("0501"));
+        QCOMPARE(line.client->ask(start_request(image)).left(2), hex("0502"));
+        const QList<int> numbers{0, 1, 2, 3, 4, 2};
+        QByteArray got;
+        for (int number : numbers)
+            got.append(line.client->ask(packet(image, number)).at(1));
+        QCOMPARE(got.toHex(), confirms.toHex());
+        // A refused packet is not stored: the end step verifies only when every packet got in.
+        QCOMPARE(line.client->ask(plain_step(4), verified ? 2000 : 300).left(2), verified ? hex("0504") : QByteArray());
+    }
+
+    void heartbeat_every_period()
+    {
+        Line line({"--heartbeat", "0.1"});
+        QVERIFY(line.open());
+        const QList<QByteArray> bodies = line.client->take_bodies(3, 3000);
+        QVERIFY(bodies.size() >= 3);
+        for (const QByteArray &body : bodies)
+            QCOMPARE(body, hex("0909"));
+        QVERIFY(line.sim.log_lines("out 09").size() >= 3);
+    }
+
+    void bad_frames_are_logged_and_not_answered()
+    {
+        Line line({});
+        QVERIFY(line.open());
+        line.client->write(hex("8000020381"));  // check byte 03 instead of 02
+        QVERIFY(line.sim.wait_for_log("bad", 2000));
+        QCOMPARE(line.sim.log_lines("bad"), QStringList{"bad 00 02 03"});
+        QCOMPARE(line.client->take_payload(300), QByteArray());
+        // Escaped bytes are logged unescaped.
+        QCOMPARE(line.client->ask(hex("0C801B81")), QByteArray());
+        QVERIFY(line.sim.wait_for_log("in 0C 80 1B 81", 2000));
+    }
+
+    void hang_up_gives_the_client_a_port_error_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("after a time") << QStringList{"--hangup-after", "0.3"} << QString();
+        QTest::newRow("on stdin") << QStringList() << "hangup";
+    }
+
+    void hang_up_gives_the_client_a_port_error()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, control);
+        Line line(args);
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
+        if (!control.isEmpty())
+            line.sim.control(control);
+        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 3000);
+        // A pseudo-terminal whose master closes reads as end of file: Qt calls it ReadError.
+        const QSerialPort::SerialPortError error = line.client->errors().first();
+        QVERIFY2(error == QSerialPort::ReadError || error == QSerialPort::ResourceError, qPrintable(QString::number(error)));
+        QVERIFY(line.sim.wait_for_exit(3000));
+        QCOMPARE(line.sim.process().exitCode(), 0);
+        QVERIFY(!line.sim.log_lines("hangup").isEmpty());
+    }
+
+    void baud_rate_paces_both_directions()
+    {
+        // 2400 baud: 240 bytes a second. The request frame has 5 bytes, the
+        // answer frame 67 payload bytes plus framing: together well over 280 ms.
+        Line line({"--baud", "2400"});
+        QVERIFY(line.open());
+        QElapsedTimer clock;
+        clock.start();
+        line.client->send(hex("0000"));
+        QVERIFY(line.sim.wait_for_log("in 00 00", 2000));
+        const qint64 received = clock.elapsed();
+        QVERIFY2(received >= 18, qPrintable(QString::number(received)));  // 5 bytes at 4.17 ms
+        QCOMPARE(line.client->take_payload(3000).size(), 65);
+        QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void ends_when_stdin_closes()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        sim.process().closeWriteChannel();
+        QVERIFY(sim.wait_for_exit(3000));
+        QCOMPARE(sim.process().exitCode(), 0);
+    }
+
+    void link_points_at_the_device_while_running()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath("ttyMOD");
+        {
+            ModSim sim({"--link", link});
+            QVERIFY(sim.start());
+            QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device());
+            SimClient client(link);
+            QVERIFY(client.open());
+            QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
+        }
+        QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+    }
+
+    void link_never_replaces_a_file()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("precious");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+        file.close();
+        ModSim sim({"--link", path});
+        QVERIFY(!sim.start());
+        QVERIFY(sim.wait_for_exit(3000));
+        QCOMPARE(sim.process().exitCode(), 1);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+
+    void client_may_close_and_reopen()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        for (int round = 0; round < 3; ++round) {
+            SimClient client(sim.device());
+            QVERIFY(client.open());
+            QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
+        }
+        QVERIFY(sim.is_running());
+    }
+
+    void unsolicited_frames_from_stdin()
+    {
+        Line line({});
+        QVERIFY(line.open());
+        line.sim.control("send 08 00 00 00 02 09 01 00 05 04");
+        QCOMPARE(line.client->take_payload(), hex("080000000209010005 04"));
+        line.sim.control("send xyz");
+        line.sim.control("raw 80 0B 0B 81");
+        QCOMPARE(line.client->take_payload(), hex("0B"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModSim)
