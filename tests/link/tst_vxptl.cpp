@@ -212,11 +212,9 @@ private Q_SLOTS:
     void quit_while_waiting_ends_thread_once()
     {
         RunningEngine run;
-        QSignalSpy finished(run.engine.get(), &QThread::finished);
         QTest::qWait(100);
         run.engine->msg_proc_quit();
-        QVERIFY(finished.wait(5000) || finished.count() == 1);
-        QVERIFY(run.engine->isFinished());
+        QVERIFY(run.engine->wait(5000));
         QTRY_COMPARE(run.recorder.count("quit"), 1);
         QTest::qWait(50);
         QCOMPARE(run.recorder.count("quit"), 1);
