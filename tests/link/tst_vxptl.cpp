@@ -26,9 +26,9 @@ QByteArray hex(const char *text)
 // the end of the test.
 struct RunningEngine
 {
-    explicit RunningEngine(bool answer_startup = true)
+    explicit RunningEngine(bool answer_startup = true, int answer_timeout_ms = 50)
     {
-        engine->set_answer_timeout_ms(50);
+        engine->set_answer_timeout_ms(answer_timeout_ms);
         engine->start();
         if (answer_startup)
             pass_startup();
@@ -199,7 +199,8 @@ private Q_SLOTS:
 
     void startup_query_skips_short_identity()
     {
-        RunningEngine run(false);
+        // Only the short answer may bring the second query, no timeout.
+        RunningEngine run(false, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
         run.receive_payload(hex("01") + hex("0102030405060708090A0B"));
         QTRY_COMPARE_WITH_TIMEOUT(run.recorder.count(identity_query_frame), 2, 5000);
