@@ -1,5 +1,7 @@
 #include "items/UsrItems.h"
 
+#include "items/ItemWaterRipple.h"
+
 #include <QtQml>
 
 void register_usr_items()
@@ -11,5 +13,5 @@ void register_usr_items()
     //  4 ItemFloor                      9 ItemWaterRipple
     //  5 ItemTime                      10 ItemArrow
     const char *const uri = "QtQuick.Usr";
-    Q_UNUSED(uri)
+    qmlRegisterType<ItemWaterRipple>(uri, 1, 0, "ItemWaterRipple");
 }
