@@ -9,6 +9,7 @@
 #include "items/ItemText.h"
 #include "items/ItemTime.h"
 #include "items/ItemTouchButton.h"
+#include "items/ItemWaterRipple.h"
 
 #include <QtQml>
 
@@ -24,6 +25,6 @@ void register_usr_items()
     qmlRegisterType<ItemNameplate>(uri, 1, 0, "ItemNameplate");
     qmlRegisterType<ItemFloorButton>(uri, 1, 0, "ItemFloorButton");
     qmlRegisterType<ItemText>(uri, 1, 0, "ItemText");
-    // 9 ItemWaterRipple
+    qmlRegisterType<ItemWaterRipple>(uri, 1, 0, "ItemWaterRipple");
     qmlRegisterType<ItemArrow>(uri, 1, 0, "ItemArrow");
 }
