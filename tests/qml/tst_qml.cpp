@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QStandardPaths>
 #include <QtQml>
 #include <QtQuickTest>
 
@@ -12,6 +13,14 @@ class QmlTestSetup : public QObject
     Q_OBJECT
 
 public slots:
+    void applicationAvailable()
+    {
+        // The file dialog keeps its settings; keep them out of the user's files.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("OV"));
+        QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.test"));
+    }
+
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         Q_UNUSED(engine)
