@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QStandardPaths>
 
 ViewProbe::ViewProbe(QObject *parent)
     : QObject(parent)
@@ -40,6 +41,8 @@ QmlTestSetup::QmlTestSetup(QObject *parent)
 
 void QmlTestSetup::applicationAvailable()
 {
+    // The file dialog keeps its settings; keep them out of the user's files.
+    QStandardPaths::setTestModeEnabled(true);
     register_usr_items();
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
