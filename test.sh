@@ -10,15 +10,32 @@ cd "$(dirname "$0")"
 build_dir=build
 cmake_args=()
 ctest_args=()
+sanitizer=
 for arg in "$@"; do
     case "$arg" in
-        --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON) ;;
-        --tsan) build_dir=build-tsan; cmake_args+=(-DORVANE_TSAN=ON); ctest_args+=(-L threads) ;;
+        --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON); sanitizer=address ;;
+        --tsan) build_dir=build-tsan; cmake_args+=(-DORVANE_TSAN=ON); ctest_args+=(-L threads); sanitizer=thread ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
 
 ./scripts/setup-deps.sh
+
+# Sanitizer reports fail the test that caused them, also in the programs the
+# tests start (the simulated module, the window program). The suppression
+# files name only faults inside system libraries, each with its reason.
+supp=$PWD/tests/sanitizers
+case "$sanitizer" in
+    address)
+        # Full stacks, so that the suppressions can name the Qt frames that own a leak.
+        export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1
+        export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+        export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        ;;
+    thread)
+        export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp
+        ;;
+esac
 cmake -S . -B "$build_dir" "${cmake_args[@]}"
 cmake --build "$build_dir" -j"$(nproc)"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "${ctest_args[@]}"
