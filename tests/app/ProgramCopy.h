@@ -36,6 +36,7 @@ public:
             process->kill();
             process->waitForFinished(5000);
         }
+        QFile::setPermissions(program_dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ProgramCopy(const ProgramCopy &) = delete;
     ProgramCopy &operator=(const ProgramCopy &) = delete;
