@@ -127,6 +127,21 @@ private Q_SLOTS:
         QVERIFY(still_running(process, 300));
     }
 
+    void lock_that_cannot_be_made_is_not_called_a_running_copy()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into read-only directories");
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QVERIFY(QFile::setPermissions(program.runtime_dir(), QFile::ReadOwner | QFile::ExeOwner));
+        QProcess *process = program.start();
+        QVERIFY(process->waitForFinished(start_up_ms));
+        QCOMPARE(process->exitCode(), 255);
+        const QByteArray said = process->readAllStandardError();
+        QVERIFY2(said.contains("cannot create the lock file"), said.constData());
+        QVERIFY(!said.contains("The program has been opened!"));
+    }
+
     void help_and_version_answer_without_the_lock_data()
     {
         QTest::addColumn<QString>("option");
