@@ -1,4 +1,5 @@
 #include "app/AppInstanceLock.h"
+#include "app/GalleryView.h"
 #include "items/UsrItems.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,8 @@ struct LaunchOptions
 {
     // --help or --version has been answered; the program ends at once.
     bool answered = false;
+    // --gallery: show the display item gallery instead of the service tool.
+    bool gallery = false;
 };
 
 LaunchOptions parse_launch_options(const QStringList &arguments)
@@ -29,6 +32,9 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Show the gallery of display items for panel designers."));
+    parser.addOption(gallery);
     LaunchOptions options;
     // An unknown option is reported and otherwise ignored.
     if (!parser.parse(arguments))
@@ -40,6 +46,7 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), app_version);
         options.answered = true;
     }
+    options.gallery = parser.isSet(gallery);
     return options;
 }
 
@@ -86,6 +93,8 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
 {
     register_usr_items();
     set_application_identity();
+    if (options.gallery)
+        return run_gallery(app);
     QQuickView view;
     show_main_view(view);
     const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);
