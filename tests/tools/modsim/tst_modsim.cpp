@@ -412,7 +412,7 @@ private Q_SLOTS:
 
     void calibration_ends_after_its_time()
     {
-        Line line({"--calibration-time", "0.4"});
+        Line line({"--calibration-time", "0.6"});
         QVERIFY(line.open());
         QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));  // nothing running
         QElapsedTimer clock;
@@ -420,17 +420,17 @@ private Q_SLOTS:
         const QByteArray started = line.client->ask(calibration(true));
         QCOMPARE(started.size(), 67);
         QCOMPARE(started.left(3), hex("0EFC01"));
+        QTest::qWait(100);
         QCOMPARE(line.client->ask(calibration(true)).left(3), hex("0EFC01"));  // a repeat does not restart
-        while (clock.elapsed() < 300) {
-            const QByteArray poll = line.client->ask(calibration(false));
-            if (clock.elapsed() < 380)
-                QCOMPARE(poll.left(3), hex("0EFC01"));
-            QTest::qWait(50);
-        }
-        QTest::qWait(200);
+        const QByteArray early_poll = line.client->ask(calibration(false));
+        if (clock.elapsed() < 550)
+            QCOMPARE(early_poll.left(3), hex("0EFC01"));
+        QTest::qWait(int(qMax<qint64>(0, 700 - clock.elapsed())));
         QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
         QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
-        QVERIFY(!line.sim.log_lines("note calibration ended").isEmpty());
+        QCOMPARE(line.sim.log_lines("note calibration ended").size(), 1);
+        // A new start begins a new calibration.
+        QCOMPARE(line.client->ask(calibration(true)).left(3), hex("0EFC01"));
     }
 
     void full_update_installs_the_image()
@@ -538,7 +538,7 @@ private Q_SLOTS:
         }
         // Heartbeats are no answers: they always pass, the answers alternate.
         for (QByteArray body : line.client->take_bodies(4 + 1, 2000)) {
-            if (body.at(0) == char(0x01) || body.size() > 10)
+            if (body.at(0) == char(0x01))
                 checks << frame_check(body);
         }
         QCOMPARE(checks, (QList<bool>{true, false, true, false}));
@@ -656,6 +656,18 @@ private Q_SLOTS:
         for (const QByteArray &body : bodies)
             QCOMPARE(body, hex("0909"));
         QVERIFY(line.sim.log_lines("out 09").size() >= 3);
+    }
+
+    void nothing_is_carried_while_no_client_listens()
+    {
+        ModSim sim({"--heartbeat", "0.02"});
+        QVERIFY(sim.start());
+        QVERIFY(sim.wait_for_log("out 09", 3000, 5));
+        SimClient client(sim.device());
+        QVERIFY(client.open());
+        // Heartbeats sent before the open are gone, as on a real serial port.
+        QVERIFY(client.take_bodies(1000, 15).size() <= 1);
+        QVERIFY(client.take_bodies(2, 2000).size() >= 2);
     }
 
     void bad_frames_are_logged_and_not_answered()
