@@ -79,18 +79,32 @@ private Q_SLOTS:
         QCOMPARE(sim.process().exitCode(), 0);
     }
 
+    void link_points_at_the_device_while_running_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::newRow("quit") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
+
     void link_points_at_the_device_while_running()
     {
+        QFETCH(bool, terminate);
         QTemporaryDir dir;
         const QString link = dir.filePath("ttyMOD");
+        ModSim sim({"--link", link});
+        QVERIFY(sim.start());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device());
         {
-            ModSim sim({"--link", link});
-            QVERIFY(sim.start());
-            QCOMPARE(QFileInfo(link).symLinkTarget(), sim.device());
             SimClient client(link);
             QVERIFY(client.open());
             QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
         }
+        if (terminate)
+            sim.process().terminate();
+        else
+            sim.control("quit");
+        QVERIFY(sim.wait_for_exit(3000));
+        QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
     }
 
