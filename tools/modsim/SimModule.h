@@ -89,6 +89,7 @@ private:
     int m_no_confirm_step = 0;
     bool m_ack_fe = false;
     quint8 m_refuse_byte = 7;
+    int m_chunk_count = -1;
 
     Mode m_mode = Mode::Application;
     SimStatusRecord m_record;

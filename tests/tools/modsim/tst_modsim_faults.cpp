@@ -68,6 +68,37 @@ private Q_SLOTS:
         QVERIFY(line.sim.log_lines("out").isEmpty());
     }
 
+    void malformed_answers_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("start");  // the answer begins with these bytes
+        QTest::addColumn<int>("size");
+        QTest::newRow("identity cut to 8 bytes")
+            << QStringList{"--truncate-answers", "8"} << hex("0002") << hex("0100000000000000") << 8;
+        QTest::newRow("status chunk cut")
+            << QStringList{"--truncate-answers", "3"} << status_request(0, 60, 0) << hex("0E0401") << 3;
+        QTest::newRow("last chunk claims 60 bytes")
+            << QStringList{"--chunk-count", "60", "--status", "raw:283=7E"} << status_request(240, 44, 4)
+            << hex("0E0401F0003C04") + QByteArray(43, '\0') + hex("7E") + QByteArray(16, '\0') << 67;
+        QTest::newRow("chunk claims 255 bytes")
+            << QStringList{"--chunk-count", "255", "--status", "run_time=1"} << status_request(0, 60, 0)
+            << hex("0E04010000FF0001000000") << 67;
+    }
+
+    void malformed_answers()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, start);
+        QFETCH(int, size);
+        SimLine line(args);
+        QVERIFY(line.open());
+        const QByteArray answer = line.client->ask(request);
+        QCOMPARE(answer.left(start.size()).toHex(), start.toHex());
+        QCOMPARE(answer.size(), size);
+    }
+
     void heartbeat_every_period()
     {
         SimLine line({"--heartbeat", "0.1"});

@@ -63,7 +63,8 @@ private Q_SLOTS:
             "--link", "--model", "--identity", "--app-version", "--boot-version", "--status",
             "--calibration-time", "--save-image", "--heartbeat", "--log", "--drop-every",
             "--corrupt-every", "--noise", "--silent", "--stay-in-boot", "--no-confirm", "--ack-fe",
-            "--refuse-every", "--refuse-byte", "--hangup-after", "--baud", "run_time", "port",
+            "--refuse-every", "--refuse-byte", "--hangup-after", "--baud", "--chunk-count",
+            "--truncate-answers", "--param-result", "--ignore-stdin", "run_time", "port",
             "keep_time", "mac", "ip", "mask", "gateway", "di_base", "do_base", "ai_base", "ao_base",
             "slots", "online", "offline_mask", "error_mask", "set status", "set model", "hangup", "quit"};
         for (const QString &word : expected)
@@ -157,6 +158,8 @@ private Q_SLOTS:
         line.sim.control("send xyz");
         line.sim.control("raw 80 0B 0B 81");
         QCOMPARE(line.client->take_payload(), hex("0B"));
+        QCOMPARE(line.sim.log_lines("raw"), QStringList{"raw 80 0B 0B 81"});
+        QCOMPARE(line.sim.log_lines("out"), QStringList{"out 08 00 00 00 02 09 01 00 05 04"});
     }
 };
 
