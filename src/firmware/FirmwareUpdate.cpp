@@ -1,0 +1,371 @@
+#include "firmware/FirmwareUpdate.h"
+
+#include "firmware/Check16.h"
+#include "link/VxPtl.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QtEndian>
+
+namespace {
+
+QByteArray little_endian_32(quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 4);
+}
+
+QByteArray little_endian_16(quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    return QByteArray(bytes, 2);
+}
+
+// Writes one of the version lines, texts in the order 5, 1, 3, 4, 2.
+void log_version_line(const char *label, const VersionBlock &block)
+{
+    qDebug("%s:%s %s %s %s %s", label, block.text(5).constData(), block.text(1).constData(),
+           block.text(3).constData(), block.text(4).constData(), block.text(2).constData());
+}
+
+}  // namespace
+
+FirmwareUpdate::FirmwareUpdate(VxPtl *engine, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_firmware_path(engine->firmware_path())
+{
+}
+
+void FirmwareUpdate::set_force(bool force)
+{
+    if (force)
+        m_options |= 0x01;
+    else
+        m_options &= quint8(~0x01);
+}
+
+void FirmwareUpdate::clear_other_options()
+{
+    m_options &= 0x01;
+}
+
+bool FirmwareUpdate::running() const
+{
+    return m_engine->is_running();
+}
+
+bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
+{
+    const bool valid = m_engine->take_frame(answer, m_engine->answer_timeout_ms());
+    if (valid && answer.size() >= min_size && quint8(answer.at(0)) == code) {
+        m_tries = 0;
+        return true;
+    }
+    ++m_tries;
+    return false;
+}
+
+QByteArray FirmwareUpdate::query_identity()
+{
+    const QByteArray request = QByteArray::fromHex("0002");
+    m_tries = 0;
+    qDebug() << "query device mac";
+    m_engine->msg_push(request);
+    while (running() && m_tries < max_unanswered_waits) {
+        QByteArray answer;
+        if (wait_answer(VxPtl::code_info, answer, 1 + identity_size)) {
+            const QByteArray identity = answer.right(identity_size);
+            const QString text = identity_text(identity);
+            qDebug().noquote() << text;
+            emit m_engine->show_device_mac(text);
+            return identity;
+        }
+        qDebug() << "query device mac";
+        m_engine->msg_push(request);
+    }
+    m_error_code = error_identity;
+    qDebug() << "error:faild to get device mac";
+    return {};
+}
+
+bool FirmwareUpdate::read_version_block(VersionBlock &block)
+{
+    if (!QFileInfo::exists(m_firmware_path)) {
+        qDebug() << "bin no exits";
+        m_error_code = error_image_missing;
+        return false;
+    }
+    block = VersionBlock();
+    QFile file(m_firmware_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error_code = error_image_unreadable;
+        return false;
+    }
+    QByteArray bytes;
+    if (file.seek(VersionBlock::image_offset))
+        bytes = file.read(VersionBlock::size);
+    file.close();
+    block = VersionBlock(bytes);
+    return true;
+}
+
+bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
+{
+    if (!read_version_block(local)) {
+        qDebug() << "faild to get local version";
+        return false;
+    }
+    if (!local.is_application()) {
+        m_error_code = error_image_unknown;
+        qDebug() << "local file error!";
+        return false;
+    }
+    return true;
+}
+
+bool FirmwareUpdate::check_version()
+{
+    const QByteArray request = QByteArray::fromHex("0000");
+    m_tries = 0;
+    qDebug() << "check version";
+    m_engine->msg_push(request);
+    while (running() && m_tries < max_unanswered_waits) {
+        QByteArray answer;
+        if (!wait_answer(VxPtl::code_info, answer, 1 + VersionBlock::size)) {
+            qDebug() << "check version";
+            m_engine->msg_push(request);
+            continue;
+        }
+        const VersionBlock module_block(answer.mid(1, VersionBlock::size));
+        if (module_block.is_boot_loader()) {
+            // The boot loader still runs (after an earlier failed update);
+            // ask until the application answers.
+            m_engine->msg_push(request);
+            continue;
+        }
+        VersionBlock local;
+        if (!check_local_version_block(local))
+            return false;
+        if (module_block == local && !(m_options & 0x01)) {
+            log_version_line("version", module_block);
+            return false;
+        }
+        log_version_line("old", module_block);
+        log_version_line("new", local);
+        return true;
+    }
+    m_error_code = error_version_query;
+    qDebug() << "error: query device version no respond";
+    return false;
+}
+
+QByteArray FirmwareUpdate::step_request(Step step, const QByteArray &data)
+{
+    QByteArray request;
+    request.reserve(request_size);
+    request.append(char(VxPtl::code_update_step)).append(char(step)).append(data);
+    request.append(QByteArray(request_size - request.size(), '\0'));
+    return request.left(request_size);
+}
+
+QByteArray FirmwareUpdate::boot_in_request(const QByteArray &identity)
+{
+    return step_request(step_boot_in, identity + little_endian_16(check16(identity)));
+}
+
+QByteArray FirmwareUpdate::start_request(const QByteArray &image)
+{
+    return step_request(step_start, little_endian_32(quint32(image.size())) + little_endian_16(check16(image)));
+}
+
+QByteArray FirmwareUpdate::packet_request(const QByteArray &bytes, quint32 number)
+{
+    QByteArray packet = bytes.left(packet_size);
+    packet.append(QByteArray(packet_size - packet.size(), char(0xFF)));
+    return step_request(step_packet, packet + little_endian_32(number));
+}
+
+QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
+{
+    const QByteArray field = image.mid(model_name_offset, model_name_length);
+    const int zero = field.indexOf('\0');
+    return zero < 0 ? field : field.left(zero);
+}
+
+QString FirmwareUpdate::identity_text(const QByteArray &identity)
+{
+    QStringList pairs;
+    for (char byte : identity)
+        pairs.append(QString::asprintf("%02X", quint8(byte)));
+    return pairs.join('-');
+}
+
+uchar FirmwareUpdate::progress(quint32 number, qint64 size)
+{
+    if (size <= 0)
+        return 100;
+    // Same order of operations as the module's own progress figure; a short
+    // image's last packet would otherwise go past 100.
+    const double percent = double(quint64(number) * packet_size) / double(size) * 100.0;
+    return uchar(qMin(qint64(percent), qint64(100)));
+}
+
+bool FirmwareUpdate::send_start_request()
+{
+    QFile file(m_firmware_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << file.errorString();
+        return false;
+    }
+    const QByteArray image = file.readAll();
+    file.close();
+    const QByteArray request = start_request(image);
+    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check16(image);
+    m_engine->msg_push(request);
+    return true;
+}
+
+// Sends a step request again after every unanswered wait. A confirmation of
+// another step is waited past, but only so many times in a row, so a module
+// that keeps answering wrongly cannot hold the run forever.
+bool FirmwareUpdate::confirm_step(Step step)
+{
+    static const char *const success_lines[] = {"", "device boot in success", "start update device success", "",
+                                                "end update device success", "device reboot success"};
+    static const char *const failure_lines[] = {"",
+                                                "error: device boot in request no respond",
+                                                "error: start update device no respond",
+                                                "",
+                                                "error: end update device no respond",
+                                                "error: reboot device no respond"};
+    m_tries = 0;
+    int wrong_confirmations = 0;
+    send_step_request(step);
+    while (running() && m_tries < max_unanswered_waits && wrong_confirmations < max_unanswered_waits) {
+        QByteArray answer;
+        if (wait_answer(VxPtl::code_update_answer, answer, 2)) {
+            if (quint8(answer.at(1)) == step) {
+                qDebug() << success_lines[step];
+                return true;
+            }
+            ++wrong_confirmations;
+            continue;
+        }
+        send_step_request(step);
+    }
+    qDebug() << failure_lines[step];
+    return false;
+}
+
+bool FirmwareUpdate::send_step_request(Step step)
+{
+    switch (step) {
+    case step_boot_in:
+        qDebug() << "request boot in";
+        m_engine->msg_push(boot_in_request(m_identity));
+        return true;
+    case step_start:
+        return send_start_request();
+    case step_end:
+    case step_reboot:
+        m_engine->msg_push(step_request(step, {}));
+        return true;
+    case step_packet:
+        break;
+    }
+    return false;
+}
+
+bool FirmwareUpdate::send_packets()
+{
+    QFile file(m_firmware_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "update bin file error:" + file.errorString();
+        return false;
+    }
+    const qint64 size = file.size();
+    m_tries = 0;
+    quint32 number = 0;
+    int refusals = 0;
+    while (running() && m_tries < max_unanswered_waits && refusals < max_unanswered_waits) {
+        emit m_engine->show_firmware_update(progress(number, size));
+        const qint64 offset = qint64(number) * packet_size;
+        if (offset >= size) {
+            file.close();
+            qDebug() << "update packet send finished!";
+            return true;
+        }
+        file.seek(offset);
+        m_engine->msg_push(packet_request(file.read(packet_size), number));
+        QByteArray answer;
+        if (!wait_answer(VxPtl::code_update_answer, answer, 2))
+            continue;
+        const quint8 confirmation = quint8(answer.at(1));
+        if (confirmation == step_packet || confirmation == packet_accepted_alt) {
+            ++number;
+            refusals = 0;
+        } else {
+            ++refusals;
+        }
+    }
+    qDebug() << "error: send update packet no respond";
+    file.close();
+    return false;
+}
+
+bool FirmwareUpdate::send_image(const QByteArray &identity)
+{
+    m_identity = identity;
+    if (!confirm_step(step_boot_in)) {
+        m_error_code = error_boot_in;
+        return false;
+    }
+    if (!confirm_step(step_start)) {
+        m_error_code = error_start;
+        return false;
+    }
+    if (!send_packets()) {
+        m_error_code = error_packets;
+        return false;
+    }
+    if (!confirm_step(step_end)) {
+        m_error_code = error_end;
+        return false;
+    }
+    // The image is written once the end is confirmed; a reboot that goes
+    // unconfirmed only shows in the log.
+    confirm_step(step_reboot);
+    return true;
+}
+
+void FirmwareUpdate::run_update()
+{
+    m_firmware_path = m_engine->firmware_path();
+    qDebug().noquote() << m_firmware_path;
+    // A run stopped before it asked the module anything has not updated it.
+    m_error_code = running() ? no_error : error_identity;
+    int attempts = 0;
+    while (running()) {
+        m_error_code = no_error;
+        const QByteArray identity = query_identity();
+        if (identity.isEmpty())
+            break;
+        if (!check_version()) {
+            qDebug() << "no update";
+            break;
+        }
+        const bool ok = send_image(identity);
+        ++attempts;
+        if (ok || attempts == max_attempts)
+            break;
+    }
+    if (m_error_code != no_error)
+        emit m_engine->show_firmware_err_info(m_error_code);
+    else
+        emit m_engine->show_firmware_finished();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "firmware/VersionBlock.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class VxPtl;
+
+// Writes a firmware image into the connected module. Runs on the engine's
+// worker thread: sends through the engine's msg_push, receives through its
+// take_frame and reports through the engine's signals.
+class FirmwareUpdate : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Outcome of a run; 0 is success.
+    enum Error : quint8 {
+        no_error = 0,
+        error_identity = 1,
+        error_image_missing = 2,
+        error_image_unreadable = 3,
+        error_image_unknown = 4,
+        error_boot_in = 5,
+        error_start = 6,
+        error_packets = 7,
+        error_end = 8,
+        error_version_query = 9,
+    };
+
+    // Sub-codes of the update step requests and their confirmations.
+    enum Step : quint8 {
+        step_boot_in = 1,
+        step_start = 2,
+        step_packet = 3,
+        step_end = 4,
+        step_reboot = 5,
+    };
+
+    static constexpr int packet_size = 64;
+    static constexpr int request_size = 70;
+    static constexpr int identity_size = 12;
+    static constexpr quint8 packet_accepted_alt = 0xFE;  // also confirms a packet
+    static constexpr int max_unanswered_waits = 10;
+    static constexpr int max_attempts = 3;
+    static constexpr int model_name_offset = 1664;
+    static constexpr int model_name_length = 128;
+
+    explicit FirmwareUpdate(VxPtl *engine, QObject *parent = nullptr);
+
+    void set_force(bool force);
+    void clear_other_options();
+    quint8 options() const { return m_options; }
+    quint8 error_code() const { return m_error_code; }
+
+    QByteArray query_identity();
+    bool check_version();
+    bool send_packets();
+    bool send_image(const QByteArray &identity);
+    void run_update();
+
+    // The image's version block at its fixed offset; false (with error code
+    // 2 or 3) when the file is missing or cannot be opened.
+    bool read_version_block(VersionBlock &block);
+
+    // Identity bytes as upper-case hex pairs joined by "-".
+    static QString identity_text(const QByteArray &identity);
+    // Progress of packet `number` for an image of `size` bytes, 0 to 100.
+    static uchar progress(quint32 number, qint64 size);
+    // A 70-byte update request: 04, step, `data`, zero bytes to the end.
+    static QByteArray step_request(Step step, const QByteArray &data);
+    static QByteArray boot_in_request(const QByteArray &identity);
+    static QByteArray start_request(const QByteArray &image);
+    static QByteArray packet_request(const QByteArray &bytes, quint32 number);
+    // The model name an image carries (empty when the file is too short).
+    static QByteArray image_model_name(const QByteArray &image);
+
+private:
+    bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
+    bool confirm_step(Step step);
+    bool send_step_request(Step step);
+    bool send_start_request();
+    bool check_local_version_block(VersionBlock &local);
+    bool running() const;
+
+    VxPtl *m_engine = nullptr;
+    quint8 m_options = 0;
+    QString m_firmware_path;
+    QByteArray m_identity;  // sent with every boot-in request of a run
+    quint8 m_tries = 0;
+    quint8 m_error_code = no_error;
+};

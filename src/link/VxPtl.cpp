@@ -1,0 +1,305 @@
+#include "link/VxPtl.h"
+
+#include "firmware/FirmwareUpdate.h"
+#include "link/FrameCodec.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+// The data bytes after the code, exactly `length` of them: a short frame is
+// padded with zero bytes so nothing reads past what the module sent.
+QByteArray data_after_code(const QByteArray &payload, int length)
+{
+    QByteArray data = payload.mid(1, length);
+    if (data.size() < length)
+        data.append(QByteArray(length - data.size(), '\0'));
+    return data;
+}
+
+QString floor_text(quint8 flags, quint8 d5, quint8 d6, quint8 d7)
+{
+    if (flags & 0x02)
+        return QString::number(int(d5) * 100 + int(d6) * 10 + int(d7));
+    QString text;
+    for (quint8 c : {d5, d6, d7}) {
+        if (c == 0)
+            break;
+        text.append(QChar::fromLatin1(char(c)));
+    }
+    return text;
+}
+
+}  // namespace
+
+VxPtl::VxPtl(QObject *parent)
+    : QThread(parent)
+    , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
+{
+}
+
+VxPtl::~VxPtl()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_running = false;
+        m_quit_requested = true;
+        m_frame_available.wakeAll();
+    }
+    // Normally the thread has finished before deleteLater gets here; a
+    // running thread must not lose its object under it.
+    wait();
+    qDebug() << "vxpl obj release";
+}
+
+void VxPtl::run()
+{
+    msg_proc_thread();
+}
+
+void VxPtl::msg_proc_thread()
+{
+    qDebug() << "vxtpl msg proc thread run";
+    {
+        QMutexLocker locker(&m_lock);
+        m_running = !m_quit_requested;
+    }
+    FirmwareUpdate procedure(this);
+    procedure.set_force(force_update());
+    if (is_running())
+        run_startup_query(procedure);
+
+    while (is_running()) {
+        run_requested_updates(procedure);
+        if (!is_running())
+            break;
+        QByteArray payload;
+        if (take_frame(payload) && !payload.isEmpty())
+            dispatch(payload);
+    }
+    emit quit();
+}
+
+void VxPtl::run_startup_query(FirmwareUpdate &procedure)
+{
+    if (!procedure.query_identity().isEmpty())
+        emit show_firmware_finished();
+    else
+        emit show_firmware_err_info(1);
+}
+
+void VxPtl::run_requested_updates(FirmwareUpdate &procedure)
+{
+    while (take_update_request()) {
+        qDebug() << "notice update";
+        prepare_update_run(procedure);
+        procedure.run_update();
+        pause_after_update();
+        if (!is_running())
+            return;
+    }
+}
+
+bool VxPtl::take_update_request()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_update_requested)
+        return false;
+    m_update_requested = false;
+    return true;
+}
+
+void VxPtl::prepare_update_run(FirmwareUpdate &procedure)
+{
+    QMutexLocker locker(&m_lock);
+    procedure.set_force(m_force_update);
+    procedure.clear_other_options();
+    m_assembler.reset();
+    m_receive_queue.clear();
+}
+
+// The module reboots into its new firmware during this pause; a quit ends
+// it at once.
+void VxPtl::pause_after_update()
+{
+    QMutexLocker locker(&m_lock);
+    QDeadlineTimer deadline(m_answer_timeout_ms);
+    while (m_running && !deadline.hasExpired())
+        m_frame_available.wait(&m_lock, deadline);
+}
+
+void VxPtl::msg_proc_quit()
+{
+    QMutexLocker locker(&m_lock);
+    m_running = false;
+    m_quit_requested = true;
+    m_frame_available.wakeAll();
+}
+
+void VxPtl::request_update()
+{
+    QMutexLocker locker(&m_lock);
+    m_force_update = true;
+    m_update_requested = true;
+    m_frame_available.wakeAll();
+}
+
+void VxPtl::set_firmware_path(const QString &path)
+{
+    QMutexLocker locker(&m_lock);
+    m_firmware_path = path;
+    m_frame_available.wakeAll();
+}
+
+void VxPtl::msg_receive(const QByteArray &chunk)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_running)
+        return;
+    m_assembler.feed(chunk, [this](QByteArray body) { queue_body(std::move(body)); });
+}
+
+// Called with the engine lock held.
+void VxPtl::queue_body(QByteArray body)
+{
+    if (m_receive_queue.size() >= max_queued_frames) {
+        qDebug() << "receive queue full, frame dropped";
+        return;
+    }
+    m_receive_queue.append(std::move(body));
+    m_frame_available.wakeOne();
+}
+
+bool VxPtl::take_frame(QByteArray &out, int timeout_ms)
+{
+    out.clear();
+    QMutexLocker locker(&m_lock);
+    if (m_receive_queue.isEmpty()) {
+        const bool unlimited = timeout_ms < 0;
+        const bool may_wait = m_running && !(unlimited && m_update_requested);
+        if (may_wait) {
+            if (unlimited)
+                m_frame_available.wait(&m_lock);
+            else
+                m_frame_available.wait(&m_lock, QDeadlineTimer(timeout_ms));
+        }
+        if (m_receive_queue.isEmpty())
+            return false;
+    }
+    out = m_receive_queue.takeFirst();
+    locker.unlock();
+    return frame_check(out);
+}
+
+bool VxPtl::is_running() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_running;
+}
+
+bool VxPtl::force_update() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_force_update;
+}
+
+QString VxPtl::firmware_path() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_firmware_path;
+}
+
+int VxPtl::queued_frames() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_receive_queue.size();
+}
+
+void VxPtl::set_answer_timeout_ms(int ms)
+{
+    QMutexLocker locker(&m_lock);
+    m_answer_timeout_ms = ms;
+}
+
+int VxPtl::answer_timeout_ms() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_answer_timeout_ms;
+}
+
+void VxPtl::msg_push(QByteArray msgctx)
+{
+    emit msg_frame_push(frame_encode(msgctx));
+}
+
+void VxPtl::send_output_notice(QByteArray out)
+{
+    msg_push(char(code_output_notice) + out);
+}
+
+void VxPtl::send_common_data(QByteArray dat)
+{
+    msg_push(char(code_common) + dat);
+}
+
+void VxPtl::send_test_data(QByteArray dat)
+{
+    msg_push(char(code_test) + dat);
+}
+
+void VxPtl::send_query_info_data(QByteArray dat)
+{
+    msg_push(char(code_query) + dat);
+}
+
+void VxPtl::dispatch(const QByteArray &payload)
+{
+    switch (quint8(payload.at(0))) {
+    case code_info:
+        emit show_info_data(data_after_code(payload, 64));
+        break;
+    case code_test_result:
+        emit show_test_result(data_after_code(payload, 7));
+        break;
+    case code_display_state:
+        dispatch_display_state(data_after_code(payload, 9));
+        break;
+    case code_heartbeat:
+        msg_push(QByteArray::fromHex("0AAA"));
+        break;
+    case code_input_notice:
+        emit show_input_notice(data_after_code(payload, 16));
+        break;
+    case code_common_answer:
+        emit show_com_data(data_after_code(payload, 66));
+        break;
+    default:
+        break;
+    }
+}
+
+// d0..d2 are unused; d3 holds the floor format flag, d4 the direction,
+// d5..d7 the floor and d8 one bit per function.
+void VxPtl::dispatch_display_state(const QByteArray &data)
+{
+    const auto d = [&data](int i) { return quint8(data.at(i)); };
+
+    if (d(4) & 0x08)
+        emit show_arrow_notice(1, d(4) & 0x03);
+    else if (d(4) & 0x04)
+        emit show_arrow_notice(0, d(4) & 0x03);
+    else
+        emit show_arrow_notice(0, 0);
+
+    emit show_floor_notice(floor_text(d(3), d(5), d(6), d(7)));
+
+    for (uchar i = 0; i < 8; ++i) {
+        const bool set = d(8) & (1u << i);
+        emit show_func_notice(i, set ? 1 : 0);
+        if (set)
+            break;
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "link/FrameAssembler.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <QWaitCondition>
+
+class FirmwareUpdate;
+
+// The protocol engine of one device connection. Payloads leave as frames
+// through msg_frame_push; received bytes come in through msg_receive. The
+// worker thread identifies the module once, runs firmware updates when asked
+// and otherwise turns each received frame into a typed signal.
+class VxPtl : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Command codes of the first payload byte.
+    enum Code : quint8 {
+        code_query = 0x00,
+        code_info = 0x01,
+        code_update_step = 0x04,
+        code_update_answer = 0x05,
+        code_test = 0x06,
+        code_test_result = 0x07,
+        code_display_state = 0x08,
+        code_heartbeat = 0x09,
+        code_heartbeat_answer = 0x0A,
+        code_input_notice = 0x0B,
+        code_output_notice = 0x0C,
+        code_common = 0x0D,
+        code_common_answer = 0x0E,
+    };
+
+    // Bodies waiting for the worker beyond this are dropped, so a flood from
+    // the module cannot grow the queue without bound.
+    static constexpr int max_queued_frames = 1024;
+    static constexpr int default_answer_timeout_ms = 3000;
+
+    explicit VxPtl(QObject *parent = nullptr);
+    ~VxPtl() override;
+
+    // GUI side.
+    void msg_receive(const QByteArray &chunk);
+    void request_update();
+    void set_firmware_path(const QString &path);
+
+    // Worker side. Takes the oldest received body into `out`; true when it
+    // passed its check (then `out` is the payload). With a negative timeout it
+    // waits without limit, but not while an update is requested.
+    bool take_frame(QByteArray &out, int timeout_ms = -1);
+
+    bool is_running() const;
+    bool force_update() const;
+    QString firmware_path() const;
+    int queued_frames() const;
+
+    // How long the update procedure waits for an answer; also the pause after
+    // an update run. Tests shorten it.
+    void set_answer_timeout_ms(int ms);
+    int answer_timeout_ms() const;
+
+signals:
+    void msg_frame_push(QByteArray msg);
+    void quit();
+    void show_arrow_notice(uchar dir, uchar status);
+    void show_floor_notice(QString info);
+    void show_func_notice(uchar func, uchar status);
+    void show_firmware_update(uchar proc);
+    void show_firmware_finished();
+    void show_firmware_err_info(uchar err);
+    void show_input_notice(QByteArray btn);
+    void show_com_data(QByteArray dat);
+    void show_test_result(QByteArray dat);
+    void show_info_data(QByteArray dat);
+    void show_device_mac(QString mac);
+
+public slots:
+    void msg_proc_thread();
+    void msg_proc_quit();
+    void msg_push(QByteArray msgctx);
+    void send_output_notice(QByteArray out);
+    void send_common_data(QByteArray dat);
+    void send_test_data(QByteArray dat);
+    void send_query_info_data(QByteArray dat);
+
+protected:
+    void run() override;
+
+private:
+    void run_startup_query(FirmwareUpdate &procedure);
+    void run_requested_updates(FirmwareUpdate &procedure);
+    bool take_update_request();
+    void prepare_update_run(FirmwareUpdate &procedure);
+    void pause_after_update();
+    void dispatch(const QByteArray &payload);
+    void dispatch_display_state(const QByteArray &data);
+    void queue_body(QByteArray body);
+
+    bool m_running = false;
+    bool m_force_update = false;
+    bool m_update_requested = false;
+    // Set by msg_proc_quit; keeps a quit that comes before the worker has
+    // started from being undone when the worker sets running.
+    bool m_quit_requested = false;
+    QString m_firmware_path;
+    mutable QMutex m_lock;
+    QWaitCondition m_frame_available;
+    FrameAssembler m_assembler;
+    QList<QByteArray> m_receive_queue;
+    int m_answer_timeout_ms = default_answer_timeout_ms;
+};

@@ -1,0 +1,342 @@
+#include "EngineRecorder.h"
+#include "link/FrameCodec.h"
+#include "link/VxPtl.h"
+
+#include <QSemaphore>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString identity_query_frame = "frame 80 00 02 02 81";
+
+QByteArray identity_answer(const QByteArray &identity = QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5"))
+{
+    return QByteArray(1, char(0x01)) + QByteArray(64 - identity.size(), '\0') + identity;
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// An engine whose thread runs; by default the start-up query is answered
+// so the worker sits in its dispatch loop. Stops and joins the thread at
+// the end of the test.
+struct RunningEngine
+{
+    explicit RunningEngine(bool answer_startup = true, int answer_timeout_ms = 50)
+    {
+        engine->set_answer_timeout_ms(answer_timeout_ms);
+        engine->start();
+        if (answer_startup)
+            pass_startup();
+    }
+
+    ~RunningEngine()
+    {
+        engine->msg_proc_quit();
+        engine->wait(5000);
+    }
+
+    void pass_startup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(identity_query_frame), 5000);
+        receive_payload(identity_answer());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 5000);
+        recorder.lines.clear();
+    }
+
+    void receive_payload(const QByteArray &payload) { engine->msg_receive(frame_encode(payload)); }
+
+    // Sends a frame every test knows the answer to, and waits until it has
+    // been dispatched: everything received before it has been handled too.
+    void sync()
+    {
+        receive_payload(hex("0EFFFF"));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(sync_line()), 5000);
+        recorder.lines.removeAll(sync_line());
+    }
+
+    static QString sync_line() { return "com FF FF" + QString(" 00").repeated(64); }
+
+    std::unique_ptr<VxPtl> engine = std::make_unique<VxPtl>();
+    EngineRecorder recorder{engine.get()};
+};
+
+QString zeros(int count)
+{
+    return QString(" 00").repeated(count);
+}
+
+}  // namespace
+
+class TestVxPtl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Each received payload and the signal lines it gives, in order.
+    void dispatch_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QStringList>("expected");
+
+        QByteArray info = hex("01") + QByteArray(70, char(0x11));
+        QTest::newRow("info keeps 64 bytes") << info << QStringList{"info" + QString(" 11").repeated(64)};
+        QTest::newRow("info padded") << hex("010203") << QStringList{"info 02 03" + zeros(62)};
+        QTest::newRow("test result") << hex("07010203040506070809")
+                                     << QStringList{"test 01 02 03 04 05 06 07"};
+        QTest::newRow("input notice padded") << hex("0BAA") << QStringList{"input AA" + zeros(15)};
+        QTest::newRow("common answer") << hex("0E0102") << QStringList{"com 01 02" + zeros(64)};
+        QTest::newRow("code only") << hex("0E") << QStringList{"com" + zeros(66)};
+        QTest::newRow("heartbeat answered") << hex("09") << QStringList{"frame 80 0A AA 20 81"};
+        QTest::newRow("unknown code ignored") << hex("4201") << QStringList{};
+        QTest::newRow("own request code ignored") << hex("0D0300") << QStringList{};
+        QTest::newRow("empty payload ignored") << QByteArray() << QStringList{};
+    }
+
+    void dispatch()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QStringList, expected);
+        RunningEngine run;
+        run.receive_payload(payload);
+        run.sync();
+        QCOMPARE(run.recorder.lines, expected);
+    }
+
+    // d3 (floor format), d4 (direction), d5..d7 (floor), d8 (functions).
+    void display_state_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("arrow");
+        QTest::addColumn<QString>("floor");
+        QTest::addColumn<QStringList>("funcs");
+
+        const QStringList no_func = {"func 0 0", "func 1 0", "func 2 0", "func 3 0",
+                                     "func 4 0", "func 5 0", "func 6 0", "func 7 0"};
+        QTest::newRow("number 105") << hex("FFFFFF02000100050000") << "arrow 0 0" << "floor 105" << no_func;
+        QTest::newRow("number 123") << hex("000000020001020300") << "arrow 0 0" << "floor 123" << no_func;
+        QTest::newRow("number without leading zeros") << hex("000000020000000700") << "arrow 0 0" << "floor 7"
+                                                      << no_func;
+        QTest::newRow("text B1") << hex("000000000042310000") << "arrow 0 0" << "floor B1" << no_func;
+        QTest::newRow("text ends at zero") << hex("000000000000410000") << "arrow 0 0" << "floor " << no_func;
+        QTest::newRow("text high latin1") << hex("0000000000C4000000") << "arrow 0 0" << QString("floor ") + QChar(0xC4)
+                                          << no_func;
+        QTest::newRow("up 1") << hex("000000000900000000") << "arrow 1 1" << "floor " << no_func;
+        QTest::newRow("down 2") << hex("000000000600000000") << "arrow 0 2" << "floor " << no_func;
+        QTest::newRow("status without direction") << hex("000000000300000000") << "arrow 0 0" << "floor " << no_func;
+        QTest::newRow("up wins over down") << hex("000000000F00000000") << "arrow 1 3" << "floor " << no_func;
+        QTest::newRow("func bit 2") << hex("000000000000000004") << "arrow 0 0" << "floor "
+                                    << QStringList{"func 0 0", "func 1 0", "func 2 1"};
+        QTest::newRow("func stops at lowest bit") << hex("000000000000000081") << "arrow 0 0" << "floor "
+                                                  << QStringList{"func 0 1"};
+        QTest::newRow("short frame padded") << hex("0000") << "arrow 0 0" << "floor " << no_func;
+    }
+
+    void display_state()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, arrow);
+        QFETCH(QString, floor);
+        QFETCH(QStringList, funcs);
+        RunningEngine run;
+        run.receive_payload(hex("08") + data);
+        run.sync();
+        QCOMPARE(run.recorder.lines, QStringList{arrow} << floor << funcs);
+    }
+
+    void bad_checksum_frame_is_dropped()
+    {
+        RunningEngine run;
+        QByteArray bad = frame_encode(hex("0E0102"));
+        bad[bad.size() - 2] = char(bad.at(bad.size() - 2) ^ 0x01);
+        run.engine->msg_receive(bad + frame_encode(hex("0E0304")));
+        run.sync();
+        QCOMPARE(run.recorder.lines, QStringList{"com 03 04" + zeros(64)});
+    }
+
+    void frames_split_across_chunks_and_noise_between()
+    {
+        RunningEngine run;
+        const QByteArray stream = hex("5555") + frame_encode(hex("0E1B80")) + hex("81AA") + frame_encode(hex("09"));
+        for (char byte : stream)
+            run.engine->msg_receive(QByteArray(1, byte));
+        run.sync();
+        QCOMPARE(run.recorder.lines, (QStringList{"com 1B 80" + zeros(64), "frame 80 0A AA 20 81"}));
+    }
+
+    void bytes_before_start_are_lost()
+    {
+        VxPtl engine;
+        EngineRecorder recorder(&engine);
+        engine.set_answer_timeout_ms(50);
+        engine.msg_receive(frame_encode(identity_answer()));
+        engine.msg_receive(frame_encode(hex("0E01")));
+        QCOMPARE(engine.queued_frames(), 0);
+        engine.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(identity_query_frame), 5000);
+        QTest::qWait(120);
+        QVERIFY(!recorder.lines.contains("finished"));
+        engine.msg_receive(frame_encode(identity_answer()));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 5000);
+        QVERIFY(recorder.starting_with("com").isEmpty());
+        engine.msg_proc_quit();
+        QVERIFY(engine.wait(5000));
+    }
+
+    void startup_query_gives_up_after_ten_waits()
+    {
+        RunningEngine run(false);
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("error 1"), 5000);
+        QCOMPARE(run.recorder.count(identity_query_frame), 11);
+        QVERIFY(!run.recorder.lines.contains("finished"));
+        // The loop still runs and dispatches.
+        run.sync();
+    }
+
+    void startup_query_skips_short_identity()
+    {
+        // Only the short answer may bring the second query, no timeout.
+        RunningEngine run(false, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        run.receive_payload(hex("01") + hex("0102030405060708090A0B"));
+        QTRY_COMPARE_WITH_TIMEOUT(run.recorder.count(identity_query_frame), 2, 5000);
+        run.receive_payload(identity_answer(hex("A0A1A2A3A4A5A6A7A8A9AAAB")));
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("finished"), 5000);
+        QVERIFY(run.recorder.lines.contains("mac A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB"));
+        QCOMPARE(run.recorder.starting_with("mac").size(), 1);
+    }
+
+    void quit_while_waiting_ends_thread_once()
+    {
+        RunningEngine run;
+        QTest::qWait(100);
+        run.engine->msg_proc_quit();
+        QVERIFY(run.engine->wait(5000));
+        QTRY_COMPARE(run.recorder.count("quit"), 1);
+        QTest::qWait(50);
+        QCOMPARE(run.recorder.count("quit"), 1);
+    }
+
+    void quit_before_worker_starts_is_kept()
+    {
+        auto engine = std::make_unique<VxPtl>();
+        EngineRecorder recorder(engine.get());
+        engine->msg_proc_quit();
+        engine->start();
+        QVERIFY(engine->wait(5000));
+        QTRY_COMPARE(recorder.lines, QStringList{"quit"});
+    }
+
+    void quit_ends_pause_after_update_at_once()
+    {
+        RunningEngine run;
+        run.engine->set_answer_timeout_ms(60000);
+        run.engine->set_firmware_path(QStringLiteral("/nonexistent/user.bin"));
+        run.engine->request_update();
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        run.receive_payload(identity_answer());
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("frame 80 00 00 00 81"), 5000);
+        QByteArray block(64, '\0');
+        block.replace(0, 3, "APP");
+        block.replace(52, 2, "QH");
+        run.receive_payload(hex("01") + block);
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("error 2"), 5000);
+        // The engine now pauses before dispatching again; quitting ends that.
+        QElapsedTimer timer;
+        timer.start();
+        run.engine->msg_proc_quit();
+        QVERIFY(run.engine->wait(5000));
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void destroying_running_engine_stops_thread()
+    {
+        auto engine = std::make_unique<VxPtl>();
+        engine->set_answer_timeout_ms(60000);
+        engine->start();
+        QTest::qWait(50);
+        engine.reset();
+    }
+
+    // An update request reaches the waiting loop without any frame, and the
+    // frames queued before it never reach the update run.
+    void update_request_discards_queued_frames()
+    {
+        RunningEngine run;
+        QSemaphore entered;
+        QSemaphore release;
+        // Holds the worker inside its dispatch so frames pile up behind it.
+        connect(run.engine.get(), &VxPtl::show_test_result, run.engine.get(),
+                [&] {
+                    entered.release();
+                    release.acquire();
+                },
+                Qt::DirectConnection);
+        run.receive_payload(hex("07"));
+        QVERIFY(entered.tryAcquire(1, 5000));
+        run.receive_payload(identity_answer(hex("EEEEEEEEEEEEEEEEEEEEEEEE")));
+        run.receive_payload(hex("0E01"));
+        QCOMPARE(run.engine->queued_frames(), 2);
+        run.engine->request_update();
+        release.release();
+
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        run.receive_payload(identity_answer(hex("0102030405060708090A0B0C")));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.recorder.starting_with("mac").isEmpty(), 5000);
+        QCOMPARE(run.recorder.starting_with("mac"), QStringList{"mac 01-02-03-04-05-06-07-08-09-0A-0B-0C"});
+        QVERIFY(run.recorder.starting_with("com").isEmpty());
+    }
+
+    void update_request_while_idle_starts_run()
+    {
+        RunningEngine run;
+        QTest::qWait(100);
+        run.engine->request_update();
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        QVERIFY(run.engine->force_update());
+    }
+
+    void receive_queue_is_bounded()
+    {
+        RunningEngine run;
+        QSemaphore entered;
+        QSemaphore release;
+        connect(run.engine.get(), &VxPtl::show_test_result, run.engine.get(),
+                [&] {
+                    entered.release();
+                    release.acquire();
+                },
+                Qt::DirectConnection);
+        run.receive_payload(hex("07"));
+        QVERIFY(entered.tryAcquire(1, 5000));
+        QByteArray flood;
+        for (int i = 0; i < VxPtl::max_queued_frames + 100; ++i)
+            flood.append(frame_encode(hex("4200")));
+        run.engine->msg_receive(flood);
+        QCOMPARE(run.engine->queued_frames(), VxPtl::max_queued_frames);
+        release.release();
+        QTRY_COMPARE_WITH_TIMEOUT(run.engine->queued_frames(), 0, 5000);
+        run.sync();
+    }
+
+    void send_slots_prefix_their_code()
+    {
+        VxPtl engine;
+        QList<QByteArray> frames;
+        connect(&engine, &VxPtl::msg_frame_push, this, [&frames](const QByteArray &f) { frames.append(f); });
+        engine.send_output_notice(hex("81"));
+        engine.send_common_data(hex("1B80"));
+        engine.send_test_data(hex("01"));
+        engine.send_query_info_data(hex("00"));
+        engine.msg_push(hex("0002"));
+        QCOMPARE(frames, (QList<QByteArray>{hex("800C1BE80D81"), hex("800D1B001BE71681"), hex("8006010781"),
+                                            hex("8000000081"), hex("8000020281")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVxPtl)
+#include "tst_vxptl.moc"
