@@ -47,7 +47,7 @@ bool SimSession::start()
     if (!make_link())
         return false;
     if (m_config.heartbeat_seconds > 0)
-        m_heartbeat.start(int(m_config.heartbeat_seconds * 1000));
+        m_heartbeat.start(qMax(1, int(m_config.heartbeat_seconds * 1000)));
     if (m_config.hangup_after_seconds > 0)
         m_hangup_timer.start(int(m_config.hangup_after_seconds * 1000));
     if (!m_config.ignore_stdin)

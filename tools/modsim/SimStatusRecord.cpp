@@ -133,26 +133,6 @@ QString SimStatusRecord::set_raw(int offset, const QString &value)
     return {};
 }
 
-QString SimStatusRecord::field(const QString &name) const
-{
-    const Field *field = find_field(name);
-    if (!field)
-        return {};
-    const QByteArray bytes = m_bytes.mid(field->offset, field->length);
-    QStringList parts;
-    switch (field->kind) {
-    case Kind::Number:
-        return QString::number(number(field->offset, field->length));
-    case Kind::Address:
-        for (char byte : bytes)
-            parts << QString::number(quint8(byte));
-        return parts.join('.');
-    case Kind::Mac:
-        return QString::fromLatin1(bytes.toHex('-').toUpper());
-    }
-    return {};
-}
-
 void SimStatusRecord::copy_parameters_from(const SimStatusRecord &other)
 {
     for (const char *name : parameter_fields) {
@@ -198,12 +178,4 @@ void SimStatusRecord::put_number(int offset, int length, quint32 value)
 {
     for (int i = 0; i < length; ++i)
         m_bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-quint32 SimStatusRecord::number(int offset, int length) const
-{
-    quint32 value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | quint8(m_bytes[offset + i]);
-    return value;
 }
