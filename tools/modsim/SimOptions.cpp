@@ -22,7 +22,9 @@ QString description()
         "",
         "Status fields for --status and \"set status\" (284-byte record, little-endian):"};
     lines << SimStatusRecord::field_help();
-    lines << ""
+    lines << "  Numbers are decimal or 0x-prefixed hex. A parameter save changes the record,"
+          << "  a factory restore puts back the parameter fields given at the start."
+          << ""
           << "Control lines on stdin:"
           << "  set status FIELD=VALUE   change a status field"
           << "  set model NAME           change the model name of the identification answer"

@@ -40,6 +40,7 @@ private:
         int length;
         Kind kind;
         const char *meaning;
+        const char *default_value;
     };
     static const Field fields[];
     static const Field *find_field(const QString &name);
