@@ -214,6 +214,17 @@ QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
     return zero < 0 ? field : field.left(zero);
 }
 
+QString FirmwareUpdate::error_text(quint8 code)
+{
+    static const char *const texts[] = {
+        "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常", "BIN文件未知",   "进入升级模式失败",
+        "开始升级失败",    "发送升级包数据失败", "结束升级失败",  "版本查询未响应",
+    };
+    if (code < error_identity || code > error_version_query)
+        return {};
+    return QString::fromUtf8(texts[code - 1]);
+}
+
 QString FirmwareUpdate::identity_text(const QByteArray &identity)
 {
     QStringList pairs;

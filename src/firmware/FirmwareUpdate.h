@@ -69,6 +69,8 @@ public:
     // 0 when `path` holds an application image, else error code 2, 3 or 4.
     static quint8 check_image_file(const QString &path, VersionBlock *block = nullptr);
 
+    // The user text of an error code 1 to 9 (empty for any other value).
+    static QString error_text(quint8 code);
     // Identity bytes as upper-case hex pairs joined by "-".
     static QString identity_text(const QByteArray &identity);
     // Progress of packet `number` for an image of `size` bytes, 0 to 100.
