@@ -21,6 +21,8 @@ packages=(
     xvfb xauth xdotool x11-utils imagemagick
     # sanitizers and fuzzing
     clang libclang-rt-14-dev
+    # redrawing the gallery's sample pictures (scripts/make-gallery-art.sh)
+    librsvg2-bin
 )
 
 missing=()

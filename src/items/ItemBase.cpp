@@ -83,8 +83,14 @@ void ItemBase::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Left: setX(std::max(0, int(x() - 1))); break;
     case Qt::Key_Up: setY(std::max(0, int(y() - 1))); break;
-    case Qt::Key_Right: setX(std::min(int(x() + 1), m_move_limit_x)); break;
-    case Qt::Key_Down: setY(std::min(int(y() + 1), m_move_limit_y)); break;
+    case Qt::Key_Right:
+        take_move_limits();
+        setX(std::min(int(x() + 1), m_move_limit_x));
+        break;
+    case Qt::Key_Down:
+        take_move_limits();
+        setY(std::min(int(y() + 1), m_move_limit_y));
+        break;
     default: QQuickPaintedItem::keyPressEvent(event);
     }
 }
@@ -97,12 +103,20 @@ void ItemBase::mousePressEvent(QMouseEvent *event)
     setFocus(true);
     m_press_x = rounded(event->localPos().x());
     m_press_y = rounded(event->localPos().y());
+    take_move_limits();
+    qDebug() << "edit press" << objectName() << "at" << x() << y() << "size" << width() << height();
+}
+
+// The item may move as far as its object parent's size allows. Taken at every
+// edit-mode press, and again for the Right and Down keys, which may come
+// before any press.
+void ItemBase::take_move_limits()
+{
     const QObject *owner = QObject::parent();
     const int parent_width = owner ? owner->property("width").toInt() : 0;
     const int parent_height = owner ? owner->property("height").toInt() : 0;
     m_move_limit_x = int(parent_width - width());
     m_move_limit_y = int(parent_height - height());
-    qDebug() << "edit press" << objectName() << "at" << x() << y() << "size" << width() << height();
 }
 
 void ItemBase::mouseMoveEvent(QMouseEvent *event)

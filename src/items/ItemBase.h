@@ -53,6 +53,8 @@ protected:
     void paint_edit_frame(QPainter *painter) const;
 
 private:
+    void take_move_limits();
+
     bool m_modify = false;
     quint8 m_resize_mode = Move;
     int m_move_limit_x = 0;

@@ -1,0 +1,145 @@
+import QtQuick 2.12
+import QtQuick.Controls 2.5
+
+// Calibration page: starts the module's calibration and waits, without a
+// limit, until the application reports its end through end_calibration().
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    signal selfDelete()
+    signal page_return()
+    signal start_calibration()
+
+    onSelfDelete: root.destroy()
+
+    function calibration_work() {
+        ui_return.enabled = false
+        select.enabled = false
+        info.text = "校准中..."
+        busy.running = true
+        root.start_calibration()
+    }
+
+    function end_calibration() {
+        info.text = "校准完成!"
+        busy.running = false
+        ui_return.enabled = true
+        select.enabled = true
+    }
+
+    function return_to_main_menu() {
+        root.page_return()
+        root.selfDelete()
+    }
+
+    Image {
+        id: ui_return
+        source: "../res/return.png"
+        width: 50
+        height: 50
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: ui_return.scale = 1.1
+            onExited: ui_return.scale = 1
+            onClicked: root.return_to_main_menu()
+        }
+    }
+
+    Item {
+        id: title
+        width: 600
+        height: 48
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 120
+
+        Text {
+            anchors.fill: parent
+            text: "将所有通道与校准源正确连接后点击<开始>按钮进行校准"
+            textFormat: Text.PlainText
+            color: "red"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "微软雅黑"
+            font.pixelSize: 24
+        }
+    }
+
+    Item {
+        width: 100
+        height: 48
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: title.bottom
+        anchors.topMargin: 30
+
+        Text {
+            id: info
+            anchors.fill: parent
+            text: ""
+            color: "#1296db"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "微软雅黑"
+            font.pixelSize: 24
+        }
+    }
+
+    Rectangle {
+        id: select
+        width: 130
+        height: 60
+        color: "transparent"
+        border.color: "#1296db"
+        border.width: 2
+        radius: 10
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: title.bottom
+        anchors.topMargin: 220
+
+        Text {
+            id: btn
+            anchors.fill: parent
+            text: "开始"
+            color: "#1296db"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "微软雅黑"
+            font.pixelSize: 24
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            // A locked button keeps its look: the pointer leaving it after
+            // the lock must not paint it as active again.
+            onEntered: {
+                if (!select.enabled)
+                    return
+                select.color = "#1296db"
+                btn.color = "white"
+            }
+            onExited: {
+                if (!select.enabled)
+                    return
+                select.color = "transparent"
+                btn.color = "#1296db"
+            }
+            onClicked: root.calibration_work()
+        }
+    }
+
+    BusyIndicator {
+        id: busy
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: select.top
+        anchors.bottomMargin: 30
+        running: false
+    }
+}

@@ -1,0 +1,146 @@
+import QtQuick 2.12
+import QtQuick.Usr 1.0
+import QtQuick.Layouts 1.3
+import QtQuick.Dialogs 1.3
+import QtQuick.Controls 2.5
+import "../"
+
+// Device status page: shows the adapter's running status written by the
+// application and asks it for fresh values.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    property var statusinfo: ["", "", "", "", "", "", "", ""]
+
+    signal selfDelete()
+    signal page_return()
+    signal dev_status_refresh()
+
+    onSelfDelete: root.destroy()
+
+    function status_text(index) {
+        var v = root.statusinfo[index]
+        return v === undefined || v === null ? "" : String(v)
+    }
+
+    function return_to_main_menu() {
+        root.page_return()
+        root.selfDelete()
+    }
+
+    Image {
+        id: ui_return
+        source: "../res/return.png"
+        width: 50
+        height: 50
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: ui_return.scale = 1.1
+            onExited: ui_return.scale = 1
+            onClicked: root.return_to_main_menu()
+        }
+    }
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.leftMargin: 30
+        anchors.topMargin: 104
+        spacing: 30
+
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "运行时间："
+            text: root.status_text(0)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "MAC地址："
+            text: root.status_text(1)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "适配器IP："
+            text: root.status_text(2)
+        }
+        // The port number is the last element but belongs beside the address.
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "端口号："
+            text: root.status_text(7)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "IO总数量："
+            text: root.status_text(3)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "IO在线数量："
+            text: root.status_text(4)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "IO离线卡槽："
+            text: root.status_text(5)
+        }
+        ItemQmlText {
+            Layout.preferredWidth: 400
+            Layout.preferredHeight: 26
+            title: "IO配置异常卡槽："
+            text: root.status_text(6)
+        }
+    }
+
+    Rectangle {
+        id: select
+        width: 130
+        height: 60
+        color: "transparent"
+        border.color: "#1296db"
+        border.width: 2
+        radius: 10
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 120
+
+        Text {
+            id: btn
+            anchors.fill: parent
+            text: "刷新"
+            color: "#1296db"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.family: "微软雅黑"
+            font.pixelSize: 24
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: {
+                select.color = "#1296db"
+                btn.color = "white"
+            }
+            onExited: {
+                select.color = "transparent"
+                btn.color = "#1296db"
+            }
+            onClicked: root.dev_status_refresh()
+        }
+    }
+}

@@ -1,0 +1,285 @@
+import QtQuick 2.12
+import QtQuick.Usr 1.0
+import QtQuick.Layouts 1.3
+import QtQuick.Dialogs 1.3
+import QtQuick.Controls 2.5
+import "../"
+
+// Parameter configuration page: edits an adapter's network and mapping
+// parameters, checks them before a save and shows the module's answer.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    property var paramlist: ["", "", "", "", "", "", "", ""]
+    property string loginfo: ""
+    property int dotcnt: 0
+    property int dotwait: 0
+    // Length of one waiting tick; the result stays up for ten ticks.
+    property int tick_ms: 200
+
+    signal selfDelete()
+    signal page_return()
+    signal ui_param_cfg(int type)
+
+    onSelfDelete: root.destroy()
+    onParamlistChanged: param_init()
+
+    readonly property var inputs: [p1, p2, p3, p4, p5, p6, p7, p8]
+
+    function param_init() {
+        console.log("param init")
+        for (var i = 0; i < 8; i++) {
+            var v = root.paramlist[i]
+            root.inputs[i].set_txt(v === undefined || v === null ? "" : v)
+        }
+    }
+
+    function store_param(index, value) {
+        root.paramlist[index] = value
+    }
+
+    // Four numbers from 0 to 255 separated by single full stops. Anything else
+    // would reach the module as some other address.
+    function is_dotted_address(txt) {
+        var parts = String(txt).split(".")
+        if (parts.length !== 4)
+            return false
+        for (var i = 0; i < 4; i++) {
+            if (!/^[0-9]{1,3}$/.test(parts[i]) || parseInt(parts[i], 10) > 255)
+                return false
+        }
+        return true
+    }
+
+    // Digits only, or empty. "1.5" would be written to the module as 0.
+    function is_plain_number(txt) {
+        return /^[0-9]*$/.test(String(txt))
+    }
+
+    // Returns the message that refuses a save, or "" when it may be sent.
+    function save_check() {
+        var names = ["", "DI", "", "DO", "", "AI", "", "AO"]
+        var i
+        for (i = 1; i < 8; i += 2) {
+            var base = parseInt(root.paramlist[i], 10)
+            if (!is_plain_number(root.paramlist[i]) || (base >= 8192 && base <= 12288))
+                return names[i] + "基地址非法!"
+        }
+        for (i = 1; i < 8; i += 2) {
+            if (parseInt(root.paramlist[i], 10) > 65535)
+                return names[i] + "基地址溢出"
+        }
+        if (!is_plain_number(root.paramlist[6]) || parseInt(root.paramlist[6], 10) > 65535)
+            return "数值溢出"
+        if (!is_dotted_address(root.paramlist[0]))
+            return "IP地址非法!"
+        if (!is_dotted_address(root.paramlist[2]))
+            return "子网掩码非法!"
+        if (!is_dotted_address(root.paramlist[4]))
+            return "网关非法!"
+        return ""
+    }
+
+    function button_clik_handle(type) {
+        root.enabled = false
+        if (type === 0) {
+            root.loginfo = "恢复中"
+        } else if (type === 1) {
+            var refusal = save_check()
+            if (refusal.length > 0) {
+                ui_show_param_result(refusal)
+                return
+            }
+            root.loginfo = "保存中"
+        } else {
+            root.loginfo = "重启中"
+        }
+        root.ui_param_cfg(type)
+        root.dotcnt = 0
+        root.dotwait = 0
+        remind_info.text = root.loginfo
+        wait_timer.start()
+        console.log(root.paramlist)
+    }
+
+    function wait_time_handle() {
+        if (root.dotcnt === 0) {
+            remind_info.text = root.loginfo
+        } else if (root.dotcnt === 1) {
+            remind_info.text = root.loginfo + "."
+        } else if (root.dotcnt === 2) {
+            remind_info.text = root.loginfo + ".."
+        } else {
+            remind_info.text = root.loginfo + "..."
+            root.dotcnt = 0
+            return
+        }
+        root.dotcnt += 1
+        root.dotwait += 1
+        if (root.dotwait > 100)
+            ui_show_param_result("配置超时,请重试!")
+    }
+
+    function ui_show_param_result(txt) {
+        remind_info.text = txt
+        wait_timer.stop()
+        remind_timer.restart()
+    }
+
+    function timeout_handle() {
+        console.log("save success")
+        remind_info.text = ""
+        root.loginfo = ""
+        root.enabled = true
+    }
+
+    function return_to_main_menu() {
+        root.page_return()
+        root.selfDelete()
+    }
+
+    Image {
+        id: ui_return
+        source: "../res/return.png"
+        width: 50
+        height: 50
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: ui_return.scale = 1.1
+            onExited: ui_return.scale = 1
+            onClicked: root.return_to_main_menu()
+        }
+    }
+
+    ItemQmlText {
+        id: remind_info
+        width: 400
+        height: 40
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 50
+        txtcol: "red"
+    }
+
+    GridLayout {
+        anchors.centerIn: parent
+        columns: 2
+        rows: 4
+        columnSpacing: 20
+        rowSpacing: 50
+
+        ItemInput {
+            id: p1
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "IP地址："
+            remind: "格式：192.168.2.100"
+            onValueChanged: root.store_param(0, value)
+        }
+        ItemInput {
+            id: p2
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "DI基地址："
+            remind: "最大65535"
+            onValueChanged: root.store_param(1, value)
+        }
+        ItemInput {
+            id: p3
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "子网掩码："
+            remind: "格式：255.255.255.0"
+            onValueChanged: root.store_param(2, value)
+        }
+        ItemInput {
+            id: p4
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "DO基地址："
+            remind: "最大65535"
+            onValueChanged: root.store_param(3, value)
+        }
+        ItemInput {
+            id: p5
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "网关："
+            remind: "格式：192.168.2.1"
+            onValueChanged: root.store_param(4, value)
+        }
+        ItemInput {
+            id: p6
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "AI基地址："
+            remind: "最大值65535"
+            onValueChanged: root.store_param(5, value)
+        }
+        ItemInput {
+            id: p7
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "连接保持时间："
+            remind: "单位ms"
+            onValueChanged: root.store_param(6, value)
+        }
+        ItemInput {
+            id: p8
+            Layout.preferredWidth: 350
+            Layout.preferredHeight: 30
+            title: "AO基地址："
+            remind: "最大值65535"
+            onValueChanged: root.store_param(7, value)
+        }
+    }
+
+    RowLayout {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 50
+        spacing: 100
+
+        ItemQmlButton {
+            Layout.preferredWidth: 130
+            Layout.preferredHeight: 60
+            txt: "出厂恢复"
+            onButtonClick: root.button_clik_handle(0)
+        }
+        ItemQmlButton {
+            Layout.preferredWidth: 130
+            Layout.preferredHeight: 60
+            txt: "重启"
+            onButtonClick: root.button_clik_handle(2)
+        }
+        ItemQmlButton {
+            Layout.preferredWidth: 130
+            Layout.preferredHeight: 60
+            txt: "保存"
+            onButtonClick: root.button_clik_handle(1)
+        }
+    }
+
+    Timer {
+        id: remind_timer
+        interval: root.tick_ms * 10
+        repeat: false
+        running: false
+        onTriggered: root.timeout_handle()
+    }
+
+    Timer {
+        id: wait_timer
+        interval: root.tick_ms
+        repeat: true
+        running: false
+        onTriggered: root.wait_time_handle()
+    }
+}

@@ -1,0 +1,208 @@
+import QtQuick 2.12
+import QtQuick.Usr 1.0
+import QtQuick.Layouts 1.3
+
+// Main menu of a connected module: its model line, the function buttons that
+// suit it and the disconnect button. A function button opens its page over the
+// whole window and hides the menu until the page returns.
+Item {
+    id: root
+    objectName: "ui_pagemainmenu"
+    width: 800
+    height: 600
+    visible: false
+
+    signal ui_dev_disconnect()
+    signal ui_sub_menu_destory()
+    signal menu_funcpage_create(int type, var widget)
+
+    readonly property var pageDocuments: [
+        "./MenuPage/PageDevUpdate.qml",
+        "./MenuPage/PageParamConfig.qml",
+        "./MenuPage/PageDevStatus.qml",
+        "./MenuPage/PageDevCalibration.qml"
+    ]
+
+    function clean_module_type() {
+        ui_moduletype.txt = ""
+    }
+
+    function enable_func() {
+        ui_param.visible = true
+        ui_stat.visible = true
+    }
+
+    function disable_func() {
+        ui_param.visible = false
+        ui_stat.visible = false
+    }
+
+    function enable_calibration(en) {
+        ui_cal.visible = en
+    }
+
+    function show_main_menu() {
+        root.visible = true
+    }
+
+    function createQmlPage(type) {
+        if (typeof type !== "number" || type !== Math.floor(type) || type < 0 || type >= pageDocuments.length)
+            return
+        var component = Qt.createComponent(pageDocuments[type])
+        if (component.status !== Component.Ready) {
+            console.warn("cannot load page", pageDocuments[type], component.errorString())
+            return
+        }
+        var page = component.createObject(root.parent)
+        if (page === null) {
+            console.warn("cannot create page", pageDocuments[type])
+            return
+        }
+        page.page_return.connect(root.show_main_menu)
+        root.ui_sub_menu_destory.connect(page.selfDelete)
+        root.visible = false
+        root.menu_funcpage_create(type, page)
+    }
+
+    ItemText {
+        id: ui_moduletype
+        objectName: "ui_moduletype"
+        x: 217
+        y: 32
+        width: 510
+        height: 25
+        txtcolor: "red"
+        txt: ""
+    }
+
+    RowLayout {
+        objectName: "ui_funcrow"
+        anchors.centerIn: parent
+        spacing: 100
+
+        Item {
+            id: ui_update
+            objectName: "ui_update"
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 160
+
+            Image { source: "./res/update.png" }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: ui_update.scale = 1.1
+                onExited: ui_update.scale = 1
+                onClicked: root.createQmlPage(0)
+            }
+            Text {
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                font.family: "微软雅黑"
+                font.pixelSize: 18
+                text: "  固件升级"
+            }
+        }
+
+        Item {
+            id: ui_param
+            objectName: "ui_param"
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 160
+
+            Image { source: "./res/param.png" }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: ui_param.scale = 1.1
+                onExited: ui_param.scale = 1
+                onClicked: root.createQmlPage(1)
+            }
+            Text {
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                font.family: "微软雅黑"
+                font.pixelSize: 18
+                text: "  参数配置"
+            }
+        }
+
+        Item {
+            id: ui_stat
+            objectName: "ui_stat"
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 160
+
+            Image { source: "./res/devsta.png" }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: ui_stat.scale = 1.1
+                onExited: ui_stat.scale = 1
+                onClicked: root.createQmlPage(2)
+            }
+            Text {
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                font.family: "微软雅黑"
+                font.pixelSize: 18
+                text: "  设备状态"
+            }
+        }
+
+        Item {
+            id: ui_cal
+            objectName: "ui_cal"
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 160
+
+            Image { source: "./res/calibration.png" }
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                onEntered: ui_cal.scale = 1.1
+                onExited: ui_cal.scale = 1
+                onClicked: root.createQmlPage(3)
+            }
+            Text {
+                anchors.bottom: parent.bottom
+                anchors.horizontalCenter: parent.horizontalCenter
+                font.family: "微软雅黑"
+                font.pixelSize: 18
+                text: "  参数校准"
+            }
+        }
+    }
+
+    Rectangle {
+        id: ui_disconnect
+        objectName: "ui_disconnect"
+        width: 120
+        height: 50
+        radius: 10
+        color: "transparent"
+        border.color: "#1E1E1E"
+        border.width: 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+
+        Text {
+            anchors.centerIn: parent
+            font.family: "微软雅黑"
+            font.pixelSize: 18
+            text: "断开"
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: ui_disconnect.scale = 1.1
+            onExited: ui_disconnect.scale = 1
+            onClicked: {
+                root.ui_dev_disconnect()
+                root.visible = false
+                root.clean_module_type()
+            }
+        }
+    }
+}

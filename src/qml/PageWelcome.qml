@@ -1,0 +1,133 @@
+import QtQuick 2.12
+import QtQuick.Usr 1.0
+
+// First page: product slide show, port picker, connect button, status line
+// and the ripple gauge that runs while a connection is being made.
+Item {
+    id: root
+    objectName: "ui_pagewelcome"
+    anchors.fill: parent
+
+    signal ui_dev_connect(string name)
+    signal ui_enter_mainpage()
+    signal selfDelete()
+
+    onSelfDelete: root.destroy()
+
+    function run_start() {
+        wait.run = true
+        ui_connect.visible = false
+        ui_com.enabled = false
+        ui_error.txt = ""
+        root.ui_dev_connect(ui_com.comname)
+    }
+
+    function run_finished() {
+        ui_connect.visible = true
+        ui_com.enabled = true
+        if (ui_error.txt === "") {
+            root.visible = false
+            root.ui_enter_mainpage()
+        }
+    }
+
+    ItemQmlImage {
+        x: 32
+        y: 80
+        width: 320
+        height: 480
+        visible: root.visible
+    }
+
+    ItemText {
+        width: 120
+        height: 27
+        anchors.right: ui_com.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: ui_com.verticalCenter
+        txt: "通讯串口:"
+    }
+
+    SerialComList {
+        id: ui_com
+        objectName: "ui_seriallist"
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+    }
+
+    Rectangle {
+        id: ui_connect
+        objectName: "ui_connect"
+        x: 470
+        y: 246
+        width: 270
+        height: 50
+        radius: 4
+        color: "#E0E0E0"
+
+        ItemText {
+            x: 0
+            y: 8
+            width: 160
+            height: 30
+            txt: "连接"
+        }
+
+        Rectangle {
+            width: 110
+            height: ui_connect.height
+            radius: ui_connect.radius
+            anchors.right: parent.right
+            color: "#0071BC"
+
+            ItemText {
+                width: parent.width
+                height: 44
+                txt: ">"
+                txtcolor: "white"
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onEntered: ui_connect.scale = 1.05
+            onExited: ui_connect.scale = 1
+            onClicked: root.run_start()
+        }
+    }
+
+    ItemText {
+        id: ui_error
+        objectName: "ui_info"
+        width: 270
+        height: 30
+        anchors.bottom: ui_connect.top
+        anchors.bottomMargin: 80
+        anchors.horizontalCenter: ui_connect.horizontalCenter
+        txtcolor: "red"
+        txt: ""
+    }
+
+    ItemWaterRipple {
+        id: wait
+        objectName: "ui_waterripple"
+        x: 450
+        y: 190
+        width: 330
+        height: 220
+        onRunend: root.run_finished()
+    }
+
+    Text {
+        anchors.left: parent.left
+        anchors.leftMargin: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        font.family: "微软雅黑"
+        font.pixelSize: 16
+        text: "ver" + Qt.application.version
+    }
+}

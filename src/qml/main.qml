@@ -1,0 +1,42 @@
+import QtQuick 2.12
+import QtQuick.Usr 1.0
+
+ItemBaseWin {
+    id: root
+    objectName: "main_win"
+    width: 800
+    height: 600
+
+    // URL of a file below a local directory given with forward slashes
+    // ("/opt/Orvane Tools" or "C:/Tools/App"); every path segment is
+    // percent-encoded so spaces, "#", "?" and non-ASCII names stay part of the path.
+    function local_file_url(directory, relative) {
+        var segments = (directory + "/" + relative).split("/").filter(function (s) { return s.length > 0 })
+        var encoded = segments.map(function (s) { return encodeURIComponent(s).replace(/%3A/gi, ":") })
+        return "file:///" + encoded.join("/")
+    }
+
+    onClose_win: appwin.close()
+    onShow_min: appwin.showMinimized()
+
+    Image {
+        id: logo
+        objectName: "ui_logo"
+        x: 20
+        y: 20
+        width: 170
+        height: 54
+        fillMode: Image.PreserveAspectFit
+        source: root.local_file_url(Qt.application.domain, "resource/logo.png")
+    }
+
+    PageWelcome {
+        id: ui_page_wel
+        onUi_enter_mainpage: ui_page_main.visible = true
+    }
+
+    PageMainMenu {
+        id: ui_page_main
+        onUi_dev_disconnect: ui_page_wel.visible = true
+    }
+}

@@ -1,0 +1,208 @@
+#include "app/SerialComDiscovery.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+// A bare pseudo-terminal: the test holds the master side, the slave device
+// stands for a serial port the system does not list.
+class Pty
+{
+public:
+    Pty()
+    {
+        char name[128] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
+            m_device = QString::fromLocal8Bit(name);
+        // Only the master is needed to keep the device alive.
+        if (m_slave >= 0)
+            ::close(m_slave);
+    }
+    ~Pty() { close(); }
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    QString device() const { return m_device; }
+    void close()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_device;
+};
+
+// Stands in for the port picker of the welcome page: the two properties the
+// discovery writes, with a count of writes.
+class Picker : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant namelist READ namelist WRITE set_namelist)
+    Q_PROPERTY(QString comname READ comname WRITE set_comname)
+
+public:
+    QVariant namelist() const { return m_namelist; }
+    void set_namelist(const QVariant &list)
+    {
+        m_namelist = list;
+        ++namelist_writes;
+    }
+    QString comname() const { return m_comname; }
+    void set_comname(const QString &name)
+    {
+        m_comname = name;
+        ++comname_writes;
+    }
+    QStringList names() const { return m_namelist.toStringList(); }
+
+    int namelist_writes = 0;
+    int comname_writes = 0;
+
+private:
+    QVariant m_namelist;
+    QString m_comname = QStringLiteral("NONE");
+};
+}  // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initial_scan_offers_extra_ports_first();
+    void initial_scan_without_picker();
+    void burst_gives_one_rescan_data();
+    void burst_gives_one_rescan();
+    void busy_port_is_left_out_but_selected();
+    void removed_port_selects_first_remaining();
+    void nothing_usable_keeps_list();
+    void rescan_without_picker_still_signals();
+    void native_messages_start_nothing_here();
+};
+
+void TestDiscovery::initial_scan_offers_extra_ports_first()
+{
+    Pty a;
+    Pty b;
+    Picker picker;
+    SerialComDiscovery discovery({a.device(), b.device()}, &picker);
+    QCOMPARE(picker.names().mid(0, 2), (QStringList{a.device(), b.device()}));
+    QCOMPARE(picker.comname(), a.device());
+    QVERIFY(!discovery.rescan_pending());
+}
+
+void TestDiscovery::initial_scan_without_picker()
+{
+    Pty a;
+    SerialComDiscovery discovery({a.device()}, nullptr);
+    QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
+    QTest::qWait(SerialComDiscovery::debounce_ms + 100);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestDiscovery::burst_gives_one_rescan_data()
+{
+    QTest::addColumn<QStringList>("burst");  // "-" stands for a removal
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("arrival first") << QStringList{"ttyUSB7", "-", "ttyUSB8", "-"} << "ttyUSB7";
+    QTest::newRow("removal first") << QStringList{"-", "ttyUSB7", "ttyUSB8"} << QString();
+    QTest::newRow("single arrival") << QStringList{"ttyACM0"} << "ttyACM0";
+}
+
+void TestDiscovery::burst_gives_one_rescan()
+{
+    QFETCH(QStringList, burst);
+    QFETCH(QString, expected);
+    Pty a;
+    Picker picker;
+    SerialComDiscovery discovery({a.device()}, &picker);
+    const int writes_before = picker.namelist_writes;
+    QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
+    for (const QString &port : burst)
+        discovery.accept_port_change(port == QLatin1String("-") ? QString() : port);
+    QVERIFY(discovery.rescan_pending());
+    QCOMPARE(changed.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    QTest::qWait(SerialComDiscovery::debounce_ms + 100);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), expected);
+    QCOMPARE(changed.at(0).at(0).toString().isNull(), expected.isNull());
+    QCOMPARE(picker.namelist_writes, writes_before + 1);
+    QCOMPARE(picker.comname(), expected.isEmpty() ? a.device() : expected);
+    QVERIFY(!discovery.rescan_pending());
+}
+
+void TestDiscovery::busy_port_is_left_out_but_selected()
+{
+    Pty a;
+    Pty b;
+    Picker picker;
+    SerialComDiscovery discovery({a.device(), b.device()}, &picker);
+    QSerialPort holder;
+    holder.setPortName(b.device());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
+    discovery.accept_port_change(b.device());
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    QVERIFY(picker.names().contains(a.device()));
+    QVERIFY(!picker.names().contains(b.device()));
+    QCOMPARE(picker.comname(), b.device());
+}
+
+void TestDiscovery::removed_port_selects_first_remaining()
+{
+    Pty a;
+    Pty b;
+    Pty c;
+    Picker picker;
+    SerialComDiscovery discovery({a.device(), b.device(), c.device()}, &picker);
+    a.close();
+    QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
+    discovery.accept_port_change(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    QVERIFY(changed.at(0).at(0).toString().isNull());
+    QCOMPARE(picker.names().mid(0, 2), (QStringList{b.device(), c.device()}));
+    QCOMPARE(picker.comname(), b.device());
+}
+
+void TestDiscovery::nothing_usable_keeps_list()
+{
+    Picker picker;
+    SerialComDiscovery discovery(&picker);
+    const QStringList before{QStringLiteral("ttyS9")};
+    picker.set_namelist(before);
+    discovery.publish({}, QStringLiteral("ttyUSB3"));
+    QCOMPARE(picker.comname(), QStringLiteral("None"));
+    QCOMPARE(picker.names(), before);
+}
+
+void TestDiscovery::rescan_without_picker_still_signals()
+{
+    SerialComDiscovery discovery(nullptr);
+    QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
+    discovery.accept_port_change(QStringLiteral("ttyUSB0"));
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("ttyUSB0"));
+}
+
+void TestDiscovery::native_messages_start_nothing_here()
+{
+    SerialComDiscovery discovery(nullptr);
+    long result = 7;
+    char message[64] = {};
+    QVERIFY(!discovery.nativeEventFilter("xcb_generic_event_t", message, &result));
+    QCOMPARE(result, 7L);
+    QVERIFY(!discovery.rescan_pending());
+}
+
+QTEST_MAIN(TestDiscovery)
+#include "tst_discovery.moc"

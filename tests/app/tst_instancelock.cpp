@@ -1,0 +1,141 @@
+#include "ProgramCopy.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace {
+// Generous: a start that is not refused shows the window and keeps running.
+constexpr int start_up_ms = 10000;
+
+bool still_running(QProcess *process, int for_ms)
+{
+    return !process->waitForFinished(for_ms) && process->state() == QProcess::Running;
+}
+}  // namespace
+
+class TstInstanceLock : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void second_start_is_refused()
+    {
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *first = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+
+        QProcess *second = program.start();
+        QVERIFY(second->waitForFinished(start_up_ms));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 255);
+        const QByteArray said = second->readAllStandardError();
+        QVERIFY2(said.contains("The program has been opened!"), said.constData());
+        QVERIFY(said.contains("myapplock quit"));
+
+        QVERIFY(still_running(first, 300));
+        QCOMPARE(program.lock_owner(), first->processId());
+    }
+
+    void stale_lock_of_a_killed_instance_is_taken_over()
+    {
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *first = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        first->kill();
+        QVERIFY(first->waitForFinished(start_up_ms));
+        QVERIFY(QFile::exists(program.lock_path()));
+
+        QProcess *next = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == next->processId(), start_up_ms);
+        QVERIFY(still_running(next, 300));
+    }
+
+    void lock_lives_in_the_users_own_directory_data()
+    {
+        QTest::addColumn<bool>("runtime_dir");
+        QTest::newRow("runtime directory") << true;
+        QTest::newRow("temporary directory without one") << false;
+    }
+    void lock_lives_in_the_users_own_directory()
+    {
+        QFETCH(bool, runtime_dir);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        if (!runtime_dir)
+            program.without_runtime_dir();
+        QVERIFY(program.lock_path().startsWith(runtime_dir ? program.runtime_dir() : program.temp_dir()));
+        QProcess *process = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+    }
+
+    void marker_holds_the_program_name_data()
+    {
+        QTest::addColumn<QString>("base_name");
+        QTest::newRow("plain") << QStringLiteral("orvanetools-marker");
+        QTest::newRow("non-ascii") << QStringLiteral("orvane-ünï-工具");
+    }
+    void marker_holds_the_program_name()
+    {
+        QFETCH(QString, base_name);
+        ProgramCopy program(base_name);
+        QVERIFY(program.valid());
+        QFile stale(program.marker_path());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("an older and much longer name\n");
+        stale.close();
+
+        QProcess *first = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        QFile marker(program.marker_path());
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), program.name().toUtf8());
+        marker.close();
+
+        // A refused start rewrites it too.
+        QVERIFY(QFile::remove(program.marker_path()));
+        QProcess *second = program.start();
+        QVERIFY(second->waitForFinished(start_up_ms));
+        QCOMPARE(second->exitCode(), 255);
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(marker.readAll(), program.name().toUtf8());
+    }
+
+    void unwritable_marker_does_not_stop_start_up()
+    {
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        // A directory in the marker's place cannot be opened for writing,
+        // even by a user who may write everywhere.
+        QVERIFY(QDir().mkpath(program.marker_path()));
+        QProcess *process = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        QVERIFY(still_running(process, 300));
+    }
+
+    void help_and_version_answer_without_the_lock_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:");
+        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0");
+    }
+    void help_and_version_answer_without_the_lock()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, answer);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *first = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        QProcess *asked = program.start({option});
+        QVERIFY(asked->waitForFinished(start_up_ms));
+        QCOMPARE(asked->exitCode(), 0);
+        QVERIFY(asked->readAllStandardOutput().contains(answer));
+        QCOMPARE(program.lock_owner(), first->processId());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstInstanceLock)
+#include "tst_instancelock.moc"

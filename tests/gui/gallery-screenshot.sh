@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the item gallery under a virtual X server.
+#   tests/gui/gallery-screenshot.sh [BUILD_DIR] [OUTPUT.png] [--edit]
+# Uses the program's --gallery switch when it has one, otherwise the
+# stand-alone preview built with the tests. --edit switches edit mode on
+# (by clicking the switch) before the picture is taken.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build_dir=${1:-build}
+output=${2:-$build_dir/gallery.png}
+edit=${3:-}
+
+if "$build_dir/bin/orvanetools" --help 2>/dev/null | grep -q -- --gallery; then
+    program=("$build_dir/bin/orvanetools" --gallery)
+else
+    program=("$build_dir/tests/bin/orvane-gallery-preview" "$PWD/resource/gallery")
+fi
+
+xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
+    set -euo pipefail
+    output=$1; edit=$2; shift 2
+    "$@" &
+    pid=$!
+    trap "kill $pid 2>/dev/null || true" EXIT
+    for _ in $(seq 50); do
+        xdotool search --name "item gallery" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    sleep 1
+    if [ "$edit" = "--edit" ]; then
+        # The edit switch sits in the title bar, left of the Reset button.
+        xdotool mousemove 1010 28 click 1
+        sleep 0.5
+    fi
+    import -window root "$output"
+' gallery-screenshot "$output" "$edit" "${program[@]}"
+echo "$output"

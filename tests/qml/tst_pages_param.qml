@@ -1,0 +1,274 @@
+import QtQuick 2.12
+import QtTest 1.12
+import "helpers.js" as H
+
+Item {
+    id: top
+    width: 800
+    height: 600
+
+    readonly property var good: ["192.168.2.100", "0", "255.255.255.0", "100", "192.168.2.1", "200", "3000", "300"]
+
+    TestCase {
+        name: "PageParamConfig"
+        when: windowShown
+
+        property var page: null
+
+        SignalSpy { id: cfgSpy; signalName: "ui_param_cfg" }
+        SignalSpy { id: listSpy; signalName: "paramlistChanged" }
+
+        function init() {
+            var comp = Qt.createComponent("qrc:/MenuPage/PageParamConfig.qml")
+            compare(comp.status, Component.Ready, comp.errorString())
+            page = comp.createObject(top)
+            verify(page !== null)
+            cfgSpy.clear()
+            cfgSpy.target = page
+            listSpy.clear()
+            listSpy.target = page
+        }
+
+        function cleanup() {
+            if (page)
+                page.destroy()
+            page = null
+        }
+
+        function click(item) {
+            mouseMove(item, item.width / 2, item.height / 2)
+            mouseClick(item)
+        }
+
+        function message() {
+            return H.find(page, function (o) {
+                return o.hasOwnProperty("txtcol") && o.txtcol === "red"
+            }).text
+        }
+
+        function button(txt) {
+            return H.find(page, function (o) {
+                return o.hasOwnProperty("txt") && o.txt === txt && typeof o.buttonClick === "function"
+            })
+        }
+
+        function withEntry(index, value) {
+            var list = top.good.slice()
+            list[index] = value
+            return list
+        }
+
+        function test_paramlist_fills_rows_in_order() {
+            page.paramlist = top.good.slice()
+            var rows = H.inputRows(page)
+            compare(rows.length, 8)
+            var titles = ["IP地址：", "DI基地址：", "子网掩码：", "DO基地址：", "网关：", "AI基地址：", "连接保持时间：", "AO基地址："]
+            var hints = ["格式：192.168.2.100", "最大65535", "格式：255.255.255.0", "最大65535",
+                         "格式：192.168.2.1", "最大值65535", "单位ms", "最大值65535"]
+            for (var i = 0; i < 8; i++) {
+                compare(rows[i].title, titles[i])
+                compare(rows[i].remind, hints[i])
+                compare(rows[i].value, top.good[i])
+            }
+            // Two columns: IP beside DI, mask below IP.
+            compare(rows[0].y, rows[1].y)
+            verify(rows[2].y > rows[0].y)
+            compare(rows[0].x, rows[2].x)
+        }
+
+        function test_typing_lands_in_paramlist_in_place() {
+            page.paramlist = top.good.slice()
+            listSpy.clear()
+            var rows = H.inputRows(page)
+            mouseClick(rows[3], rows[3].width - 10, rows[3].height / 2)
+            keyClick(Qt.Key_End)
+            keyClick("7")
+            compare(page.paramlist[3], "1007")
+            compare(listSpy.count, 0)
+        }
+
+        function test_save_checks_data() {
+            return [
+                { tag: "all good", list: top.good, msg: "" },
+                { tag: "DI 8192", list: withEntry(1, "8192"), msg: "DI基地址非法!" },
+                { tag: "DI 8191", list: withEntry(1, "8191"), msg: "" },
+                { tag: "DO 12288", list: withEntry(3, "12288"), msg: "DO基地址非法!" },
+                { tag: "DO 12289", list: withEntry(3, "12289"), msg: "" },
+                { tag: "AI 10000", list: withEntry(5, "10000"), msg: "AI基地址非法!" },
+                { tag: "AO 8192", list: withEntry(7, "8192"), msg: "AO基地址非法!" },
+                { tag: "DI 65536", list: withEntry(1, "65536"), msg: "DI基地址溢出" },
+                { tag: "DO 70000", list: withEntry(3, "70000"), msg: "DO基地址溢出" },
+                { tag: "AI 65536", list: withEntry(5, "65536"), msg: "AI基地址溢出" },
+                { tag: "AI 65535", list: withEntry(5, "65535"), msg: "" },
+                { tag: "AO 99999", list: withEntry(7, "99999"), msg: "AO基地址溢出" },
+                { tag: "illegal range before overflow", list: ["192.168.2.100", "70000", "255.255.255.0", "9000", "192.168.2.1", "0", "0", "0"], msg: "DO基地址非法!" },
+                { tag: "keep 65536", list: withEntry(6, "65536"), msg: "数值溢出" },
+                { tag: "keep 65535", list: withEntry(6, "65535"), msg: "" },
+                { tag: "keep overflow after base address", list: ["192.168.2.100", "9000", "255.255.255.0", "0", "192.168.2.1", "0", "65536", "0"], msg: "DI基地址非法!" },
+                { tag: "empty base address", list: withEntry(5, ""), msg: "" },
+                { tag: "dotted base address", list: withEntry(1, "1.5"), msg: "DI基地址非法!" },
+                { tag: "dotted keep time", list: withEntry(6, "30.00"), msg: "数值溢出" },
+                { tag: "IP three parts", list: withEntry(0, "192.168.2"), msg: "IP地址非法!" },
+                { tag: "IP five parts", list: withEntry(0, "192.168.2.1.5"), msg: "IP地址非法!" },
+                { tag: "IP part 256", list: withEntry(0, "192.168.2.256"), msg: "IP地址非法!" },
+                { tag: "IP empty part", list: withEntry(0, "192.168..1"), msg: "IP地址非法!" },
+                { tag: "IP trailing dot", list: withEntry(0, "192.168.2.1."), msg: "IP地址非法!" },
+                { tag: "IP empty", list: withEntry(0, ""), msg: "IP地址非法!" },
+                { tag: "IP part of four digits", list: withEntry(0, "1921.168.2.1"), msg: "IP地址非法!" },
+                { tag: "IP all zero", list: withEntry(0, "0.0.0.0"), msg: "" },
+                { tag: "IP 255s", list: withEntry(0, "255.255.255.255"), msg: "" },
+                { tag: "mask part 300", list: withEntry(2, "255.255.300.0"), msg: "子网掩码非法!" },
+                { tag: "mask empty", list: withEntry(2, ""), msg: "子网掩码非法!" },
+                { tag: "gateway two parts", list: withEntry(4, "192.168"), msg: "网关非法!" },
+                { tag: "gateway 1000", list: withEntry(4, "192.168.2.1000"), msg: "网关非法!" },
+                { tag: "base addresses before addresses", list: ["", "8192", "", "0", "", "0", "0", "0"], msg: "DI基地址非法!" },
+                { tag: "IP before mask", list: ["1.2.3", "0", "1.2", "0", "1", "0", "0", "0"], msg: "IP地址非法!" },
+            ]
+        }
+
+        // Save through the real button; a refused save shows its message and
+        // sends nothing, a passed one shows the waiting text and sends type 1.
+        function test_save_checks(data) {
+            page.tick_ms = 20
+            page.paramlist = data.list.slice()
+            click(button("保存"))
+            verify(!page.enabled)
+            if (data.msg.length > 0) {
+                compare(message(), data.msg)
+                compare(cfgSpy.count, 0)
+                tryCompare(page, "enabled", true, 2000)
+                compare(message(), "")
+                compare(page.paramlist, data.list, "the entries are kept")
+            } else {
+                compare(cfgSpy.count, 1)
+                compare(cfgSpy.signalArguments[0][0], 1)
+                verify(message().indexOf("保存中") === 0)
+                compare(page.paramlist, data.list)
+            }
+        }
+
+        function test_other_commands_data() {
+            return [
+                { tag: "factory restore", label: "出厂恢复", type: 0, text: "恢复中" },
+                { tag: "restart", label: "重启", type: 2, text: "重启中" },
+            ]
+        }
+
+        // Restore and restart are sent without any check of the entries.
+        function test_other_commands(data) {
+            page.paramlist = ["", "9000", "x", "", "", "", "", ""]
+            click(button(data.label))
+            verify(!page.enabled)
+            compare(cfgSpy.count, 1)
+            compare(cfgSpy.signalArguments[0][0], data.type)
+            compare(message(), data.text)
+            compare(page.loginfo, data.text)
+        }
+
+        function test_refused_save_clears_after_two_seconds() {
+            page.paramlist = withEntry(1, "8192")
+            click(button("保存"))
+            compare(message(), "DI基地址非法!")
+            verify(!page.enabled)
+            wait(1000)
+            verify(!page.enabled)
+            compare(message(), "DI基地址非法!")
+            tryCompare(page, "enabled", true, 3000)
+            compare(message(), "")
+        }
+
+        function test_answer_shown_then_cleared_data() {
+            return [
+                { tag: "success", txt: "成功" },
+                { tag: "refused", txt: "配置失败,请重试!" },
+            ]
+        }
+
+        function test_answer_shown_then_cleared(data) {
+            page.tick_ms = 50
+            page.paramlist = top.good.slice()
+            click(button("保存"))
+            wait(120)
+            page.ui_show_param_result(data.txt)
+            compare(message(), data.txt)
+            // The waiting dots stop with the answer.
+            wait(150)
+            compare(message(), data.txt)
+            verify(!page.enabled)
+            tryCompare(page, "enabled", true, 2000)
+            compare(message(), "")
+            compare(page.loginfo, "")
+            compare(page.paramlist, top.good, "the entries are kept")
+        }
+
+        function test_waiting_dots_then_timeout() {
+            page.tick_ms = 10
+            var seen = []
+            var line = H.find(page, function (o) { return o.hasOwnProperty("txtcol") && o.txtcol === "red" })
+            line.textChanged.connect(function () { seen.push(line.text) })
+            page.paramlist = top.good.slice()
+            click(button("保存"))
+            tryCompare(page, "enabled", true, 10000)
+
+            var timeout = seen.indexOf("配置超时,请重试!")
+            verify(timeout > 0, "time-out shown")
+            var waiting = seen.slice(0, timeout)
+            var cycle = ["保存中", "保存中.", "保存中..", "保存中..."]
+            for (var i = 0; i < waiting.length; i++)
+                compare(waiting[i], cycle[i % 4], "waiting text " + i)
+            // Three dots on ticks 4, 8, ... 132; the time-out comes on tick 134.
+            compare(waiting.filter(function (t) { return t === "保存中..." }).length, 33)
+            compare(waiting[waiting.length - 1], "保存中.")
+            compare(seen.slice(timeout + 1), [""])
+            compare(page.dotwait, 101)
+        }
+
+        function test_later_answer_restarts_message_time() {
+            page.paramlist = top.good.slice()
+            click(button("保存"))
+            page.ui_show_param_result("配置超时,请重试!")
+            wait(1200)
+            page.ui_show_param_result("配置失败,请重试!")
+            wait(1200)
+            verify(!page.enabled, "2 s counted from the later answer")
+            compare(message(), "配置失败,请重试!")
+            tryCompare(page, "enabled", true, 3000)
+        }
+
+        function test_paramlist_while_waiting() {
+            page.tick_ms = 50
+            page.paramlist = top.good.slice()
+            click(button("保存"))
+            var fresh = withEntry(0, "10.0.0.5")
+            page.paramlist = fresh
+            compare(H.inputRows(page)[0].value, "10.0.0.5")
+            verify(!page.enabled)
+            tryVerify(function () { return message().indexOf("保存中.") === 0 }, 1000, "still waiting")
+            compare(cfgSpy.count, 1)
+        }
+
+        function test_disabled_page_ignores_input() {
+            page.paramlist = top.good.slice()
+            click(button("重启"))
+            var returns = 0
+            page.page_return.connect(function () { returns++ })
+            click(button("保存"))
+            click(H.returnIcon(page))
+            compare(cfgSpy.count, 1)
+            compare(returns, 0)
+            var rows = H.inputRows(page)
+            mouseClick(rows[1], rows[1].width - 10, rows[1].height / 2)
+            keyClick("9")
+            compare(page.paramlist[1], "0")
+        }
+
+        function test_return_emits_then_destroys() {
+            var order = []
+            page.page_return.connect(function () { order.push("page_return") })
+            page.selfDelete.connect(function () { order.push("selfDelete") })
+            click(H.returnIcon(page))
+            compare(order, ["page_return", "selfDelete"])
+            tryVerify(function () { return page === null }, 1000, "page destroyed")
+        }
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Everything the command line sets: who the module is and which faults it
+// shows. Zero in a counter or a time means "off".
+struct SimConfig
+{
+    QString link_path;         // symlink to the device, if wanted
+    QString log_path;          // frame log, if wanted
+    QString save_image_path;   // where a verified update image is written
+    QByteArray model = "PX30-RTU-MT";
+    QByteArray identity = QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
+    QByteArray app_version;    // 64-byte block
+    QByteArray boot_version;   // 64-byte block
+    QList<QPair<QString, QString>> status_fields;  // FIELD=VALUE in the given order
+    double calibration_seconds = 3.0;
+    double heartbeat_seconds = 0.0;
+    quint8 param_result = 0xBB;
+    bool ignore_stdin = false;
+
+    // Faults.
+    int drop_every = 0;
+    int corrupt_every = 0;
+    bool noise = false;
+    bool silent = false;
+    bool stay_in_boot = false;
+    int no_confirm_step = 0;
+    bool ack_fe = false;
+    int refuse_every = 0;
+    quint8 refuse_byte = 7;
+    double hangup_after_seconds = 0.0;
+    int baud = 0;
+};

@@ -1,0 +1,254 @@
+#include "SimOptions.h"
+
+#include "SimStatusRecord.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+const char *const SimOptions::default_app_version = "APP.PX30,V1.0.0,2026-01-01,HW1.0,QH-PX30";
+const char *const SimOptions::default_boot_version = "KWQ.BOOT.PX30,V0.9.0,2025-06-01,HW1.0,BL-PX30";
+
+namespace {
+
+const int text_offsets[5] = {0, 22, 31, 43, 52};
+const int text_lengths[5] = {22, 9, 12, 9, 12};
+
+QString description()
+{
+    QStringList lines{
+        "A simulated remote-IO module on a pseudo-terminal. Prints the device path on its first",
+        "line, then answers as a module would until stdin closes, \"quit\" is read, it is killed",
+        "or a hang-up fault fires.",
+        "",
+        "Status fields for --status and \"set status\" (284-byte record, little-endian):"};
+    lines << SimStatusRecord::field_help();
+    lines << ""
+          << "Control lines on stdin:"
+          << "  set status FIELD=VALUE   change a status field"
+          << "  set model NAME           change the model name of the identification answer"
+          << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
+          << "  raw HEX                  write these bytes to the line unframed"
+          << "  hangup                   close the line as a pulled adapter does, then exit"
+          << "  quit                     exit"
+          << ""
+          << "Log lines (--log): \"in HEX\" received payload, \"bad HEX\" body failing its check,"
+          << "\"out HEX\" sent payload, \"drop HEX\" request dropped by a fault, \"corrupt HEX\""
+          << "answer sent with a wrong check byte (also logged as out), \"noise HEX\" bytes sent"
+          << "between frames, \"hangup\", and \"note TEXT\" for state changes."
+          << "A dropped request is logged as drop only, not as in.";
+    return lines.join('\n');
+}
+
+bool positive_int(const QString &text, int minimum, int maximum, int &value)
+{
+    bool ok = false;
+    const int parsed = text.toInt(&ok, 0);
+    if (!ok || parsed < minimum || parsed > maximum)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool seconds(const QString &text, double &value)
+{
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || parsed < 0 || parsed > 1e6)
+        return false;
+    value = parsed;
+    return true;
+}
+
+struct IntOption
+{
+    const char *name;
+    int minimum;
+    int maximum;
+    int SimConfig::*field;
+};
+
+struct TimeOption
+{
+    const char *name;
+    double SimConfig::*field;
+};
+
+const IntOption int_options[] = {
+    {"drop-every", 1, 1000000, &SimConfig::drop_every},
+    {"corrupt-every", 1, 1000000, &SimConfig::corrupt_every},
+    {"refuse-every", 1, 1000000, &SimConfig::refuse_every},
+    {"no-confirm", 1, 5, &SimConfig::no_confirm_step},
+    {"baud", 50, 10000000, &SimConfig::baud},
+};
+
+const TimeOption time_options[] = {
+    {"calibration-time", &SimConfig::calibration_seconds},
+    {"heartbeat", &SimConfig::heartbeat_seconds},
+    {"hangup-after", &SimConfig::hangup_after_seconds},
+};
+
+void add_options(QCommandLineParser &parser)
+{
+    parser.addOptions({
+        {"link", "Also make a symlink PATH to the device.", "PATH"},
+        {"model", "Model name of the identification answer (default PX30-RTU-MT).", "NAME"},
+        {"identity", "The 12 identity bytes as 24 hex digits (default 0A1B2C3D4E5F60718293A4B5).", "HEX"},
+        {"app-version", QString("Texts 1 to 5 of the application version block (default \"%1\").")
+                            .arg(SimOptions::default_app_version), "T1,T2,T3,T4,T5"},
+        {"boot-version", QString("Texts 1 to 5 of the boot-loader version block (default \"%1\").")
+                             .arg(SimOptions::default_boot_version), "T1,T2,T3,T4,T5"},
+        {"status", "Set a status field (repeatable); names below.", "FIELD=VALUE"},
+        {"calibration-time", "A calibration ends this long after its start (default 3).", "SEC"},
+        {"param-result", "Byte 1 of the parameter command answer; anything but 0xBB is a "
+                         "failure and changes nothing (default 0xBB).", "BYTE"},
+        {"save-image", "Write the received image there when an update's end step verifies.", "PATH"},
+        {"heartbeat", "Send an unprompted 0x09 frame every SEC seconds.", "SEC"},
+        {"log", "Write one line per frame event there.", "PATH"},
+        {"ignore-stdin", "Keep running when stdin closes."},
+        {"drop-every", "Fault: ignore every Nth received request.", "N"},
+        {"corrupt-every", "Fault: send every Nth answer with a wrong check byte.", "N"},
+        {"noise", "Fault: send random bytes (never 0x80 or 0x81) before every frame."},
+        {"silent", "Fault: never send anything."},
+        {"stay-in-boot", "Fault: run the boot loader from the start and never leave it."},
+        {"no-confirm", "Fault: ignore every request of update step STEP (1 boot-in, 2 start, "
+                       "3 packet, 4 end, 5 reboot).", "STEP"},
+        {"ack-fe", "Fault: acknowledge packets with 0xFE instead of 3."},
+        {"refuse-every", "Fault: answer every Nth packet with the refuse byte and do not store it.", "N"},
+        {"refuse-byte", "The byte a refused packet is answered with (default 7).", "B"},
+        {"hangup-after", "Fault: close the line SEC seconds after the start, then exit.", "SEC"},
+        {"baud", "Pace every byte in both directions at RATE baud, 10 bits a byte.", "RATE"},
+    });
+}
+
+bool read_numbers(const QCommandLineParser &parser, SimConfig &config, QString &error)
+{
+    for (const IntOption &option : int_options) {
+        if (!parser.isSet(option.name))
+            continue;
+        if (!positive_int(parser.value(option.name), option.minimum, option.maximum, config.*option.field)) {
+            error = QString("--%1 needs a whole number from %2 to %3, not \"%4\"")
+                        .arg(option.name).arg(option.minimum).arg(option.maximum).arg(parser.value(option.name));
+            return false;
+        }
+    }
+    for (const TimeOption &option : time_options) {
+        if (parser.isSet(option.name) && !seconds(parser.value(option.name), config.*option.field)) {
+            error = QString("--%1 needs a number of seconds, not \"%2\"").arg(option.name, parser.value(option.name));
+            return false;
+        }
+    }
+    int byte = 0;
+    if (parser.isSet("refuse-byte")) {
+        if (!positive_int(parser.value("refuse-byte"), 0, 255, byte)) {
+            error = "--refuse-byte needs a byte value (0 to 255 or 0x00 to 0xFF)";
+            return false;
+        }
+        config.refuse_byte = quint8(byte);
+    }
+    if (parser.isSet("param-result")) {
+        if (!positive_int(parser.value("param-result"), 0, 255, byte)) {
+            error = "--param-result needs a byte value (0 to 255 or 0x00 to 0xFF)";
+            return false;
+        }
+        config.param_result = quint8(byte);
+    }
+    return true;
+}
+
+bool read_identity(const QCommandLineParser &parser, SimConfig &config, QString &error)
+{
+    if (!parser.isSet("identity"))
+        return true;
+    const QString text = parser.value("identity").remove(QRegularExpression("[-: ]"));
+    if (!QRegularExpression("^[0-9A-Fa-f]{24}$").match(text).hasMatch()) {
+        error = "--identity needs 12 bytes as 24 hex digits, not \"" + parser.value("identity") + "\"";
+        return false;
+    }
+    config.identity = QByteArray::fromHex(text.toLatin1());
+    return true;
+}
+
+bool read_status(const QCommandLineParser &parser, SimConfig &config, QString &error)
+{
+    SimStatusRecord probe;
+    for (const QString &entry : parser.values("status")) {
+        const int equals = entry.indexOf('=');
+        if (equals <= 0) {
+            error = "--status needs FIELD=VALUE, not \"" + entry + "\"";
+            return false;
+        }
+        const QString name = entry.left(equals).trimmed();
+        const QString value = entry.mid(equals + 1);
+        error = probe.set_field(name, value);
+        if (!error.isEmpty())
+            return false;
+        config.status_fields.append({name, value});
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SimOptions::version_block(const QString &texts, QByteArray &block, QString &error)
+{
+    const QStringList parts = texts.split(',');
+    if (parts.size() > 5) {
+        error = "a version block holds at most five texts, not " + QString::number(parts.size());
+        return false;
+    }
+    block = QByteArray(64, '\0');
+    for (int i = 0; i < parts.size(); ++i) {
+        const QByteArray text = parts.at(i).toUtf8();
+        if (text.size() > text_lengths[i]) {
+            error = QString("version text %1 \"%2\" is longer than its %3 bytes")
+                        .arg(i + 1).arg(parts.at(i)).arg(text_lengths[i]);
+            return false;
+        }
+        block.replace(text_offsets[i], text.size(), text);
+    }
+    return true;
+}
+
+bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString &error, bool &help)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description());
+    const QCommandLineOption help_option = parser.addHelpOption();
+    add_options(parser);
+    help = false;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help_option)) {
+        help = true;
+        error = parser.helpText();
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = "unexpected argument \"" + parser.positionalArguments().first() + "\"";
+        return false;
+    }
+    config.link_path = parser.value("link");
+    config.log_path = parser.value("log");
+    config.save_image_path = parser.value("save-image");
+    if (parser.isSet("model"))
+        config.model = parser.value("model").toUtf8();
+    config.noise = parser.isSet("noise");
+    config.silent = parser.isSet("silent");
+    config.stay_in_boot = parser.isSet("stay-in-boot");
+    config.ack_fe = parser.isSet("ack-fe");
+    config.ignore_stdin = parser.isSet("ignore-stdin");
+    const QString app = parser.isSet("app-version") ? parser.value("app-version") : default_app_version;
+    const QString boot = parser.isSet("boot-version") ? parser.value("boot-version") : default_boot_version;
+    if (!version_block(app, config.app_version, error)) {
+        error = "--app-version: " + error;
+        return false;
+    }
+    if (!version_block(boot, config.boot_version, error)) {
+        error = "--boot-version: " + error;
+        return false;
+    }
+    return read_numbers(parser, config, error) && read_identity(parser, config, error)
+        && read_status(parser, config, error);
+}

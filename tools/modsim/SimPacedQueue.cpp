@@ -1,0 +1,59 @@
+#include "SimPacedQueue.h"
+
+namespace {
+constexpr int bits_per_byte = 10;
+constexpr qint64 ns_per_second = 1000000000;
+constexpr int tick_ms = 1;
+}  // namespace
+
+SimPacedQueue::SimPacedQueue(int baud, QObject *parent) : QObject(parent), m_baud(baud)
+{
+    m_clock.start();
+    m_tick.setTimerType(Qt::PreciseTimer);
+    m_tick.setInterval(tick_ms);
+    connect(&m_tick, &QTimer::timeout, this, &SimPacedQueue::release_due_bytes);
+}
+
+qint64 SimPacedQueue::byte_time_ns() const
+{
+    return ns_per_second * bits_per_byte / m_baud;
+}
+
+void SimPacedQueue::push(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_baud <= 0) {
+        emit released(bytes);
+        return;
+    }
+    // An idle line starts sending now, not at the end of its last burst.
+    if (m_queue.isEmpty())
+        m_line_free_ns = qMax(m_line_free_ns, m_clock.nsecsElapsed());
+    m_queue.append(bytes);
+    if (!m_tick.isActive())
+        m_tick.start();
+}
+
+void SimPacedQueue::clear()
+{
+    m_queue.clear();
+    m_tick.stop();
+}
+
+void SimPacedQueue::release_due_bytes()
+{
+    // Whole bytes finished since the line was last free; a late timer tick
+    // releases more at once, so the average rate stays the line rate.
+    const qint64 now = m_clock.nsecsElapsed();
+    const qint64 finished = (now - m_line_free_ns) / byte_time_ns();
+    const int count = int(qMin<qint64>(finished, m_queue.size()));
+    if (count > 0) {
+        m_line_free_ns += count * byte_time_ns();
+        const QByteArray due = m_queue.left(count);
+        m_queue.remove(0, count);
+        emit released(due);
+    }
+    if (m_queue.isEmpty())
+        m_tick.stop();
+}

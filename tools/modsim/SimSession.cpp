@@ -1,0 +1,222 @@
+#include "SimSession.h"
+
+#include "link/FrameCodec.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+SimSession::SimSession(const SimConfig &config, QObject *parent)
+    : QObject(parent),
+      m_config(config),
+      m_log(config.log_path),
+      m_faults(config),
+      m_module(config, &m_faults),
+      m_inbound(config.baud),
+      m_outbound(config.baud)
+{
+    connect(&m_module, &SimModule::note, this, [this](const QString &text) { m_log.note(text); });
+    connect(&m_pty, &SimPty::received, &m_inbound, &SimPacedQueue::push);
+    connect(&m_inbound, &SimPacedQueue::released, this, &SimSession::on_line_bytes);
+    connect(&m_outbound, &SimPacedQueue::released, &m_pty, &SimPty::write);
+    connect(&m_heartbeat, &QTimer::timeout, this, &SimSession::send_heartbeat);
+    m_hangup_timer.setSingleShot(true);
+    connect(&m_hangup_timer, &QTimer::timeout, this, &SimSession::hang_up);
+}
+
+SimSession::~SimSession()
+{
+    remove_link();
+}
+
+bool SimSession::start()
+{
+    if (!m_config.log_path.isEmpty() && !m_log.is_open()) {
+        m_error = "cannot write the log " + m_config.log_path + ": " + m_log.error();
+        return false;
+    }
+    if (!m_pty.open()) {
+        m_error = m_pty.error();
+        return false;
+    }
+    if (!make_link())
+        return false;
+    if (m_config.heartbeat_seconds > 0)
+        m_heartbeat.start(int(m_config.heartbeat_seconds * 1000));
+    if (m_config.hangup_after_seconds > 0)
+        m_hangup_timer.start(int(m_config.hangup_after_seconds * 1000));
+    if (!m_config.ignore_stdin)
+        watch_stdin();
+    return true;
+}
+
+// ---- line ----
+
+void SimSession::on_line_bytes(const QByteArray &bytes)
+{
+    m_assembler.feed(bytes, [this](QByteArray body) { on_body(std::move(body)); });
+}
+
+void SimSession::on_body(QByteArray body)
+{
+    if (!frame_check(body)) {
+        m_log.write("bad", body);
+        return;
+    }
+    if (m_faults.drop_this_request()) {
+        m_log.write("drop", body);
+        return;
+    }
+    m_log.write("in", body);
+    for (const QByteArray &answer : m_module.handle(body))
+        send_payload(answer, true);
+}
+
+void SimSession::send_payload(const QByteArray &payload, bool is_answer)
+{
+    if (m_config.silent || !m_pty.is_open())
+        return;
+    if (m_config.noise)
+        send_raw(SimFaults::noise_bytes());
+    m_log.write("out", payload);
+    if (is_answer && m_faults.corrupt_this_answer()) {
+        m_log.write("corrupt", payload);
+        m_outbound.push(SimFaults::frame_with_bad_check(payload));
+        return;
+    }
+    m_outbound.push(frame_encode(payload));
+}
+
+void SimSession::send_raw(const QByteArray &bytes)
+{
+    m_log.write("noise", bytes);
+    m_outbound.push(bytes);
+}
+
+void SimSession::send_heartbeat()
+{
+    send_payload(QByteArray(1, char(0x09)), false);
+}
+
+void SimSession::hang_up()
+{
+    m_log.write("hangup", {});
+    m_heartbeat.stop();
+    m_inbound.clear();
+    m_outbound.clear();
+    m_pty.hang_up();
+    emit finished();
+}
+
+// ---- device link ----
+
+bool SimSession::make_link()
+{
+    if (m_config.link_path.isEmpty())
+        return true;
+    const QFileInfo existing(m_config.link_path);
+    // Replace an old link, but never a real file.
+    if (existing.isSymLink())
+        QFile::remove(m_config.link_path);
+    else if (existing.exists()) {
+        m_error = m_config.link_path + " exists and is no symlink; not replaced";
+        return false;
+    }
+    if (!QFile::link(m_pty.device_path(), m_config.link_path)) {
+        m_error = "cannot make the link " + m_config.link_path;
+        return false;
+    }
+    m_link_made = true;
+    return true;
+}
+
+void SimSession::remove_link()
+{
+    if (m_link_made && QFileInfo(m_config.link_path).symLinkTarget() == m_pty.device_path())
+        QFile::remove(m_config.link_path);
+    m_link_made = false;
+}
+
+// ---- control input ----
+
+void SimSession::watch_stdin()
+{
+    m_stdin_notifier = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    connect(m_stdin_notifier.get(), &QSocketNotifier::activated, this, &SimSession::read_stdin);
+}
+
+void SimSession::read_stdin()
+{
+    char buffer[1024];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) {
+        m_stdin_notifier.reset();
+        emit finished();
+        return;
+    }
+    m_stdin_buffer.append(buffer, int(count));
+    int newline = -1;
+    while ((newline = m_stdin_buffer.indexOf('\n')) >= 0) {
+        const QString line = QString::fromUtf8(m_stdin_buffer.left(newline)).trimmed();
+        m_stdin_buffer.remove(0, newline + 1);
+        if (!line.isEmpty())
+            run_control(line);
+    }
+}
+
+static QByteArray hex_bytes(const QString &text, bool &ok)
+{
+    QString digits = text;
+    digits.remove(' ');
+    ok = !digits.isEmpty() && digits.size() % 2 == 0
+        && std::all_of(digits.begin(), digits.end(), [](QChar c) { return isxdigit(c.toLatin1()); });
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
+void SimSession::run_control(const QString &line)
+{
+    const QString command = line.section(' ', 0, 0);
+    const QString rest = line.section(' ', 1).trimmed();
+    bool ok = false;
+    if (command == "quit") {
+        emit finished();
+    } else if (command == "hangup") {
+        hang_up();
+    } else if (command == "set") {
+        run_set(rest);
+    } else if (command == "send" || command == "raw") {
+        const QByteArray bytes = hex_bytes(rest, ok);
+        if (!ok)
+            std::fprintf(stderr, "orvane-modsim: \"%s\" needs hex bytes\n", qPrintable(command));
+        else if (command == "send")
+            send_payload(bytes, false);
+        else
+            m_outbound.push(bytes);
+    } else {
+        std::fprintf(stderr, "orvane-modsim: unknown control line \"%s\"\n", qPrintable(line));
+    }
+}
+
+void SimSession::run_set(const QString &what)
+{
+    const QString target = what.section(' ', 0, 0);
+    const QString value = what.section(' ', 1).trimmed();
+    if (target == "model" && !value.isEmpty()) {
+        m_module.set_model(value.toUtf8());
+        m_log.note("model " + value);
+        return;
+    }
+    const int equals = value.indexOf('=');
+    if (target == "status" && equals > 0) {
+        const QString error = m_module.set_status_field(value.left(equals).trimmed(), value.mid(equals + 1));
+        if (error.isEmpty())
+            m_log.note("status " + value);
+        else
+            std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(error));
+        return;
+    }
+    std::fprintf(stderr, "orvane-modsim: use \"set status FIELD=VALUE\" or \"set model NAME\"\n");
+}
