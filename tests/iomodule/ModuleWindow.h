@@ -18,6 +18,31 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// Records every value a text property of a QML object takes.
+class TextRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TextRecorder(QObject *target, const char *property = "text", QObject *parent = nullptr)
+        : QObject(parent), m_property(property)
+    {
+        if (!target)
+            return;
+        const QMetaProperty meta = target->metaObject()->property(target->metaObject()->indexOfProperty(property));
+        if (meta.hasNotifySignal())
+            connect(target, meta.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("record()")));
+    }
+
+    QStringList values;
+
+public Q_SLOTS:
+    void record() { values << sender()->property(m_property).toString(); }
+
+private:
+    const char *m_property;
+};
+
 class ModuleWindow : public QObject
 {
     Q_OBJECT
