@@ -1,4 +1,5 @@
 #include "app/AppInstanceLock.h"
+#include "app/MainLogic.h"
 #include "items/UsrItems.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,8 @@ struct LaunchOptions
 {
     // --help or --version has been answered; the program ends at once.
     bool answered = false;
+    // Ports the system does not list (--port, repeatable), offered first.
+    QStringList ports;
 };
 
 LaunchOptions parse_launch_options(const QStringList &arguments)
@@ -29,10 +32,16 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Also offer the serial device <path> (a pseudo-terminal, a symlink, "
+                                                 "a virtual port); repeatable, the first is preselected."),
+                                  QStringLiteral("path"));
+    parser.addOption(port);
     LaunchOptions options;
     // An unknown option is reported and otherwise ignored.
     if (!parser.parse(arguments))
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+    options.ports = parser.values(port);
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         options.answered = true;
@@ -77,9 +86,7 @@ QObject *find_main_window_item(const QQuickView &view)
 // the document lacks it) and is destroyed before the view.
 std::unique_ptr<QObject> create_page_flow(QObject *main_window_item, const LaunchOptions &options)
 {
-    Q_UNUSED(main_window_item)
-    Q_UNUSED(options)
-    return nullptr;
+    return std::make_unique<MainLogic>(options.ports, main_window_item);
 }
 
 int run_main_window(QGuiApplication &app, const LaunchOptions &options)
