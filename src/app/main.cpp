@@ -1,4 +1,5 @@
 #include "app/AppInstanceLock.h"
+#include "app/GalleryView.h"
 #include "app/MainLogic.h"
 #include "items/UsrItems.h"
 
@@ -24,6 +25,8 @@ struct LaunchOptions
     bool answered = false;
     // Ports the system does not list (--port, repeatable), offered first.
     QStringList ports;
+    // --gallery: show the display item gallery instead of the service tool.
+    bool gallery = false;
 };
 
 LaunchOptions parse_launch_options(const QStringList &arguments)
@@ -37,6 +40,9 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
                                                  "a virtual port); repeatable, the first is preselected."),
                                   QStringLiteral("path"));
     parser.addOption(port);
+    const QCommandLineOption gallery(QStringLiteral("gallery"),
+                                     QStringLiteral("Show the gallery of display items for panel designers."));
+    parser.addOption(gallery);
     LaunchOptions options;
     // An unknown option is reported and otherwise ignored.
     if (!parser.parse(arguments))
@@ -49,6 +55,7 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), app_version);
         options.answered = true;
     }
+    options.gallery = parser.isSet(gallery);
     return options;
 }
 
@@ -93,6 +100,8 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
 {
     register_usr_items();
     set_application_identity();
+    if (options.gallery)
+        return run_gallery(app);
     QQuickView view;
     show_main_view(view);
     const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);

@@ -1,0 +1,372 @@
+#include "iomodule/AppIoModule.h"
+
+#include "iomodule/ImageModel.h"
+#include "iomodule/PageCalibration.h"
+#include "iomodule/ParameterCommand.h"
+#include "iomodule/SyncPayloads.h"
+
+#include <QDebug>
+#include <QJSValue>
+#include <QMetaObject>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int identification_step = 0;
+constexpr int boot_info_step = 1;
+constexpr int application_info_step = 2;
+constexpr int status_step = 3;
+constexpr int adapter_steps = 4;
+constexpr int module_steps = 3;
+constexpr int info_parts = 3;
+constexpr uchar progress_done = 100;
+
+const QString model_prefix = QStringLiteral("型号：");
+
+// A QML `var` property read from C++ may come as a script value.
+QVariant plain(const QVariant &value)
+{
+    if (value.userType() == qMetaTypeId<QJSValue>())
+        return value.value<QJSValue>().toVariant();
+    return value;
+}
+}  // namespace
+
+AppIoModule::AppIoModule(QObject *root)
+    : QObject(root)
+    , m_work_timer(std::make_unique<QTimer>())
+{
+    m_work_timer->setTimerType(Qt::PreciseTimer);
+    qDebug() << m_models.adapters();
+    qDebug() << m_models.io_modules();
+    if (!root)
+        return;
+    m_module_type = root->findChild<QObject *>(QStringLiteral("ui_moduletype"));
+    connect(m_work_timer.get(), &QTimer::timeout, this, &AppIoModule::on_app_workhandle);
+    m_main_menu = root->findChild<QObject *>(QStringLiteral("ui_pagemainmenu"));
+    if (m_main_menu)
+        connect(m_main_menu, SIGNAL(menu_funcpage_create(int, QVariant)), this,
+                SLOT(on_menu_page_create(int, QVariant)));
+    m_work_timer->start(first_tick_ms);
+}
+
+AppIoModule::~AppIoModule()
+{
+    qDebug() << "app io module release";
+}
+
+// ---------------------------------------------------------------- sequence
+
+void AppIoModule::on_app_workhandle()
+{
+    if (m_step < m_step_limit)
+        run_step();
+    else
+        finish_sequence();
+}
+
+void AppIoModule::run_step()
+{
+    // A parameter command waits for its answer: asking for anything else now
+    // would make the two answers indistinguishable.
+    if (m_config_pending)
+        return;
+    switch (m_step) {
+    case identification_step:
+        emit app_data_out(SyncPayloads::identification_request());
+        break;
+    case boot_info_step:
+        emit app_tag00_out(SyncPayloads::boot_info_query());
+        break;
+    case application_info_step:
+        emit app_tag00_out(SyncPayloads::application_info_query());
+        break;
+    default:
+        if (m_status.complete())
+            ++m_step;
+        else
+            emit app_data_out(m_status.next_request());
+        break;
+    }
+}
+
+void AppIoModule::finish_sequence()
+{
+    m_sync_running = false;
+    page_setup();
+    log_sequence_result();
+    m_work_timer->stop();
+}
+
+void AppIoModule::log_sequence_result() const
+{
+    qDebug() << m_app_info;
+    qDebug() << m_boot_info;
+    for (const QString &line : m_status.record().debug_lines())
+        qDebug().noquote() << line;
+}
+
+void AppIoModule::start_sync()
+{
+    m_boot_info.clear();
+    m_app_info.clear();
+    m_sync_running = true;
+    m_step = identification_step;
+    m_status.reset();
+    m_work_timer->start(restart_tick_ms);
+}
+
+void AppIoModule::dev_sync()
+{
+    if (!m_sync_running)
+        start_sync();
+}
+
+// ---------------------------------------------------------------- answers
+
+void AppIoModule::on_app_data_in(QByteArray dat)
+{
+    if (m_config_pending) {
+        // The answer to a parameter command is that command's result only.
+        handle_parameter_result(dat);
+    } else if (m_step == identification_step) {
+        handle_identification(dat);
+    } else if (m_step == status_step) {
+        handle_status_chunk(dat);
+    }
+    if (m_page)
+        emit app_data_in(dat);
+}
+
+void AppIoModule::handle_identification(const QByteArray &dat)
+{
+    if (!module_type_text().isEmpty()) {
+        ++m_step;
+        return;
+    }
+    const QString model = SyncPayloads::model_name(dat);
+    if (m_models.kind(model) == ModelList::Adapter) {
+        call_main_menu("enable_func");
+        call_main_menu("enable_calibration", false);
+        m_step_limit = adapter_steps;
+        m_work_timer->stop();
+        m_work_timer->start(adapter_tick_ms);
+    } else {
+        call_main_menu("disable_func");
+        m_step_limit = module_steps;
+        call_main_menu("enable_calibration", m_models.kind(model) == ModelList::IoModule);
+    }
+    if (m_module_type)
+        m_module_type->setProperty("txt", model_prefix + model);
+    ++m_step;
+}
+
+void AppIoModule::handle_status_chunk(const QByteArray &dat)
+{
+    if (m_status.take_answer(dat))
+        qDebug() << "mtin" << m_status.received();
+}
+
+void AppIoModule::handle_parameter_result(const QByteArray &dat)
+{
+    m_config_pending = false;
+    const QString result = ParameterCommand::is_success(dat) ? QStringLiteral("成功")
+                                                             : QStringLiteral("配置失败,请重试!");
+    if (m_page)
+        QMetaObject::invokeMethod(m_page, "ui_show_param_result", Q_ARG(QVariant, result));
+    // Read everything again, also when a sequence was under way: part of its
+    // record may predate the command.
+    start_sync();
+}
+
+void AppIoModule::on_app_tag00_in(QByteArray dat)
+{
+    if (m_step == boot_info_step)
+        m_boot_info += SyncPayloads::info_text(dat);
+    else if (m_step == application_info_step)
+        m_app_info += SyncPayloads::info_text(dat);
+    else
+        return;
+    ++m_step;
+}
+
+// ---------------------------------------------------------------- pages
+
+void AppIoModule::on_menu_page_create(int id, QVariant page)
+{
+    m_page_id = id;
+    m_page = page.value<QObject *>();
+    qDebug() << m_page.data() << "create";
+    m_page_hooked = false;
+    if (m_page)
+        connect(m_page, SIGNAL(selfDelete()), this, SLOT(on_menu_page_destory()));
+    page_setup();
+}
+
+void AppIoModule::on_menu_page_destory()
+{
+    m_config_pending = false;
+    m_page_hooked = false;
+    m_page = nullptr;
+    m_page_id = 0;
+}
+
+void AppIoModule::page_setup()
+{
+    if (!m_page)
+        return;
+    switch (m_page_id) {
+    case UpdatePage: setup_update_page(); break;
+    case ParameterPage: setup_parameter_page(); break;
+    case StatusPage: setup_status_page(); break;
+    case CalibrationPage: setup_calibration_page(); break;
+    default: break;
+    }
+}
+
+void AppIoModule::setup_update_page()
+{
+    const QStringList app_info = m_app_info.split(QLatin1Char('$'));
+    if (app_info.size() == info_parts)
+        m_page->setProperty("appinfo", app_info);
+    const QStringList boot_info = m_boot_info.split(QLatin1Char('$'));
+    if (boot_info.size() == info_parts)
+        m_page->setProperty("bootinfo", boot_info);
+    if (parent()) {
+        m_page->setProperty("bin_path", parent()->property("app_bin_path").toString());
+        m_page->setProperty("bin_name", parent()->property("app_bin_name").toString());
+    }
+    if (!m_page_hooked) {
+        m_page_hooked = true;
+        connect(m_page, SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    }
+}
+
+void AppIoModule::setup_parameter_page()
+{
+    m_page->setProperty("paramlist", m_status.record().parameter_texts());
+    if (!m_page_hooked) {
+        m_page_hooked = true;
+        if (!m_sync_running)
+            start_sync();
+        connect(m_page, SIGNAL(ui_param_cfg(int)), this, SLOT(on_ui_param_cfg(int)));
+    }
+}
+
+void AppIoModule::setup_status_page()
+{
+    m_page->setProperty("statusinfo", m_status.record().status_texts());
+    if (!m_page_hooked) {
+        m_page_hooked = true;
+        connect(m_page, SIGNAL(dev_status_refresh()), this, SLOT(dev_sync()));
+    }
+}
+
+void AppIoModule::setup_calibration_page()
+{
+    auto *calibration = new PageCalibration(m_page);
+    connect(calibration, &PageCalibration::pc_data_out, this, &AppIoModule::app_data_out);
+    connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));
+    connect(this, &AppIoModule::app_data_in, calibration, &PageCalibration::mcu_data_in);
+}
+
+void AppIoModule::show_update_info(const QString &text)
+{
+    if (m_page)
+        QMetaObject::invokeMethod(m_page, "set_update_info", Q_ARG(QVariant, text));
+}
+
+// ---------------------------------------------------------------- parameters
+
+void AppIoModule::on_ui_param_cfg(int type)
+{
+    m_config_pending = true;
+    QStringList parameters;
+    if (type == ParameterCommand::Save && m_page) {
+        parameters = plain(m_page->property("paramlist")).toStringList();
+        qDebug() << parameters;
+    }
+    emit app_data_out(ParameterCommand::build(type, parameters));
+}
+
+// ---------------------------------------------------------------- firmware
+
+void AppIoModule::on_firmware_proc(uchar proc)
+{
+    if (!m_page)
+        return;
+    if (proc != progress_done) {
+        show_update_info(QString::asprintf("升级中：%d%%", proc));
+        return;
+    }
+    show_update_info(QStringLiteral("success"));
+    if (!m_sync_running)
+        start_sync();
+}
+
+void AppIoModule::on_firmware_err(QString err)
+{
+    if (!m_page)
+        return;
+    show_update_info(QStringLiteral("success"));
+    show_update_info(err);
+}
+
+bool AppIoModule::check_bin_illegal(QString path)
+{
+    const ImageModel image = ImageModel::read(path);
+    if (image.status() != ImageModel::Read) {
+        show_update_info(image.problem_text());
+        return false;
+    }
+    const QString image_model = model_prefix + image.name();
+    qDebug() << image_model;
+    if (image_model == module_type_text())
+        return true;
+    show_update_info(QStringLiteral("当前固件不匹配!"));
+    return false;
+}
+
+void AppIoModule::on_firmware_update_start(QString path)
+{
+    qDebug() << path;
+    const QString file = local_path(path);
+    if (!check_bin_illegal(file)) {
+        if (m_page)
+            QMetaObject::invokeMethod(m_page, "enable_select");
+        return;
+    }
+    if (parent()) {
+        parent()->setProperty("app_bin_path", file);
+        parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
+    }
+    emit app_dev_firmwareupdate(file);
+}
+
+QString AppIoModule::local_path(const QString &path_or_url)
+{
+    const QUrl url(path_or_url);
+    return url.isLocalFile() ? url.toLocalFile() : path_or_url;
+}
+
+// ---------------------------------------------------------------- helpers
+
+int AppIoModule::tick_interval_ms() const
+{
+    return m_work_timer->isActive() ? m_work_timer->interval() : 0;
+}
+
+QString AppIoModule::module_type_text() const
+{
+    return m_module_type ? m_module_type->property("txt").toString() : QString();
+}
+
+void AppIoModule::call_main_menu(const char *function, const QVariant &argument)
+{
+    if (!m_main_menu)
+        return;
+    if (argument.isValid())
+        QMetaObject::invokeMethod(m_main_menu, function, Q_ARG(QVariant, argument));
+    else
+        QMetaObject::invokeMethod(m_main_menu, function);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "iomodule/ModelList.h"
+#include "iomodule/StatusDownload.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QTimer;
+
+// The application logic for one connected module: identifies it, offers the
+// menu functions that suit it, reads its version texts and (for adapters) its
+// status record, and serves the function pages the main menu opens.
+class AppIoModule : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Page kinds announced by the main menu.
+    enum PageId { UpdatePage = 0, ParameterPage = 1, StatusPage = 2, CalibrationPage = 3 };
+
+    static constexpr int first_tick_ms = 1000;
+    static constexpr int adapter_tick_ms = 200;
+    static constexpr int restart_tick_ms = 100;
+
+    // `root` is the main document's window item; it becomes the parent.
+    explicit AppIoModule(QObject *root);
+    ~AppIoModule() override;
+
+    const StatusRecord &status_record() const { return m_status.record(); }
+    bool sync_running() const { return m_sync_running; }
+    bool sequence_complete() const { return m_step >= m_step_limit; }
+    const ModelList &models() const { return m_models; }
+    // Interval of the running synchronisation timer, or 0 when it is stopped.
+    int tick_interval_ms() const;
+
+Q_SIGNALS:
+    void app_data_out(QByteArray dat);
+    void app_tag00_out(QByteArray dat);
+    void app_dev_firmwareupdate(QString path);
+    void app_data_in(QByteArray dat);
+
+public Q_SLOTS:
+    void on_app_data_in(QByteArray dat);
+    void on_app_tag00_in(QByteArray dat);
+    void on_app_workhandle();
+    void on_menu_page_create(int id, QVariant page);
+    void on_menu_page_destory();
+    void on_firmware_proc(uchar proc);
+    void on_firmware_err(QString err);
+    void on_firmware_update_start(QString path);
+    bool check_bin_illegal(QString path);
+    void dev_sync();
+    void on_ui_param_cfg(int type);
+
+private:
+    void start_sync();
+    void finish_sequence();
+    void log_sequence_result() const;
+    void run_step();
+    void handle_identification(const QByteArray &dat);
+    void handle_status_chunk(const QByteArray &dat);
+    void handle_parameter_result(const QByteArray &dat);
+
+    void page_setup();
+    void setup_update_page();
+    void setup_parameter_page();
+    void setup_status_page();
+    void setup_calibration_page();
+    void show_update_info(const QString &text);
+
+    QString module_type_text() const;
+    void call_main_menu(const char *function, const QVariant &argument = QVariant());
+    static QString local_path(const QString &path_or_url);
+
+    QPointer<QObject> m_module_type;
+    QPointer<QObject> m_main_menu;
+    std::unique_ptr<QTimer> m_work_timer;
+    QString m_boot_info;
+    QString m_app_info;
+    int m_step = 0;
+    int m_step_limit = 3;
+    bool m_sync_running = false;
+    StatusDownload m_status;
+    int m_page_id = 0;
+    QPointer<QObject> m_page;
+    bool m_page_hooked = false;
+    bool m_config_pending = false;
+    ModelList m_models = ModelList::load(ModelList::default_path());
+};

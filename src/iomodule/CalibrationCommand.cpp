@@ -1,0 +1,29 @@
+#include "iomodule/CalibrationCommand.h"
+
+namespace {
+constexpr char calibration_code = char(0xFC);
+constexpr char still_running = 0x01;
+}  // namespace
+
+QByteArray CalibrationCommand::command(char action)
+{
+    QByteArray bytes(message_size, '\0');
+    bytes[0] = calibration_code;
+    bytes[1] = action;
+    return bytes;
+}
+
+QByteArray CalibrationCommand::start()
+{
+    return command(0x01);
+}
+
+QByteArray CalibrationCommand::poll()
+{
+    return command(0x00);
+}
+
+bool CalibrationCommand::is_end(const QByteArray &answer)
+{
+    return answer.size() == message_size && answer.at(1) != still_running;
+}

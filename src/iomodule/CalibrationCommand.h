@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+
+// Start and poll commands of an analog module's calibration, and the end
+// signal in its answers.
+class CalibrationCommand
+{
+public:
+    static constexpr int message_size = 66;
+
+    static QByteArray start();
+    static QByteArray poll();
+    // While polling: a full answer whose byte 1 is not 0x01 ends the calibration.
+    static bool is_end(const QByteArray &answer);
+
+private:
+    static QByteArray command(char action);
+};

@@ -1,0 +1,52 @@
+#include "iomodule/ModelList.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
+
+ModelList::ModelList() = default;
+
+QStringList ModelList::built_in_adapters()
+{
+    return {"PX30-RTU-MT", "PX30-RTU-EC", "PX30-RTU-PN", "PY30-RTU-MT", "PY30-RTU-EC", "PY30-RTU-PN"};
+}
+
+QStringList ModelList::built_in_io_modules()
+{
+    return {"PX30-4AI-I-16", "PX30-4AI-U-16", "PX30-8AI-I-16", "PX30-8AI-U-16", "PY30-8AI-I-16",
+            "PY30-8AI-U-16", "PX30-8TC",      "PX30-4TC",      "PY30-8TC",      "PY30-4TC"};
+}
+
+QString ModelList::default_path()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/model_list.json");
+}
+
+ModelList ModelList::load(const QString &path)
+{
+    ModelList list;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    const QByteArray content = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return list;
+    const QVariantMap map = document.object().toVariantMap();
+    list.m_adapters = map.value(QStringLiteral("Adapter")).toStringList();
+    list.m_io_modules = map.value(QStringLiteral("IoModule")).toStringList();
+    return list;
+}
+
+ModelList::Kind ModelList::kind(const QString &model) const
+{
+    if (m_adapters.contains(model))
+        return Adapter;
+    if (m_io_modules.contains(model))
+        return IoModule;
+    return Other;
+}

@@ -1,0 +1,117 @@
+#include "iomodule/ParameterCommand.h"
+
+#include <QRegularExpression>
+
+namespace {
+// Parameter index and where a save puts it in the command.
+constexpr int address_slots[][2] = {{0, 2}, {2, 8}, {4, 14}};
+constexpr int number_slots[][2] = {{1, 6}, {3, 12}, {5, 18}, {6, 20}, {7, 22}};
+constexpr int base_indexes[] = {1, 3, 5, 7};
+constexpr int keep_index = 6;
+constexpr int reserved_low = 8192;
+constexpr int reserved_high = 12288;
+constexpr long long u16_max = 65535;
+
+QString base_name(int index)
+{
+    switch (index) {
+    case 1: return QStringLiteral("DI");
+    case 3: return QStringLiteral("DO");
+    case 5: return QStringLiteral("AI");
+    default: return QStringLiteral("AO");
+    }
+}
+
+QString address_message(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("IP地址非法!");
+    case 2: return QStringLiteral("子网掩码非法!");
+    default: return QStringLiteral("网关非法!");
+    }
+}
+}  // namespace
+
+quint8 ParameterCommand::command_byte(int type)
+{
+    switch (type) {
+    case Restore: return restore_byte;
+    case Save: return save_byte;
+    default: return restart_byte;
+    }
+}
+
+QByteArray ParameterCommand::address_bytes(const QString &text)
+{
+    QByteArray bytes(4, '\0');
+    const QStringList parts = text.split(QLatin1Char('.'));
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        bytes[i] = char(parts.at(i).toInt() & 0xFF);
+    return bytes;
+}
+
+void ParameterCommand::put_u16(QByteArray &bytes, int offset, const QString &text)
+{
+    const int value = text.toInt();
+    bytes[offset] = char(value & 0xFF);
+    bytes[offset + 1] = char((value >> 8) & 0xFF);
+}
+
+QByteArray ParameterCommand::build(int type, const QStringList &parameters)
+{
+    QByteArray bytes(message_size, '\0');
+    bytes[0] = code;
+    bytes[1] = char(command_byte(type));
+    if (type != Save)
+        return bytes;
+    for (const auto &slot : address_slots)
+        bytes.replace(slot[1], 4, address_bytes(parameters.value(slot[0])));
+    for (const auto &slot : number_slots)
+        put_u16(bytes, slot[1], parameters.value(slot[0]));
+    return bytes;
+}
+
+bool ParameterCommand::is_success(const QByteArray &answer)
+{
+    return answer.size() > 1 && quint8(answer.at(1)) == success_byte;
+}
+
+bool ParameterCommand::is_address(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return false;
+    for (int part = 1; part <= 4; ++part) {
+        if (match.captured(part).toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+QString ParameterCommand::problem(const QStringList &parameters)
+{
+    if (parameters.size() != parameter_count)
+        return QStringLiteral("参数数量错误!");
+    for (const auto &slot : address_slots) {
+        if (!is_address(parameters.at(slot[0])))
+            return address_message(slot[0]);
+    }
+    for (int index : base_indexes) {
+        bool ok = false;
+        const long long value = parameters.at(index).toLongLong(&ok);
+        if (!ok || value < 0)
+            return base_name(index) + QStringLiteral("基地址非法!");
+        if (value >= reserved_low && value <= reserved_high)
+            return base_name(index) + QStringLiteral("基地址非法!");
+    }
+    for (int index : base_indexes) {
+        if (parameters.at(index).toLongLong() > u16_max)
+            return base_name(index) + QStringLiteral("基地址溢出");
+    }
+    bool ok = false;
+    const long long keep = parameters.at(keep_index).toLongLong(&ok);
+    if (!ok || keep < 0 || keep > u16_max)
+        return QStringLiteral("数值溢出");
+    return QString();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The adapter's parameter commands (factory restore, save, restart) and the
+// reading of their answer. The eight parameters travel as texts in the order
+// of StatusRecord::parameter_texts(): IP, DI, mask, DO, gateway, AI, keep, AO.
+class ParameterCommand
+{
+public:
+    enum Type { Restore = 0, Save = 1, Restart = 2 };
+
+    static constexpr int message_size = 66;
+    static constexpr int parameter_count = 8;
+    static constexpr char code = 0x05;
+    static constexpr quint8 restore_byte = 0x55;
+    static constexpr quint8 save_byte = 0xAA;
+    static constexpr quint8 restart_byte = 0x88;
+    static constexpr quint8 success_byte = 0xBB;
+
+    // The 66-byte command; any type other than Restore and Save restarts.
+    // `parameters` is only read for Save; missing entries count as empty.
+    static QByteArray build(int type, const QStringList &parameters = {});
+    // The four bytes of a dotted address: each of the first four parts in
+    // base 10, low 8 bits; missing or non-numeric parts give 0.
+    static QByteArray address_bytes(const QString &text);
+    static bool is_success(const QByteArray &answer);
+
+    // The same checks the parameter page makes before a save, plus complete
+    // addresses (four numbers 0..255) and numbers where numbers belong.
+    // Returns the message to show, or an empty string when the set is good.
+    static QString problem(const QStringList &parameters);
+
+private:
+    static quint8 command_byte(int type);
+    static void put_u16(QByteArray &bytes, int offset, const QString &text);
+    static bool is_address(const QString &text);
+};

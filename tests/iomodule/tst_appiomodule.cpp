@@ -1,0 +1,524 @@
+#include "PageStandIns.h"
+
+#include "iomodule/AppIoModule.h"
+#include "iomodule/PageCalibration.h"
+#include "iomodule/ParameterCommand.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray answer_with(const QByteArray &head)
+{
+    return head + QByteArray(66 - head.size(), '\0');
+}
+
+QByteArray identification_answer(const QByteArray &model)
+{
+    return answer_with(QByteArray::fromHex("0301") + model);
+}
+
+QByteArray version_block(const QByteArray &version)
+{
+    QByteArray block(64, '\0');
+    block.replace(0, 8, "APP.PX30");
+    block.replace(22, version.size(), version);
+    block.replace(31, 10, "2026-01-01");
+    block.replace(43, 5, "HW1.0");
+    block.replace(52, 7, "QH-PX30");
+    return block;
+}
+
+QByteArray chunk_answer(const QByteArray &request, const QByteArray &record)
+{
+    const int offset = quint8(request.at(2)) | (quint8(request.at(3)) << 8);
+    const int count = quint8(request.at(4));
+    QByteArray answer = answer_with(QByteArray::fromHex("0401") + request.mid(2, 4));
+    answer.replace(6, count, record.mid(offset, count));
+    return answer;
+}
+
+// A record whose IP is 10.0.0.<n> and whose run time is n seconds.
+QByteArray record_for(int n)
+{
+    QByteArray record(284, '\0');
+    record[0] = char(n);
+    record.replace(60, 4, QByteArray::fromHex("0A000000"));
+    record[63] = char(n);
+    record[80] = 4;
+    return record;
+}
+}  // namespace
+
+// The module logic in a stand-in window, with a scripted module that answers
+// every request at once.
+class Fixture : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Fixture(const QByteArray &model, QObject *parent = nullptr)
+        : QObject(parent), m_model(model)
+    {
+        m_window.reset(stand_in::create(m_engine, stand_in::window));
+        menu = m_window->findChild<QObject *>("ui_pagemainmenu");
+        type_line = m_window->findChild<QObject *>("ui_moduletype");
+        module = new AppIoModule(m_window.data());
+        connect(module, &AppIoModule::app_data_out, this, &Fixture::on_data_out);
+        connect(module, &AppIoModule::app_tag00_out, this, &Fixture::on_tag00_out);
+    }
+
+    // Runs ticks until the sequence has stopped its timer.
+    int run_sequence(int max_ticks = 40)
+    {
+        int ticks = 0;
+        while (module->tick_interval_ms() != 0 && ticks < max_ticks) {
+            module->on_app_workhandle();
+            ++ticks;
+        }
+        return ticks;
+    }
+
+    QObject *open_page(int id, const QByteArray &source)
+    {
+        QObject *page = stand_in::create(m_engine, source, m_window.data());
+        module->on_menu_page_create(id, QVariant::fromValue(page));
+        return page;
+    }
+
+    QQmlEngine m_engine;
+    QScopedPointer<QObject> m_window;
+    QObject *menu = nullptr;
+    QObject *type_line = nullptr;
+    AppIoModule *module = nullptr;
+    QByteArray record = record_for(1);
+    QByteArray m_model;
+    bool answering = true;
+    QList<QByteArray> data_out;
+    QList<QByteArray> tag00_out;
+    QByteArray parameter_answer = answer_with(QByteArray::fromHex("05BB"));
+
+private:
+    void on_data_out(const QByteArray &dat)
+    {
+        data_out.append(dat);
+        if (!answering)
+            return;
+        if (dat.at(0) == 0x03)
+            module->on_app_data_in(identification_answer(m_model));
+        else if (dat.at(0) == 0x04)
+            module->on_app_data_in(chunk_answer(dat, record));
+        else if (dat.at(0) == 0x05)
+            module->on_app_data_in(parameter_answer);
+    }
+
+    void on_tag00_out(const QByteArray &dat)
+    {
+        tag00_out.append(dat);
+        if (answering)
+            module->on_app_tag00_in(version_block(dat.at(0) == 1 ? "BOOT1.0" : "V1.0.0"));
+    }
+};
+
+class TestAppIoModule : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void identifies_module_kind_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QStringList>("menu_calls");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("chunk_requests");
+        QTest::newRow("adapter") << QByteArray("PX30-RTU-MT")
+                                 << QStringList({"enable_func", "enable_calibration:false"}) << 200 << 5;
+        QTest::newRow("io module") << QByteArray("PX30-8TC")
+                                   << QStringList({"disable_func", "enable_calibration:true"}) << 1000 << 0;
+        QTest::newRow("unknown") << QByteArray("PX30-16DI")
+                                 << QStringList({"disable_func", "enable_calibration:false"}) << 1000 << 0;
+    }
+
+    void identifies_module_kind()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QStringList, menu_calls);
+        QFETCH(int, interval);
+        QFETCH(int, chunk_requests);
+        Fixture fixture(model);
+        QCOMPARE(fixture.module->tick_interval_ms(), 1000);
+        fixture.module->on_app_workhandle();
+        QCOMPARE(stand_in::calls(fixture.menu), menu_calls);
+        QCOMPARE(fixture.type_line->property("txt").toString(), "型号：" + QString::fromLatin1(model));
+        QCOMPARE(fixture.module->tick_interval_ms(), interval);
+
+        fixture.run_sequence();
+        QVERIFY(fixture.module->sequence_complete());
+        QCOMPARE(fixture.tag00_out, QList<QByteArray>({"\x01", QByteArray(1, '\0')}));
+        QCOMPARE(fixture.data_out.size(), 1 + chunk_requests);
+        QCOMPARE(fixture.data_out.first().toHex(' '), QByteArray("03 00 00"));
+        if (chunk_requests)
+            QVERIFY(fixture.module->status_record().bytes() == fixture.record);
+        else
+            QVERIFY(fixture.module->status_record() == StatusRecord());
+    }
+
+    void repeats_unanswered_step()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.answering = false;
+        for (int tick = 0; tick < 5; ++tick)
+            fixture.module->on_app_workhandle();
+        QCOMPARE(fixture.data_out.size(), 5);
+        QVERIFY(fixture.type_line->property("txt").toString().isEmpty());
+        QCOMPARE(fixture.module->tick_interval_ms(), 1000);
+    }
+
+    void restart_keeps_model_and_rereads_record()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        fixture.type_line->setProperty("txt", "型号：kept");
+        fixture.record = record_for(2);
+        fixture.module->dev_sync();
+        QVERIFY(fixture.module->sync_running());
+        QCOMPARE(fixture.module->tick_interval_ms(), 100);
+        QVERIFY(fixture.module->status_record() == StatusRecord());
+        fixture.module->dev_sync();  // ignored while running
+        fixture.run_sequence();
+        QVERIFY(!fixture.module->sync_running());
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：kept"));
+        QCOMPARE(fixture.module->status_record().ip_text(), QString("10.0.0.2"));
+        QCOMPARE(stand_in::calls(fixture.menu).size(), 2);  // menu set up once
+    }
+
+    void status_page_refresh()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::StatusPage, stand_in::status_page);
+        QStringList texts = page->property("statusinfo").toStringList();
+        QCOMPARE(texts.at(0), QString("0天0小时0分1秒"));
+        QCOMPARE(texts.at(2), QString("10.0.0.1"));
+        QCOMPARE(fixture.module->tick_interval_ms(), 0);  // opening alone reads nothing
+
+        fixture.record = record_for(3);
+        const int requests = fixture.data_out.size();
+        QMetaObject::invokeMethod(page, "dev_status_refresh");
+        QMetaObject::invokeMethod(page, "dev_status_refresh");
+        QCOMPARE(fixture.module->tick_interval_ms(), 100);
+        fixture.run_sequence();
+        QCOMPARE(fixture.data_out.size(), requests + 6);  // one sequence: identification and 5 chunks
+        texts = page->property("statusinfo").toStringList();
+        QCOMPARE(texts.at(2), QString("10.0.0.3"));
+        QCOMPARE(texts.at(5), QString("无"));
+    }
+
+    void parameter_save_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("accepted") << answer_with(QByteArray::fromHex("05BB")) << "result:成功";
+        QTest::newRow("refused") << answer_with(QByteArray::fromHex("05EE")) << "result:配置失败,请重试!";
+    }
+
+    void parameter_save()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, result);
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
+        QCOMPARE(page->property("paramlist").toStringList().at(0), QString("10.0.0.1"));
+        QVERIFY(fixture.module->sync_running());
+        fixture.record = record_for(4);
+        fixture.run_sequence();
+        QCOMPARE(page->property("paramlist").toStringList().at(0), QString("10.0.0.4"));
+
+        const QStringList values{"192.168.2.100", "0", "255.255.255.0", "100", "192.168.2.1", "200", "3000", "300"};
+        page->setProperty("paramlist", values);
+        fixture.parameter_answer = answer;
+        fixture.record = record_for(5);
+        QMetaObject::invokeMethod(page, "ui_param_cfg", Q_ARG(int, ParameterCommand::Save));
+        QCOMPARE(fixture.data_out.last().toHex(' '), ParameterCommand::build(1, values).toHex(' '));
+        QCOMPARE(stand_in::calls(page), QStringList({result}));
+        QVERIFY(fixture.module->sync_running());
+        fixture.run_sequence();
+        QCOMPARE(page->property("paramlist").toStringList().at(0), QString("10.0.0.5"));
+    }
+
+    void parameter_command_during_sequence()
+    {
+        // The answer to a command sent while chunks are being read is the
+        // command's result, not record data; the record is read anew.
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
+        fixture.answering = false;
+        for (int tick = 0; tick < 4; ++tick)
+            fixture.module->on_app_workhandle();  // identification, infos, first chunk unanswered
+        QMetaObject::invokeMethod(page, "ui_param_cfg", Q_ARG(int, ParameterCommand::Restart));
+        QCOMPARE(fixture.data_out.last().toHex(), ParameterCommand::build(2).toHex());
+        const int sent = fixture.data_out.size() + fixture.tag00_out.size();
+        fixture.module->on_app_workhandle();  // nothing goes out while the command waits
+        QCOMPARE(fixture.data_out.size() + fixture.tag00_out.size(), sent);
+
+        QByteArray answer = answer_with(QByteArray::fromHex("05BB"));
+        answer[4] = 60;  // would pass for chunk data
+        fixture.module->on_app_data_in(answer);
+        QCOMPARE(stand_in::calls(page), QStringList({"result:成功"}));
+        fixture.answering = true;
+        fixture.run_sequence();
+        QVERIFY(fixture.module->status_record().bytes() == fixture.record);
+    }
+
+    void closing_page_forgets_pending_command()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
+        fixture.run_sequence();
+        fixture.answering = false;
+        QMetaObject::invokeMethod(page, "ui_param_cfg", Q_ARG(int, ParameterCommand::Restore));
+        QMetaObject::invokeMethod(page, "selfDelete");
+        delete page;
+        QSignalSpy forwarded(fixture.module, &AppIoModule::app_data_in);
+        fixture.module->on_app_data_in(answer_with(QByteArray::fromHex("05BB")));
+        QCOMPARE(forwarded.count(), 0);
+        QCOMPARE(fixture.module->tick_interval_ms(), 0);
+    }
+
+    void page_destroyed_without_notice()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        delete page;
+        fixture.module->on_firmware_proc(5);
+        fixture.module->on_firmware_err("x");
+        fixture.module->dev_sync();
+        fixture.run_sequence();  // page setup with the page gone: nothing to crash on
+    }
+
+    void update_page_setup()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        QObject *early = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QCOMPARE(early->property("appinfo").toStringList(), QStringList({"", "", ""}));
+        fixture.run_sequence();
+        QCOMPARE(early->property("appinfo").toStringList(), QStringList({"V1.0.0", "2026-01-01", "HW1.0"}));
+        QCOMPARE(early->property("bootinfo").toStringList(), QStringList({"BOOT1.0", "2026-01-01", "HW1.0"}));
+        QMetaObject::invokeMethod(early, "selfDelete");
+
+        fixture.m_window->setProperty("app_bin_path", "/fw/io.bin");
+        fixture.m_window->setProperty("app_bin_name", "io.bin");
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QCOMPARE(page->property("bin_path").toString(), QString("/fw/io.bin"));
+        QCOMPARE(page->property("bin_name").toString(), QString("io.bin"));
+        QCOMPARE(page->property("appinfo").toStringList().at(0), QString("V1.0.0"));
+    }
+
+    void firmware_choice_data()
+    {
+        QTest::addColumn<QByteArray>("image_model");  // empty: no file
+        QTest::addColumn<bool>("as_url");
+        QTest::addColumn<QStringList>("page_calls");
+        QTest::newRow("matching path") << QByteArray("PX30-RTU-MT") << false << QStringList();
+        QTest::newRow("matching url") << QByteArray("PX30-RTU-MT") << true << QStringList();
+        QTest::newRow("other case") << QByteArray("px30-rtu-mt") << false
+                                    << QStringList({"info:当前固件不匹配!", "enable_select"});
+        QTest::newRow("no model") << QByteArray("\0", 1) << false
+                                  << QStringList({"info:当前固件不匹配!", "enable_select"});
+        QTest::newRow("missing") << QByteArray() << true << QStringList({"info:固件不存在!", "enable_select"});
+    }
+
+    void firmware_choice()
+    {
+        QFETCH(QByteArray, image_model);
+        QFETCH(bool, as_url);
+        QFETCH(QStringList, page_calls);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("io image.bin");
+        if (!image_model.isEmpty()) {
+            QByteArray image(4096, '\0');
+            image.replace(1664, image_model.size(), image_model);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(image);
+        }
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QSignalSpy update(fixture.module, &AppIoModule::app_dev_firmwareupdate);
+        const QString chosen = as_url ? QUrl::fromLocalFile(path).toString() : path;
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, chosen));
+        QCOMPARE(stand_in::calls(page), page_calls);
+        const bool accepted = page_calls.isEmpty();
+        QCOMPARE(update.count(), accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(update.first().first().toString(), path);
+        QCOMPARE(fixture.m_window->property("app_bin_path").toString(), accepted ? path : QString());
+        QCOMPARE(fixture.m_window->property("app_bin_name").toString(), accepted ? "io image.bin" : QString());
+    }
+
+    void image_refused_before_identification()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("a.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, '\0'));
+        file.close();
+        Fixture fixture("PX30-RTU-MT");
+        fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QVERIFY(!fixture.module->check_bin_illegal(file.fileName()));
+    }
+
+    void firmware_progress_and_errors()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        fixture.module->on_firmware_proc(3);  // no page: dropped
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        fixture.module->on_firmware_proc(0);
+        fixture.module->on_firmware_proc(57);
+        fixture.module->on_firmware_err("进入升级模式失败");
+        QCOMPARE(fixture.module->tick_interval_ms(), 0);
+        fixture.module->on_firmware_proc(100);
+        QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:success",
+                                                     "info:进入升级模式失败", "info:success"}));
+        QCOMPARE(fixture.module->tick_interval_ms(), 100);
+    }
+
+    void one_hook_per_page()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        fixture.module->dev_sync();
+        fixture.run_sequence();  // setup runs again for the same page
+        QSignalSpy update(fixture.module, &AppIoModule::app_dev_firmwareupdate);
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, "/nonexistent.bin"));
+        QCOMPARE(stand_in::calls(page).count("info:固件不存在!"), 1);
+    }
+
+    void calibration_page_wiring()
+    {
+        Fixture fixture("PX30-8TC");
+        fixture.run_sequence();
+        fixture.answering = false;
+        QObject *page = fixture.open_page(AppIoModule::CalibrationPage, stand_in::calibration_page);
+        auto *calibration = page->findChild<PageCalibration *>();
+        QVERIFY(calibration);
+        calibration->set_tick_interval_ms(1);
+        const int sent = fixture.data_out.size();
+        QMetaObject::invokeMethod(page, "start_calibration");
+        QTRY_VERIFY(fixture.data_out.size() >= sent + 4);
+        QCOMPARE(fixture.data_out.at(sent).left(2).toHex(), QByteArray("fc01"));
+        fixture.module->on_app_data_in(answer_with(QByteArray::fromHex("FC00")));
+        QCOMPARE(stand_in::calls(page), QStringList({"end_calibration"}));
+        QSignalSpy destroyed(calibration, &QObject::destroyed);
+        QMetaObject::invokeMethod(page, "selfDelete");
+        QVERIFY(destroyed.wait(1000));
+    }
+
+    void model_list_file_beside_program()
+    {
+        // The list is read from the program's directory; none is there for tests.
+        Fixture fixture("PX30-RTU-MT");
+        QCOMPARE(fixture.module->models().adapters(), ModelList::built_in_adapters());
+    }
+};
+
+class TestPageCalibration : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Bench
+    {
+        QQmlEngine engine;
+        QScopedPointer<QObject> page{stand_in::create(engine, stand_in::calibration_page)};
+        PageCalibration *calibration = new PageCalibration(page.data());
+        QList<QByteArray> sent;
+        Bench()
+        {
+            calibration->set_tick_interval_ms(1);
+            QObject::connect(calibration, &PageCalibration::pc_data_out,
+                             [this](const QByteArray &dat) { sent.append(dat.left(2).toHex()); });
+        }
+        void ticks(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                calibration->on_run_tick_trigger();
+        }
+    };
+
+private Q_SLOTS:
+    void start_three_times_then_poll()
+    {
+        Bench bench;
+        QMetaObject::invokeMethod(bench.page.data(), "start_calibration");
+        QTRY_VERIFY(bench.sent.size() >= 6);
+        QCOMPARE(bench.sent.mid(0, 6), QList<QByteArray>({"fc01", "fc01", "fc01", "fc00", "fc00", "fc00"}));
+    }
+
+    void end_detection_data()
+    {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("ends");
+        const QByteArray running = QByteArray::fromHex("FC01") + QByteArray(64, '\0');
+        const QByteArray ended = QByteArray::fromHex("FC00") + QByteArray(64, '\0');
+        QTest::newRow("ended while polling") << 4 << ended << true;
+        QTest::newRow("still running") << 4 << running << false;
+        QTest::newRow("ended during start") << 3 << ended << false;
+        QTest::newRow("short answer") << 4 << ended.left(10) << false;
+    }
+
+    void end_detection()
+    {
+        QFETCH(int, ticks);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, ends);
+        Bench bench;
+        bench.calibration->on_start_calibration();
+        bench.calibration->set_tick_interval_ms(100000);
+        bench.calibration->on_start_calibration();  // timer parked; ticks by hand
+        bench.ticks(ticks);
+        bench.calibration->mcu_data_in(answer);
+        QCOMPARE(stand_in::calls(bench.page.data()), ends ? QStringList({"end_calibration"}) : QStringList());
+    }
+
+    void start_again_after_end()
+    {
+        Bench bench;
+        bench.calibration->set_tick_interval_ms(100000);
+        bench.calibration->on_start_calibration();
+        bench.ticks(4);
+        bench.calibration->mcu_data_in(QByteArray(66, '\0'));
+        bench.calibration->mcu_data_in(QByteArray(66, '\0'));  // late duplicate: already idle
+        QCOMPARE(stand_in::calls(bench.page.data()).size(), 1);
+        bench.sent.clear();
+        bench.calibration->on_start_calibration();
+        bench.ticks(4);
+        QCOMPARE(bench.sent, QList<QByteArray>({"fc01", "fc01", "fc01", "fc00"}));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    int status = 0;
+    {
+        TestAppIoModule test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    {
+        TestPageCalibration test;
+        status |= QTest::qExec(&test, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_appiomodule.moc"
