@@ -36,6 +36,8 @@ public:
             process->kill();
             process->waitForFinished(5000);
         }
+        for (const QString &dir : {program_dir(), runtime_dir()})
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ProgramCopy(const ProgramCopy &) = delete;
     ProgramCopy &operator=(const ProgramCopy &) = delete;

@@ -1,7 +1,8 @@
 #include "ProgramCopy.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 // Generous: a start that is not refused shows the window and keeps running.
@@ -102,16 +103,43 @@ private Q_SLOTS:
         QCOMPARE(marker.readAll(), program.name().toUtf8());
     }
 
+    void unwritable_marker_does_not_stop_start_up_data()
+    {
+        QTest::addColumn<bool>("read_only_dir");
+        QTest::newRow("directory in the marker's place") << false;
+        QTest::newRow("read-only program directory") << true;
+    }
     void unwritable_marker_does_not_stop_start_up()
     {
+        QFETCH(bool, read_only_dir);
         ProgramCopy program;
         QVERIFY(program.valid());
-        // A directory in the marker's place cannot be opened for writing,
-        // even by a user who may write everywhere.
-        QVERIFY(QDir().mkpath(program.marker_path()));
+        if (read_only_dir) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only directories");
+            QVERIFY(QFile::setPermissions(program.program_dir(), QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            // Cannot be opened for writing, even by a user who may write everywhere.
+            QVERIFY(QDir().mkpath(program.marker_path()));
+        }
         QProcess *process = program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
         QVERIFY(still_running(process, 300));
+    }
+
+    void lock_that_cannot_be_made_is_not_called_a_running_copy()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into read-only directories");
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QVERIFY(QFile::setPermissions(program.runtime_dir(), QFile::ReadOwner | QFile::ExeOwner));
+        QProcess *process = program.start();
+        QVERIFY(process->waitForFinished(start_up_ms));
+        QCOMPARE(process->exitCode(), 255);
+        const QByteArray said = process->readAllStandardError();
+        QVERIFY2(said.contains("cannot create the lock file"), said.constData());
+        QVERIFY(!said.contains("The program has been opened!"));
     }
 
     void help_and_version_answer_without_the_lock_data()

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace code {
 constexpr char query = 0x00;
 constexpr char info_answer = 0x01;
@@ -53,6 +55,7 @@ SimModule::SimModule(const SimConfig &config, SimFaults *faults, QObject *parent
       m_no_confirm_step(config.no_confirm_step),
       m_ack_fe(config.ack_fe),
       m_refuse_byte(config.refuse_byte),
+      m_chunk_count(config.chunk_count),
       m_mode(config.stay_in_boot ? Mode::BootLoader : Mode::Application)
 {
     for (const auto &field : config.status_fields)
@@ -260,10 +263,13 @@ void SimModule::save_image(const QByteArray &image)
     if (m_save_image_path.isEmpty())
         return;
     QSaveFile file(m_save_image_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.commit()) {
         emit note("image saved " + m_save_image_path);
-    else
-        emit note("image not saved: " + file.errorString());
+        return;
+    }
+    const QString message = "image not saved to " + m_save_image_path + ": " + file.errorString();
+    emit note(message);
+    std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(message));
 }
 
 QByteArray SimModule::reboot()
@@ -321,7 +327,8 @@ QByteArray SimModule::status_chunk_answer(const QByteArray &data) const
     const int count = qBound(0, qMin(qMin(wanted, max_chunk), SimStatusRecord::size - offset), max_chunk);
     QByteArray answer;
     answer.append(char(0x04)).append(char(count > 0 ? 0x01 : 0x00));
-    answer.append(request.mid(2, 2)).append(char(count)).append(request.at(5));
+    const int claimed = m_chunk_count >= 0 ? m_chunk_count : count;
+    answer.append(request.mid(2, 2)).append(char(claimed)).append(request.at(5));
     answer.append(m_record.chunk(offset, count));
     return common_answer(answer);
 }

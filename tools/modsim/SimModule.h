@@ -31,12 +31,9 @@ public:
 
     QList<QByteArray> handle(const QByteArray &payload);
 
-    Mode mode() const { return m_mode; }
-    QByteArray app_version() const { return m_app_version; }
     void set_model(const QByteArray &model) { m_model = model; }
     // Empty on success, otherwise the reason the value was refused.
     QString set_status_field(const QString &name, const QString &value);
-    const SimStatusRecord &status_record() const { return m_record; }
 
 signals:
     // A state change worth a line in the log.
@@ -89,6 +86,7 @@ private:
     int m_no_confirm_step = 0;
     bool m_ack_fe = false;
     quint8 m_refuse_byte = 7;
+    int m_chunk_count = -1;
 
     Mode m_mode = Mode::Application;
     SimStatusRecord m_record;

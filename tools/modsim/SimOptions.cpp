@@ -22,19 +22,23 @@ QString description()
         "",
         "Status fields for --status and \"set status\" (284-byte record, little-endian):"};
     lines << SimStatusRecord::field_help();
-    lines << ""
+    lines << "  Numbers are decimal or 0x-prefixed hex. A parameter save changes the record,"
+          << "  a factory restore puts back the parameter fields given at the start."
+          << ""
           << "Control lines on stdin:"
           << "  set status FIELD=VALUE   change a status field"
           << "  set model NAME           change the model name of the identification answer"
           << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
-          << "  raw HEX                  write these bytes to the line unframed"
+          << "  raw HEX                  write these bytes to the line unframed (logged as raw)"
           << "  hangup                   close the line as a pulled adapter does, then exit"
           << "  quit                     exit"
           << ""
           << "Log lines (--log): \"in HEX\" received payload, \"bad HEX\" body failing its check,"
           << "\"out HEX\" sent payload, \"drop HEX\" request dropped by a fault, \"corrupt HEX\""
           << "answer sent with a wrong check byte (also logged as out), \"noise HEX\" bytes sent"
-          << "between frames, \"hangup\", and \"note TEXT\" for state changes."
+          << "between frames, \"raw HEX\" bytes written by the raw control line, \"hangup\","
+          << "and \"note TEXT\" for state changes. Bytes sent while no client has the device"
+          << "open are logged but lost, as on a real serial port."
           << "A dropped request is logged as drop only, not as in.";
     return lines.join('\n');
 }
@@ -79,6 +83,8 @@ const IntOption int_options[] = {
     {"refuse-every", 1, 1000000, &SimConfig::refuse_every},
     {"no-confirm", 1, 5, &SimConfig::no_confirm_step},
     {"baud", 50, 10000000, &SimConfig::baud},
+    {"chunk-count", 0, 255, &SimConfig::chunk_count},
+    {"truncate-answers", 1, 1000, &SimConfig::truncate_answers},
 };
 
 const TimeOption time_options[] = {
@@ -117,6 +123,9 @@ void add_options(QCommandLineParser &parser)
         {"refuse-byte", "The byte a refused packet is answered with (default 7).", "B"},
         {"hangup-after", "Fault: close the line SEC seconds after the start, then exit.", "SEC"},
         {"baud", "Pace every byte in both directions at RATE baud, 10 bits a byte.", "RATE"},
+        {"chunk-count", "Fault: claim N data bytes (0 to 255) in every status chunk answer, "
+                        "whatever the record holds there.", "N"},
+        {"truncate-answers", "Fault: cut every answer to its first N payload bytes.", "N"},
     });
 }
 

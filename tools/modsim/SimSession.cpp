@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
@@ -45,7 +47,7 @@ bool SimSession::start()
     if (!make_link())
         return false;
     if (m_config.heartbeat_seconds > 0)
-        m_heartbeat.start(int(m_config.heartbeat_seconds * 1000));
+        m_heartbeat.start(qMax(1, int(m_config.heartbeat_seconds * 1000)));
     if (m_config.hangup_after_seconds > 0)
         m_hangup_timer.start(int(m_config.hangup_after_seconds * 1000));
     if (!m_config.ignore_stdin)
@@ -79,20 +81,28 @@ void SimSession::send_payload(const QByteArray &payload, bool is_answer)
 {
     if (m_config.silent || !m_pty.is_open())
         return;
+    const bool cut = is_answer && m_config.truncate_answers > 0;
+    const QByteArray sent = cut ? payload.left(m_config.truncate_answers) : payload;
     if (m_config.noise)
-        send_raw(SimFaults::noise_bytes());
-    m_log.write("out", payload);
+        send_noise(SimFaults::noise_bytes());
+    m_log.write("out", sent);
     if (is_answer && m_faults.corrupt_this_answer()) {
-        m_log.write("corrupt", payload);
-        m_outbound.push(SimFaults::frame_with_bad_check(payload));
+        m_log.write("corrupt", sent);
+        m_outbound.push(SimFaults::frame_with_bad_check(sent));
         return;
     }
-    m_outbound.push(frame_encode(payload));
+    m_outbound.push(frame_encode(sent));
+}
+
+void SimSession::send_noise(const QByteArray &bytes)
+{
+    m_log.write("noise", bytes);
+    m_outbound.push(bytes);
 }
 
 void SimSession::send_raw(const QByteArray &bytes)
 {
-    m_log.write("noise", bytes);
+    m_log.write("raw", bytes);
     m_outbound.push(bytes);
 }
 
@@ -194,7 +204,7 @@ void SimSession::run_control(const QString &line)
         else if (command == "send")
             send_payload(bytes, false);
         else
-            m_outbound.push(bytes);
+            send_raw(bytes);
     } else {
         std::fprintf(stderr, "orvane-modsim: unknown control line \"%s\"\n", qPrintable(line));
     }
