@@ -145,12 +145,19 @@ bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
     return error == no_error;
 }
 
+void FirmwareUpdate::pause_for_answer_time()
+{
+    QByteArray ignored;
+    m_engine->take_frame(ignored, m_engine->answer_timeout_ms());
+}
+
 bool FirmwareUpdate::check_version()
 {
     const QByteArray request = QByteArray::fromHex("0000");
     m_tries = 0;
     qDebug() << "check version";
     m_engine->msg_push(request);
+    int boot_loader_answers = 0;
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
         if (!wait_answer(VxPtl::code_info, answer, 1 + VersionBlock::size)) {
@@ -159,16 +166,21 @@ bool FirmwareUpdate::check_version()
             continue;
         }
         const VersionBlock module_block(answer.mid(1, VersionBlock::size));
-        if (module_block.is_boot_loader()) {
-            // The boot loader still runs (after an earlier failed update);
-            // ask until the application answers.
+        if (module_block.is_boot_loader() && ++boot_loader_answers < max_unanswered_waits) {
+            // The boot loader still runs: the module is restarting, or an
+            // earlier attempt left it there. Give the application time to
+            // come up before asking again.
+            pause_for_answer_time();
             m_engine->msg_push(request);
             continue;
         }
         VersionBlock local;
         if (!check_local_version_block(local))
             return false;
-        if (module_block == local && !(m_options & 0x01)) {
+        if (module_block.is_boot_loader()) {
+            // No application came up: the boot loader waits for an image.
+            qDebug() << "device stays in boot loader";
+        } else if (module_block == local && !(m_options & 0x01)) {
             log_version_line("version", module_block);
             return false;
         }

@@ -85,6 +85,9 @@ public:
 
 private:
     bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
+    // Waits one answer time without counting it as a try; a frame that comes
+    // in the meantime is dropped, nothing was asked.
+    void pause_for_answer_time();
     bool confirm_step(Step step);
     bool send_step_request(Step step);
     bool send_start_request();

@@ -1,0 +1,103 @@
+// The update procedure against the simulated module when a step fails or the
+// module stays in its boot loader: every run ends, retries really retry, and
+// success comes only with the image in the module.
+#include "ModSim.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/VersionBlock.h"
+#include "link/PortSession.h"
+#include "link/VxPtl.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int answer_ms = 100;
+
+QByteArray application_image()
+{
+    QByteArray image(4096, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 13 + 7);
+    QByteArray block(VersionBlock::size, '\0');
+    block.replace(0, 8, "APP.PX30");
+    block.replace(22, 6, "V2.0.0");
+    block.replace(52, 7, "QH-PX30");
+    image.replace(VersionBlock::image_offset, VersionBlock::size, block);
+    image.replace(FirmwareUpdate::model_name_offset, 12, QByteArray("PX30-RTU-MT\0", 12));
+    return image;
+}
+
+}  // namespace
+
+class TestUpdateRetries : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void run_ends_truthfully_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("boot_ins");
+        QTest::addColumn<bool>("saved");
+        // A failed attempt leaves the module in its boot loader; the next
+        // attempt must still get to the transfer instead of waiting forever
+        // for the application.
+        QTest::newRow("start never confirmed") << QStringList{"--no-confirm", "2"} << 6 << 3 << false;
+        QTest::newRow("packets never confirmed") << QStringList{"--no-confirm", "3"} << 7 << 3 << false;
+        QTest::newRow("end never confirmed") << QStringList{"--no-confirm", "4"} << 8 << 3 << false;
+        // A module that only runs its boot loader still receives the image.
+        QTest::newRow("stays in boot loader") << QStringList{"--stay-in-boot"} << 0 << 1 << true;
+    }
+
+    void run_ends_truthfully()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(int, error);
+        QFETCH(int, boot_ins);
+        QFETCH(bool, saved);
+
+        QTemporaryDir dir;
+        const QString image_path = dir.filePath("user.bin");
+        const QString saved_path = dir.filePath("saved.bin");
+        const QByteArray image = application_image();
+        QFile file(image_path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image) == image.size());
+        file.close();
+
+        ModSim sim(faults + QStringList{"--save-image", saved_path});
+        QVERIFY(sim.start());
+        PortSession session(sim.device());
+        QVERIFY(session.open());
+        VxPtl *engine = session.engine();
+        engine->set_answer_timeout_ms(answer_ms);
+        QSignalSpy finished(engine, &VxPtl::show_firmware_finished);
+        QSignalSpy failed(engine, &VxPtl::show_firmware_err_info);
+        session.start();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 10000);
+        QCOMPARE(finished.count(), 1);  // the start-up query
+
+        engine->set_firmware_path(image_path);
+        engine->request_update();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 2, 60000);
+        if (error == 0) {
+            QCOMPARE(finished.count(), 2);
+        } else {
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(int(failed.at(0).at(0).value<uchar>()), error);
+        }
+        QCOMPARE(sim.log_lines("in 04 01").size(), boot_ins);
+        QCOMPARE(QFile::exists(saved_path), saved);
+        if (saved) {
+            QFile written(saved_path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll(), image);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateRetries)
+#include "tst_update_retries.moc"
