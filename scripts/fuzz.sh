@@ -1,28 +1,63 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a while.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]    (default 60)
-# Each target starts from its committed seed corpus in tests/fuzz/corpus/<name>;
-# new inputs go to fuzz-out/<name>. A crash stops the script with a non-zero status
-# and leaves the crashing input in fuzz-out/.
+#   scripts/fuzz.sh --seed                  rewrite the committed seed corpora
+#
+# Each target starts from its committed seed corpus in tests/fuzz/corpus/<name>
+# (made from a real conversation with orvane-modsim by tests/fuzz/make_corpus.cpp);
+# new inputs go to fuzz-out/<name>. An input that crashes, leaks, trips an
+# expectation of the target or takes longer than 20 s stops the script with a
+# non-zero status and stays in fuzz-out/<name>/ as crash-*, leak-* or timeout-*.
+# At the end a line per target gives its executions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+
+seconds=60
+seed=0
+case "${1:-}" in
+    --seed) seed=1 ;;
+    '') ;;
+    *) seconds=$1 ;;
+esac
 
 ./scripts/setup-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=$(sed -n 's/^orvane_add_fuzzer(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
-cmake --build build-fuzz -j"$(nproc)" --target $targets
+cmake --build build-fuzz -j"$(nproc)" --target $targets make_corpus orvane-modsim >/dev/null
 
-export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+if [ "$seed" = 1 ]; then
+    rm -rf tests/fuzz/corpus.new
+    ORVANE_BIN_DIR=$PWD/build-fuzz/bin ./build-fuzz/fuzz/make_corpus tests/fuzz/corpus.new >/dev/null 2>&1 \
+        || { echo "make_corpus failed" >&2; exit 1; }
+    # Hand-made seeds of the frame target stay; the rest is replaced.
+    for dir in tests/fuzz/corpus.new/*; do
+        name=$(basename "$dir")
+        mkdir -p "tests/fuzz/corpus/$name"
+        [ "$name" = frame ] || rm -f "tests/fuzz/corpus/$name"/*
+        cp "$dir"/* "tests/fuzz/corpus/$name/"
+    done
+    rm -rf tests/fuzz/corpus.new
+    echo "seed corpora written to tests/fuzz/corpus/"
+    exit 0
+fi
+
+summary=()
 for t in $targets; do
     corpus=tests/fuzz/corpus/${t#fuzz_}
     out=fuzz-out/$t
     mkdir -p "$out" "$corpus"
     echo "== $t for ${seconds}s"
-    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$out/" \
-        "$out" "$corpus" 2>&1 | grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY)|ERROR' || true
-    if ls "$out"/crash-* "$out"/leak-* "$out"/timeout-* >/dev/null 2>&1; then
-        echo "$t: failing input kept in $out" >&2
+    status=0
+    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=20 -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="$out/" "$out" "$corpus" >"$out/log.txt" 2>&1 || status=$?
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|expectation' "$out/log.txt" || true
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log.txt")
+    if [ "$status" != 0 ] || ls "$out"/crash-* "$out"/leak-* "$out"/timeout-* >/dev/null 2>&1; then
+        echo "$t: failing input kept in $out (log: $out/log.txt)" >&2
         exit 1
     fi
+    summary+=("$t: ${executions:-0} executions in ${seconds} s, no crash")
 done
+printf '%s\n' "${summary[@]}"

@@ -1,0 +1,313 @@
+#!/usr/bin/env bash
+# Runs a firmware update (and a connection) against orvane-modsim once for
+# every fault the simulator can inject, and writes a table of what the user
+# sees and whether the module ended with the right image.
+#
+#   scripts/fault-matrix.sh [--quick] [--build DIR] [--out FILE]
+#
+#   --build DIR   where the programs were built (default build/)
+#   --out FILE    the table (default docs/fault-matrix.md; "-" for stdout)
+#   --quick       a smaller image and 200 ms answer waits instead of the
+#                 shipped 3000 ms, for the test suite
+#
+# The update rows run the real `orvanetools-cli update` against a simulated
+# adapter that saves the image it received only when the end step verified
+# its check value. The hang-up row of the main menu runs the real window
+# program under Xvfb. Every row must keep one rule: the tool reports success
+# only when the module holds the image. The script exits non-zero when a row
+# breaks it or does not end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+out=docs/fault-matrix.md
+quick=0
+window_dir=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --quick) quick=1 ;;
+        --build) build=$2; shift ;;
+        --out) out=$2; shift ;;
+        --window-row) window_dir=$2; shift ;;
+        *) echo "unknown option: $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+bin=$(cd "$build/bin" && pwd)
+modsim=$bin/orvane-modsim
+cli=$bin/orvanetools-cli
+window=$bin/orvanetools
+for p in "$modsim" "$cli" "$window"; do
+    [ -x "$p" ] || { echo "missing $p: build first" >&2; exit 2; }
+done
+
+if [ "$quick" = 1 ]; then
+    timeout_ms=200
+    image_size=4096
+    row_limit=120
+else
+    timeout_ms=3000
+    image_size=12800
+    row_limit=600
+fi
+
+work=$(mktemp -d)
+# FAULT_MATRIX_KEEP=1 keeps the logs of every row; FAULT_MATRIX_ROWS=REGEX runs
+# only the rows whose number matches.
+if [ -n "${FAULT_MATRIX_KEEP:-}" ]; then
+    echo "logs in $work" >&2
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+only=${FAULT_MATRIX_ROWS:-.}
+
+# An application image for the simulator's model: a version block at 1536
+# whose fifth text starts with "QH", the model name at 1664.
+make_image() {
+    local file=$1
+    head -c "$image_size" /dev/urandom >"$file"
+    {
+        printf 'APP.PX30'; head -c 14 /dev/zero
+        printf 'V2.0.0'; head -c 3 /dev/zero
+        printf '2026-12-17'; head -c 2 /dev/zero
+        printf 'HW1.0'; head -c 4 /dev/zero
+        printf 'QH-PX30'; head -c 5 /dev/zero
+    } | dd of="$file" bs=1 seek=1536 conv=notrunc status=none
+    { printf 'PX30-RTU-MT'; head -c 117 /dev/zero; } | dd of="$file" bs=1 seek=1664 conv=notrunc status=none
+}
+
+image=$work/user.bin
+make_image "$image"
+
+# Whether the module holds the image: the simulator wrote what it received
+# after verifying the end step's check value.
+module_image() {
+    local saved=$1
+    if [ ! -f "$saved" ]; then
+        echo "no (old firmware kept)"
+    elif cmp -s "$saved" "$image"; then
+        echo "yes"
+    else
+        echo "WRONG IMAGE"
+    fi
+}
+
+# One update row: modsim fault options, then the CLI's update.
+#   update_row ID "fault text" "modsim args" [hangup-after-packets]
+update_row() {
+    local id=$1 label=$2 args=$3 hangup_packets=${4:-}
+    local dir=$work/$id
+    mkdir -p "$dir"
+    local sim_in=$dir/sim.in
+    mkfifo "$sim_in"
+    # The simulator reads control lines from the fifo; keeping a writer open
+    # keeps it running until the row ends.
+    # shellcheck disable=SC2086
+    "$modsim" $args --save-image "$dir/saved.bin" --log "$dir/modsim.log" <"$sim_in" >"$dir/sim.out" 2>"$dir/sim.err" &
+    local sim_pid=$!
+    exec {control}>"$sim_in"
+    local device=
+    for _ in $(seq 100); do
+        device=$(head -n 1 "$dir/sim.out" 2>/dev/null || true)
+        [ -n "$device" ] && break
+        sleep 0.05
+    done
+    if [ -n "$hangup_packets" ]; then
+        (
+            while [ "$(grep -c '^in 04 03' "$dir/modsim.log" 2>/dev/null || true)" -lt "$hangup_packets" ]; do
+                kill -0 "$sim_pid" 2>/dev/null || exit 0
+                sleep 0.02
+            done
+            echo hangup >&"$control"
+        ) &
+    fi
+    local started=$SECONDS status=0
+    timeout "$row_limit" "$cli" update --port "$device" --answer-timeout "$timeout_ms" "$image" \
+        >"$dir/cli.out" 2>"$dir/cli.err" || status=$?
+    local took=$((SECONDS - started))
+    # The simulator may be gone already (a hang-up row): a write would end
+    # this shell with SIGPIPE, so it is made in a subshell.
+    (echo quit >&"$control") 2>/dev/null || true
+    exec {control}>&-
+    for _ in $(seq 50); do kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    local seen
+    if [ "$status" = 124 ]; then
+        seen="no result after ${row_limit} s"
+    else
+        seen=$(tail -n 1 "$dir/cli.err" 2>/dev/null)
+        [ -n "$seen" ] || seen=$(tail -n 1 "$dir/cli.out")
+    fi
+    local held
+    held=$(module_image "$dir/saved.bin")
+    local verdict=ok
+    if [ "$status" = 0 ] && [ "$held" != yes ]; then verdict="FALSE SUCCESS"; fi
+    if [ "$held" = "WRONG IMAGE" ]; then verdict="WRONG IMAGE"; fi
+    if [ "$status" = 124 ]; then verdict="NO END"; fi
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$label" "update" "exit $status: $seen" "$held" "$took" "$verdict" \
+        >"$dir/row"
+}
+
+
+# The window program under Xvfb: connect to the simulated adapter, wait for
+# the main menu, let the module hang up, and see where the window ends.
+# Runs inside xvfb-run (see window_row); writes the row to DIR/row.
+window_row_under_x() {
+    local dir=$1
+    local sim_in=$dir/sim.in
+    mkfifo "$sim_in"
+    "$modsim" --log "$dir/modsim.log" <"$sim_in" >"$dir/sim.out" 2>"$dir/sim.err" &
+    local sim_pid=$!
+    exec {control}>"$sim_in"
+    local device=
+    for _ in $(seq 100); do
+        device=$(head -n 1 "$dir/sim.out" 2>/dev/null || true)
+        [ -n "$device" ] && break
+        sleep 0.05
+    done
+    # A copy under a name of its own keeps the single-instance lock apart.
+    local name="orvanetools-faults-$$"
+    mkdir -p "$dir/program" "$dir/runtime"
+    chmod 700 "$dir/runtime"
+    cp "$window" "$dir/program/$name"
+    [ -d "$bin/resource" ] && cp -r "$bin/resource" "$dir/program/resource"
+    local started=$SECONDS
+    XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+        "$dir/program/$name" --port "$device" >"$dir/window.out" 2>&1 &
+    local pid=$!
+    local seen="" verdict=ok
+    local win
+    win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || true
+    if [ -z "$win" ]; then
+        seen="no window"; verdict="NO END"
+    else
+        eval "$(xdotool getwindowgeometry --shell "$win" | tr '[:upper:]' '[:lower:]')"
+        sleep 1
+        local screen=$dir/screen.png
+        pixel() { convert "$screen" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+        wait_for_pixel() { # X Y COLOUR TRIES
+            for _ in $(seq "$4"); do
+                import -window root "$screen"
+                [ "$(pixel "$1" "$2")" = "$3" ] && return 0
+                sleep 0.25
+            done
+            return 1
+        }
+        xdotool mousemove $((x + 600)) $((y + 270)) click 1
+        # The disconnect button's frame marks the main menu; the connect
+        # button's blue the welcome page.
+        if ! wait_for_pixel 341 555 "srgb(30,30,30)" 80; then
+            seen="main menu never shown"; verdict="NO END"
+        else
+            (echo hangup >&"$control") 2>/dev/null || true
+            if wait_for_pixel 735 250 "srgb(0,113,188)" 80 && grep -q "com hardware err" "$dir/window.out"; then
+                cp "$screen" "$dir/welcome-after-hangup.png"
+                seen="back on the welcome page with the connect button, status line 通讯口异常! and the port's error text"
+            else
+                seen="welcome page not shown again"; verdict="NO END"
+            fi
+        fi
+        kill -0 "$pid" 2>/dev/null || { seen="$seen; the program died"; verdict="CRASH"; }
+        xdotool mousemove $((x + width - 16)) $((y + 14)) click 1 2>/dev/null || true
+    fi
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    local status=0
+    wait "$pid" || status=$?
+    [ "$verdict" = ok ] && [ "$status" != 0 ] && { seen="$seen; exit status $status"; verdict="CRASH"; }
+    (echo quit >&"$control") 2>/dev/null || true
+    exec {control}>&-
+    kill "$sim_pid" 2>/dev/null || true
+    wait "$sim_pid" 2>/dev/null || true
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "hang-up while the main menu is shown" "window" "$seen" \
+        "n/a (no update)" "$((SECONDS - started))" "$verdict" >"$dir/row"
+}
+
+window_row() {
+    local dir=$work/$1
+    mkdir -p "$dir"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --window-row "$dir" --build "$build" $([ "$quick" = 1 ] && echo --quick) \
+        >"$dir/xvfb.out" 2>&1 || true
+    if [ ! -f "$dir/row" ]; then
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "hang-up while the main menu is shown" "window" \
+            "could not be run: $(tail -n 1 "$dir/xvfb.out")" "n/a" 0 "NOT RUN" >"$dir/row"
+    fi
+}
+
+write_table() {
+    local rows_file=$1
+    echo "# Fault matrix"
+    echo
+    echo "What the user sees when the simulated module misbehaves, and whether the module ends"
+    echo "with the right image. Each update row runs the real \`orvanetools-cli update\` against"
+    echo "\`orvane-modsim\` with the fault option shown; the module saves the image it received"
+    echo "only when the end step has verified the image's size and check value, and \"Module holds"
+    echo "the new image\" compares that file with the image sent. The command line tool prints the"
+    echo "same error texts as the update page of the window. The main-menu row runs the real"
+    echo "window program under Xvfb."
+    echo
+    echo "The rule every row keeps: an update reports success only when the module confirmed the"
+    echo "end of a transfer whose check value it verified (Check: ok)."
+    echo
+    echo "Regenerate with \`scripts/fault-matrix.sh\` (after a build); the test suite runs the"
+    echo "same matrix with \`--quick\` (test \`fault_matrix\`)."
+    echo
+    echo "Settings of this run: answer wait ${timeout_ms} ms, image of ${image_size} bytes."
+    echo
+    echo "| # | Fault | Run | What the user sees | Module holds the new image | Time (s) | Check |"
+    echo "|---|---|---|---|---|---|---|"
+    sort "$rows_file" | while IFS=$'\t' read -r id label kind seen held took verdict; do
+        echo "| $id | $label | $kind | $seen | $held | $took | $verdict |"
+    done
+}
+
+if [ -n "$window_dir" ]; then
+    id=19
+    window_row_under_x "$window_dir"
+    exit 0
+fi
+
+rows=(
+    "01|no fault|"
+    "02|every 5th request dropped|--drop-every 5"
+    "03|check byte of every 5th answer corrupted|--corrupt-every 5"
+    "04|random noise between frames|--noise"
+    "05|silence (no answers at all)|--silent"
+    "06|stays in the boot loader|--stay-in-boot"
+    "07|boot-in never confirmed|--no-confirm 1"
+    "08|start never confirmed|--no-confirm 2"
+    "09|packets never confirmed|--no-confirm 3"
+    "10|end never confirmed|--no-confirm 4"
+    "11|reboot never confirmed|--no-confirm 5"
+    "12|packets acknowledged with 0xFE|--ack-fe"
+    "13|every 4th packet refused (answer 7)|--refuse-every 4"
+    "14|every 4th packet refused with 0xFF|--refuse-every 4 --refuse-byte 255"
+    "15|paced at 115200 baud|--baud 115200"
+    "16|paced at 115200 baud, every 5th request dropped|--baud 115200 --drop-every 5"
+)
+
+for row in "${rows[@]}"; do
+    IFS='|' read -r id label args <<<"$row"
+    [[ $id =~ $only ]] && update_row "$id" "$label" "$args" &
+done
+[[ 17 =~ $only ]] && update_row 17 "hang-up in the middle of the transfer" "" 20 &
+[[ 18 =~ $only ]] && update_row 18 "hang-up in the middle of the transfer, paced at 115200 baud" "--baud 115200" 20 &
+[[ 19 =~ $only ]] && window_row 19 &
+wait
+
+cat "$work"/*/row >"$work/rows.tsv"
+if [ "$out" = - ]; then
+    write_table "$work/rows.tsv"
+else
+    mkdir -p "$(dirname "$out")"
+    write_table "$work/rows.tsv" >"$out"
+    echo "wrote $out"
+fi
+bad=$(cut -f7 "$work/rows.tsv" | grep -cv '^ok$' || true)
+if [ "$bad" != 0 ]; then
+    echo "fault matrix: $bad row(s) broke the rule or did not end:" >&2
+    grep -v $'\tok$' "$work/rows.tsv" >&2
+    exit 1
+fi

@@ -1,0 +1,211 @@
+// Writes the seed corpora of the fuzz targets from a real conversation with
+// the simulated module: the frames it sent while being identified, asked for
+// its version texts, its status record, a parameter command, a calibration,
+// and while receiving a firmware image.
+//   make_corpus CORPUS_DIR      (ORVANE_BIN_DIR names the directory of orvane-modsim)
+#include "ModSim.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/VersionBlock.h"
+#include "iomodule/CalibrationCommand.h"
+#include "iomodule/ParameterCommand.h"
+#include "iomodule/StatusDownload.h"
+#include "iomodule/SyncPayloads.h"
+#include "link/FrameCodec.h"
+#include "link/PortSession.h"
+#include "link/VxPtl.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray application_image(int size)
+{
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i)
+        image[i] = char(i * 29 + 3);
+    QByteArray block(VersionBlock::size, '\0');
+    block.replace(0, 8, "APP.PX30");
+    block.replace(22, 6, "V2.0.0");
+    block.replace(52, 7, "QH-PX30");
+    image.replace(VersionBlock::image_offset, VersionBlock::size, block);
+    image.replace(FirmwareUpdate::model_name_offset, 12, QByteArray("PX30-RTU-MT\0", 12));
+    return image;
+}
+
+bool write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Files are named after their content, as libFuzzer names its own.
+void add_seed(const QString &corpus, const QByteArray &bytes)
+{
+    QDir().mkpath(corpus);
+    const QString name = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+    write_file(QDir(corpus).filePath(name), bytes);
+}
+
+// Payloads the module sent (log lines "out HEX"), in order.
+QList<QByteArray> module_payloads(const ModSim &sim)
+{
+    QList<QByteArray> payloads;
+    for (const QString &line : sim.log_lines("out "))
+        payloads.append(QByteArray::fromHex(line.mid(4).toLatin1()));
+    return payloads;
+}
+
+QByteArray piece(const QByteArray &payload, bool raw = false)
+{
+    return char((raw ? 0x80 : 0) | payload.size()) + payload;
+}
+
+class Conversation
+{
+public:
+    explicit Conversation(ModSim &sim) : m_session(sim.device()) {}
+
+    bool start()
+    {
+        if (!m_session.open())
+            return false;
+        m_session.engine()->set_answer_timeout_ms(300);
+        QSignalSpy started(m_session.engine(), &VxPtl::show_firmware_finished);
+        m_session.start();
+        return started.wait(5000);
+    }
+
+    // Sends and waits for one answer of the given kind.
+    QByteArray ask_common(const QByteArray &data)
+    {
+        QSignalSpy answer(m_session.engine(), &VxPtl::show_com_data);
+        m_session.engine()->send_common_data(data);
+        return answer.wait(2000) ? answer.at(0).at(0).toByteArray() : QByteArray();
+    }
+
+    QByteArray ask_info(const QByteArray &data)
+    {
+        QSignalSpy answer(m_session.engine(), &VxPtl::show_info_data);
+        m_session.engine()->send_query_info_data(data);
+        return answer.wait(2000) ? answer.at(0).at(0).toByteArray() : QByteArray();
+    }
+
+    bool update(const QString &image_path)
+    {
+        QSignalSpy finished(m_session.engine(), &VxPtl::show_firmware_finished);
+        m_session.engine()->set_firmware_path(image_path);
+        m_session.engine()->request_update();
+        return finished.wait(30000);
+    }
+
+private:
+    PortSession m_session;
+};
+
+// Identification, both info queries, the whole status record, a save, and a
+// calibration: the answers go into the module corpus as a page-event list.
+bool record_module_answers(const QString &corpus, const QStringList &sim_args)
+{
+    ModSim sim(sim_args);
+    if (!sim.start())
+        return false;
+    Conversation conversation(sim);
+    if (!conversation.start())
+        return false;
+    QByteArray events;
+    const auto add = [&events](quint8 event, const QByteArray &data) {
+        events += piece(char(0) + QByteArray());  // a tick before each answer
+        events += piece(char(event) + data.left(126));
+    };
+    add(1, conversation.ask_common(SyncPayloads::identification_request()));
+    add(2, conversation.ask_info(SyncPayloads::boot_info_query()));
+    add(2, conversation.ask_info(SyncPayloads::application_info_query()));
+    StatusDownload download;
+    while (!download.complete()) {
+        const QByteArray answer = conversation.ask_common(download.next_request());
+        if (!download.take_answer(answer))
+            return false;
+        add(1, answer);
+    }
+    events += piece(QByteArray("\x05\x01", 2));  // open the parameter page
+    events += piece(QByteArray("\x04\x01", 2));  // save
+    add(1, conversation.ask_common(ParameterCommand::build(ParameterCommand::Save, {})));
+    events += piece(QByteArray("\x05\x03", 2));  // open the calibration page
+    events += piece(QByteArray("\x08\x01", 2));  // start
+    for (int tick = 0; tick < 5; ++tick) {
+        const QByteArray command = tick < 3 ? CalibrationCommand::start() : CalibrationCommand::poll();
+        events += piece(QByteArray("\x08\x00", 2));
+        add(1, conversation.ask_common(command));
+    }
+    add_seed(corpus + "/module", events);
+    for (const QByteArray &payload : module_payloads(sim)) {
+        add_seed(corpus + "/engine", char(0) + payload);
+        add_seed(corpus + "/frame", char(0) + frame_encode(payload));
+    }
+    return true;
+}
+
+// A whole update: the module's answers in order are the update corpus.
+bool record_update(const QString &corpus, const QString &dir, const QStringList &sim_args)
+{
+    const QString image_path = QDir(dir).filePath("user.bin");
+    const QByteArray image = application_image(1800);
+    if (!write_file(image_path, image))
+        return false;
+    add_seed(corpus + "/image", image);
+    ModSim sim(sim_args);
+    if (!sim.start())
+        return false;
+    Conversation conversation(sim);
+    if (!conversation.start() || !conversation.update(image_path))
+        return false;
+    // The run starts with the second identity query; its first answer is
+    // the start-up query's.
+    QByteArray answers, raw_stream;
+    const QList<QByteArray> payloads = module_payloads(sim);
+    for (int i = 1; i < payloads.size(); ++i) {
+        answers += piece(payloads[i]);
+        raw_stream += frame_encode(payloads[i]);
+    }
+    add_seed(corpus + "/update", answers);
+    add_seed(corpus + "/frame", char(5) + raw_stream);
+    add_seed(corpus + "/engine", char(0x21) + raw_stream.left(4000));
+    return true;
+}
+
+void add_image_seeds(const QString &corpus)
+{
+    QByteArray boot = application_image(2048);
+    boot.replace(VersionBlock::image_offset, 8, "KWQ.BOOT");
+    add_seed(corpus + "/image", boot);
+    add_seed(corpus + "/image", application_image(1700));  // model name cut short
+    add_seed(corpus + "/image", application_image(1000));  // no version block
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_corpus CORPUS_DIR\n");
+        return 2;
+    }
+    const QString corpus = QString::fromLocal8Bit(argv[1]);
+    QTemporaryDir dir;
+    bool ok = record_module_answers(corpus, {});
+    ok = ok && record_module_answers(corpus, {"--model", "PX30-8TC", "--calibration-time", "2"});
+    ok = ok && record_update(corpus, dir.path(), {});
+    ok = ok && record_update(corpus, dir.path(), {"--ack-fe", "--refuse-every", "5"});
+    add_image_seeds(corpus);
+    std::fprintf(stderr, ok ? "corpus written to %s\n" : "make_corpus failed; corpus in %s incomplete\n",
+                 argv[1]);
+    return ok ? 0 : 1;
+}
