@@ -8,7 +8,6 @@
 #include "link/VxPtl.h"
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,21 +73,19 @@ private Q_SLOTS:
         QVERIFY(session.open());
         VxPtl *engine = session.engine();
         engine->set_answer_timeout_ms(answer_ms);
-        QSignalSpy finished(engine, &VxPtl::show_firmware_finished);
-        QSignalSpy failed(engine, &VxPtl::show_firmware_err_info);
+        // Outcomes arrive queued in this thread: 0 for success, else the code.
+        QObject receiver;
+        QList<int> outcomes;
+        connect(engine, &VxPtl::show_firmware_finished, &receiver, [&outcomes] { outcomes.append(0); });
+        connect(engine, &VxPtl::show_firmware_err_info, &receiver, [&outcomes](uchar e) { outcomes.append(e); });
         session.start();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 1, 10000);
-        QCOMPARE(finished.count(), 1);  // the start-up query
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
+        QCOMPARE(outcomes.at(0), 0);  // the start-up query
 
         engine->set_firmware_path(image_path);
         engine->request_update();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count() + failed.count(), 2, 60000);
-        if (error == 0) {
-            QCOMPARE(finished.count(), 2);
-        } else {
-            QCOMPARE(failed.count(), 1);
-            QCOMPARE(int(failed.at(0).at(0).value<uchar>()), error);
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 60000);
+        QCOMPARE(outcomes.at(1), error);
         QCOMPARE(sim.log_lines("in 04 01").size(), boot_ins);
         QCOMPARE(QFile::exists(saved_path), saved);
         if (saved) {
