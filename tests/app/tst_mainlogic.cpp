@@ -22,7 +22,6 @@ constexpr int short_answer_timeout_ms = 100;
 // Window positions of the buttons the tests press.
 const QPoint connect_button(600, 270);
 const QPoint disconnect_button(400, 555);
-const QPoint update_button(70, 300);
 
 // The real main document in a view, with the page flow on its root item.
 class App
@@ -47,6 +46,13 @@ public:
     bool shown(const char *name) const { return find(name)->property("visible").toBool(); }
     ItemWaterRipple *ripple() const { return m_root->findChild<ItemWaterRipple *>(QStringLiteral("ui_waterripple")); }
     void click(const QPoint &at) { QTest::mouseClick(&m_view, Qt::LeftButton, Qt::NoModifier, at); }
+    // The centre of an item in the window; the menu's buttons move when the
+    // module application hides the ones that do not suit the module.
+    QPoint centre_of(const char *name) const
+    {
+        auto *item = qobject_cast<QQuickItem *>(find(name));
+        return item ? item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint() : QPoint();
+    }
     void choose_port(const QString &port) { find("ui_seriallist")->setProperty("comname", port); }
 
 private:
@@ -202,10 +208,11 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     QVERIFY(app.ready());
     app.click(connect_button);
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    app.find("ui_moduletype")->setProperty("txt", QStringLiteral("型号：PX30-RTU-MT"));
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
 
     QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    app.click(update_button);
+    app.click(app.centre_of("ui_update"));
     QCOMPARE(opened.count(), 1);
     QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
     QVERIFY(page);
