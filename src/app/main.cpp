@@ -1,5 +1,6 @@
 #include "app/AppInstanceLock.h"
 #include "app/GalleryView.h"
+#include "app/MainLogic.h"
 #include "items/UsrItems.h"
 
 #include <QCommandLineParser>
@@ -22,6 +23,8 @@ struct LaunchOptions
 {
     // --help or --version has been answered; the program ends at once.
     bool answered = false;
+    // Ports the system does not list (--port, repeatable), offered first.
+    QStringList ports;
     // --gallery: show the display item gallery instead of the service tool.
     bool gallery = false;
 };
@@ -32,6 +35,11 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Also offer the serial device <path> (a pseudo-terminal, a symlink, "
+                                                 "a virtual port); repeatable, the first is preselected."),
+                                  QStringLiteral("path"));
+    parser.addOption(port);
     const QCommandLineOption gallery(QStringLiteral("gallery"),
                                      QStringLiteral("Show the gallery of display items for panel designers."));
     parser.addOption(gallery);
@@ -39,6 +47,7 @@ LaunchOptions parse_launch_options(const QStringList &arguments)
     // An unknown option is reported and otherwise ignored.
     if (!parser.parse(arguments))
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+    options.ports = parser.values(port);
     if (parser.isSet(help)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         options.answered = true;
@@ -84,9 +93,7 @@ QObject *find_main_window_item(const QQuickView &view)
 // the document lacks it) and is destroyed before the view.
 std::unique_ptr<QObject> create_page_flow(QObject *main_window_item, const LaunchOptions &options)
 {
-    Q_UNUSED(main_window_item)
-    Q_UNUSED(options)
-    return nullptr;
+    return std::make_unique<MainLogic>(options.ports, main_window_item);
 }
 
 int run_main_window(QGuiApplication &app, const LaunchOptions &options)

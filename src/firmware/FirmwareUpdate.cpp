@@ -95,37 +95,54 @@ QByteArray FirmwareUpdate::query_identity()
 
 bool FirmwareUpdate::read_version_block(VersionBlock &block)
 {
-    if (!QFileInfo::exists(m_firmware_path)) {
-        qDebug() << "bin no exits";
-        m_error_code = error_image_missing;
-        return false;
-    }
+    const quint8 error = read_version_block(m_firmware_path, block);
+    if (error != no_error)
+        m_error_code = error;
+    return error == no_error;
+}
+
+quint8 FirmwareUpdate::read_version_block(const QString &path, VersionBlock &block)
+{
     block = VersionBlock();
-    QFile file(m_firmware_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error_code = error_image_unreadable;
-        return false;
+    if (!QFileInfo::exists(path)) {
+        qDebug() << "bin no exits";
+        return error_image_missing;
     }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return error_image_unreadable;
     QByteArray bytes;
     if (file.seek(VersionBlock::image_offset))
         bytes = file.read(VersionBlock::size);
     file.close();
+    // A short image leaves the rest of the block zero.
     block = VersionBlock(bytes);
-    return true;
+    return no_error;
+}
+
+quint8 FirmwareUpdate::check_image_file(const QString &path, VersionBlock *block)
+{
+    VersionBlock local;
+    const quint8 error = read_version_block(path, local);
+    if (block)
+        *block = local;
+    if (error != no_error) {
+        qDebug() << "faild to get local version";
+        return error;
+    }
+    if (!local.is_application()) {
+        qDebug() << "local file error!";
+        return error_image_unknown;
+    }
+    return no_error;
 }
 
 bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
 {
-    if (!read_version_block(local)) {
-        qDebug() << "faild to get local version";
-        return false;
-    }
-    if (!local.is_application()) {
-        m_error_code = error_image_unknown;
-        qDebug() << "local file error!";
-        return false;
-    }
-    return true;
+    const quint8 error = check_image_file(m_firmware_path, &local);
+    if (error != no_error)
+        m_error_code = error;
+    return error == no_error;
 }
 
 bool FirmwareUpdate::check_version()
@@ -195,6 +212,17 @@ QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
     const QByteArray field = image.mid(model_name_offset, model_name_length);
     const int zero = field.indexOf('\0');
     return zero < 0 ? field : field.left(zero);
+}
+
+QString FirmwareUpdate::error_text(quint8 code)
+{
+    static const char *const texts[] = {
+        "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常", "BIN文件未知",   "进入升级模式失败",
+        "开始升级失败",    "发送升级包数据失败", "结束升级失败",  "版本查询未响应",
+    };
+    if (code < error_identity || code > error_version_query)
+        return {};
+    return QString::fromUtf8(texts[code - 1]);
 }
 
 QString FirmwareUpdate::identity_text(const QByteArray &identity)

@@ -65,6 +65,12 @@ public:
     // 2 or 3) when the file is missing or cannot be opened.
     bool read_version_block(VersionBlock &block);
 
+    // The checks made on an image before anything is sent to the module:
+    // 0 when `path` holds an application image, else error code 2, 3 or 4.
+    static quint8 check_image_file(const QString &path, VersionBlock *block = nullptr);
+
+    // The user text of an error code 1 to 9 (empty for any other value).
+    static QString error_text(quint8 code);
     // Identity bytes as upper-case hex pairs joined by "-".
     static QString identity_text(const QByteArray &identity);
     // Progress of packet `number` for an image of `size` bytes, 0 to 100.
@@ -83,6 +89,7 @@ private:
     bool send_step_request(Step step);
     bool send_start_request();
     bool check_local_version_block(VersionBlock &local);
+    static quint8 read_version_block(const QString &path, VersionBlock &block);
     bool running() const;
 
     VxPtl *m_engine = nullptr;

@@ -1,0 +1,93 @@
+#include "link/PortSession.h"
+
+#include "link/VxPtl.h"
+
+#include <QDebug>
+
+PortSession::PortSession(const QString &port_name, QObject *parent)
+    : QObject(parent)
+    , m_port_name(port_name)
+{
+}
+
+PortSession::~PortSession()
+{
+    stop();
+}
+
+void PortSession::apply_port_settings()
+{
+    m_port.setPortName(m_port_name);
+    m_port.setBaudRate(baud_rate, QSerialPort::AllDirections);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setParity(QSerialPort::NoParity);
+}
+
+bool PortSession::open()
+{
+    apply_port_settings();
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_error_text = QStringLiteral("%1 serial port open faild:%2").arg(m_port_name, m_port.errorString());
+        qDebug().noquote() << m_error_text;
+        return false;
+    }
+    m_engine = std::make_unique<VxPtl>();
+    connect(&m_port, &QSerialPort::errorOccurred, this, &PortSession::on_port_error);
+    connect(&m_port, &QSerialPort::readyRead, this, &PortSession::on_ready_read);
+    connect(m_engine.get(), &VxPtl::msg_frame_push, this, &PortSession::on_frame);
+    return true;
+}
+
+void PortSession::start()
+{
+    if (m_engine && !m_engine->isRunning())
+        m_engine->start();
+}
+
+void PortSession::stop()
+{
+    if (m_engine) {
+        m_engine->msg_proc_quit();
+        m_engine->wait();
+    }
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void PortSession::on_ready_read()
+{
+    const QByteArray bytes = m_port.readAll();
+    if (m_engine)
+        m_engine->msg_receive(bytes);
+}
+
+void PortSession::on_frame(const QByteArray &frame)
+{
+    if (!m_port.isOpen())
+        return;
+    if (m_port.write(frame) != frame.size()) {
+        qDebug().noquote() << "write failed:" << m_port.errorString();
+        return;
+    }
+    // Hand the frame to the line now rather than on the next pass of the
+    // event loop: every round trip of an update waits on it.
+    m_port.flush();
+}
+
+void PortSession::on_port_error(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || m_failed)
+        return;
+    qDebug() << error;
+    // Timeouts of blocking calls are no fault of the line.
+    if (error == QSerialPort::TimeoutError)
+        return;
+    m_failed = true;
+    m_error_text = QStringLiteral("通讯口异常!") + m_port.errorString();
+    // The run in progress ends with its error code, never as a success.
+    if (m_engine)
+        m_engine->msg_proc_quit();
+    m_port.close();
+    emit port_failed(m_error_text);
+}

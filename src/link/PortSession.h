@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <memory>
+
+class VxPtl;
+
+// Joins a serial port and a protocol engine without any user interface:
+// opens the port at 115200 8N1, feeds received bytes to the engine, writes
+// the engine's frames, and stops the engine's thread cleanly. A port error
+// while open (a pulled adapter, a closed far end) ends the session and is
+// reported once through port_failed.
+class PortSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint32 baud_rate = 115200;
+
+    explicit PortSession(const QString &port_name, QObject *parent = nullptr);
+    ~PortSession() override;
+
+    // Opens the port and creates the engine (its thread not yet started).
+    // On failure error_text() says why.
+    bool open();
+    // Starts the engine's worker thread at once.
+    void start();
+    // Tells the engine to quit, waits for its thread and closes the port.
+    void stop();
+
+    VxPtl *engine() const { return m_engine.get(); }
+    bool is_open() const { return m_port.isOpen(); }
+    QString port_name() const { return m_port_name; }
+    QString error_text() const { return m_error_text; }
+
+signals:
+    void port_failed(QString message);
+
+private slots:
+    void on_ready_read();
+    void on_frame(const QByteArray &frame);
+    void on_port_error(QSerialPort::SerialPortError error);
+
+private:
+    void apply_port_settings();
+
+    QString m_port_name;
+    QSerialPort m_port;
+    std::unique_ptr<VxPtl> m_engine;
+    QString m_error_text;
+    bool m_failed = false;
+};

@@ -1,0 +1,45 @@
+#include "CommandIdentify.h"
+
+#include "CliOutput.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "ModuleConnection.h"
+#include "ModuleReport.h"
+
+#include <QCommandLineParser>
+
+int run_identify(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Shows the module's identity, its model name and the version texts of its application and boot loader.");
+    command_line::add_connection_options(parser);
+    const int parsed = command_line::parse(parser, "identify", arguments);
+    if (parsed >= 0)
+        return parsed;
+    if (!parser.positionalArguments().isEmpty()) {
+        cli_output::print_error("identify takes no arguments besides its options");
+        return exit_status::usage;
+    }
+    ConnectionOptions options;
+    if (!command_line::read_connection_options(parser, options))
+        return exit_status::usage;
+
+    ModuleConnection module(options.port, options.answer_timeout_ms);
+    const int connected = module.connect_module();
+    if (connected != exit_status::success)
+        return module_report::connection_failure(module, connected);
+    cli_output::print("identity: " + module.identity());
+
+    QByteArray model;
+    QByteArray application;
+    QByteArray boot_loader;
+    if (!module.query_model(model) || !module.request_info(0x00, application) ||
+        !module.request_info(0x01, boot_loader))
+        return module_report::unanswered(module);
+    module.close();
+    cli_output::print("model: " + QString::fromLocal8Bit(model));
+    cli_output::print("application: " + module_report::version_text(application));
+    cli_output::print("boot loader: " + module_report::version_text(boot_loader));
+    return exit_status::success;
+}

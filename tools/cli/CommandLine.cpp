@@ -1,0 +1,94 @@
+#include "CommandLine.h"
+
+#include "CliOutput.h"
+#include "ExitStatus.h"
+#include "link/VxPtl.h"
+
+namespace {
+
+const char *const program_name = "orvanetools-cli";
+
+QString command_help(const QCommandLineParser &parser, const QString &command)
+{
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const int start = text.indexOf(usage);
+    if (start >= 0) {
+        const int name_end = text.indexOf(' ', start + usage.size());
+        text.replace(start, name_end - start, usage + program_name + ' ' + command);
+    }
+    return text + '\n' + command_line::exit_status_help();
+}
+
+}  // namespace
+
+namespace command_line {
+
+void add_connection_options(QCommandLineParser &parser)
+{
+    parser.addOption({"port", "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).", "PORT"});
+    parser.addOption({"answer-timeout",
+                      "How long to wait for each answer of the module, in ms (default 3000). "
+                      "A request goes out again after each unanswered wait, 10 times at most.",
+                      "MS"});
+    parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
+}
+
+int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments)
+{
+    const QCommandLineOption help({"h", "help"}, "Show this help.");
+    parser.addOption(help);
+    if (!parser.parse(QStringList{program_name} + arguments)) {
+        cli_output::print_error(parser.errorText());
+        cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
+        return exit_status::usage;
+    }
+    if (parser.isSet(help)) {
+        cli_output::print(command_help(parser, command));
+        return exit_status::success;
+    }
+    return -1;
+}
+
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options)
+{
+    options.port = parser.value("port");
+    if (options.port.isEmpty()) {
+        cli_output::print_error("missing --port PORT");
+        return false;
+    }
+    if (parser.isSet("answer-timeout")) {
+        bool ok = false;
+        options.answer_timeout_ms = parser.value("answer-timeout").toInt(&ok);
+        if (!ok || options.answer_timeout_ms <= 0) {
+            cli_output::print_error("--answer-timeout needs a positive number of milliseconds");
+            return false;
+        }
+    }
+    options.verbose = parser.isSet("verbose");
+    cli_output::show_debug_lines(options.verbose);
+    return true;
+}
+
+QString exit_status_help()
+{
+    return QStringLiteral(
+        "Exit status:\n"
+        "  0   success\n"
+        "  1   获取MAC标签失败 (the module did not give its identity)\n"
+        "  2   BIN文件大小异常 (image file missing)\n"
+        "  3   BIN文件打开异常 (image file cannot be opened)\n"
+        "  4   BIN文件未知 (not an application image)\n"
+        "  5   进入升级模式失败 (boot-in not confirmed)\n"
+        "  6   开始升级失败 (start not confirmed)\n"
+        "  7   发送升级包数据失败 (packet transfer failed)\n"
+        "  8   结束升级失败 (end not confirmed)\n"
+        "  9   版本查询未响应 (version query unanswered)\n"
+        "  10  the port cannot be opened\n"
+        "  11  the port failed while in use (e.g. the adapter was pulled)\n"
+        "  12  the module left a request unanswered\n"
+        "  13  the image is for another model (see --force)\n"
+        "  64  bad command line\n");
+}
+
+}  // namespace command_line

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+// Options every command that talks to a module shares.
+struct ConnectionOptions
+{
+    QString port;
+    int answer_timeout_ms = 3000;
+    bool verbose = false;
+};
+
+namespace command_line {
+
+void add_connection_options(QCommandLineParser &parser);
+
+// Parses `arguments` (the words after the command name). Returns -1 when the
+// command should go on, otherwise the exit status (help shown, or an error
+// printed with a hint).
+int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments);
+
+// Fills `options`; false (with the message printed) when one is missing or bad.
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options);
+
+// The exit statuses, as the help texts list them.
+QString exit_status_help();
+
+}  // namespace command_line

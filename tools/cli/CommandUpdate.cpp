@@ -1,0 +1,104 @@
+#include "CommandUpdate.h"
+
+#include "CliOutput.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "ModuleConnection.h"
+#include "ModuleReport.h"
+#include "ProgressDisplay.h"
+#include "firmware/FirmwareUpdate.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace {
+
+// The checks that need no module: a missing, unreadable or foreign file is
+// refused before the port is touched.
+int check_image(const QString &path, QByteArray &model)
+{
+    const quint8 error = FirmwareUpdate::check_image_file(path);
+    if (error != FirmwareUpdate::no_error) {
+        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
+        return error;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + path);
+        return FirmwareUpdate::error_image_unreadable;
+    }
+    file.seek(FirmwareUpdate::model_name_offset);
+    model = FirmwareUpdate::image_model_name(QByteArray(FirmwareUpdate::model_name_offset, '\0') +
+                                             file.read(FirmwareUpdate::model_name_length));
+    return exit_status::success;
+}
+
+int report_update(const ModuleConnection &module, const ModuleConnection::UpdateResult &result)
+{
+    if (module.port_failed()) {
+        cli_output::print_error(module.error_text());
+        return exit_status::port_failed;
+    }
+    if (result.error_code != 0) {
+        cli_output::print_error(FirmwareUpdate::error_text(quint8(result.error_code)));
+        return result.error_code;
+    }
+    cli_output::print("update finished");
+    return exit_status::success;
+}
+
+}  // namespace
+
+int run_update(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Writes a firmware image into the module. The image must be an application image for the model the "
+        "module reports, unless --force is given.");
+    command_line::add_connection_options(parser);
+    parser.addOption({"force", "Write the image even when its model name differs from the module's."});
+    parser.addPositionalArgument("IMAGE", "The firmware image (.bin).");
+    const int parsed = command_line::parse(parser, "update", arguments);
+    if (parsed >= 0)
+        return parsed;
+    if (parser.positionalArguments().size() != 1) {
+        cli_output::print_error("update needs exactly one IMAGE");
+        return exit_status::usage;
+    }
+    ConnectionOptions options;
+    if (!command_line::read_connection_options(parser, options))
+        return exit_status::usage;
+    const QString image_path = parser.positionalArguments().constFirst();
+
+    QByteArray image_model;
+    const int image_status = check_image(image_path, image_model);
+    if (image_status != exit_status::success)
+        return image_status;
+
+    ModuleConnection module(options.port, options.answer_timeout_ms);
+    const int connected = module.connect_module();
+    if (connected != exit_status::success)
+        return module_report::connection_failure(module, connected);
+    cli_output::print("identity: " + module.identity());
+
+    QByteArray module_model;
+    if (!module.query_model(module_model))
+        return module_report::unanswered(module);
+    cli_output::print("module model: " + QString::fromLocal8Bit(module_model));
+    cli_output::print("image model: " + QString::fromLocal8Bit(image_model));
+    if (module_model != image_model) {
+        if (!parser.isSet("force")) {
+            cli_output::print_error(QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
+                                                   "--force writes it anyway.")
+                                        .arg(QString::fromLocal8Bit(image_model), QString::fromLocal8Bit(module_model)));
+            return exit_status::model_mismatch;
+        }
+        cli_output::print("model differs, written anyway (--force)");
+    }
+
+    ProgressDisplay progress(cli_output::stdout_is_terminal());
+    const ModuleConnection::UpdateResult result =
+        module.run_update(image_path, [&progress](int percent) { progress.show(percent); });
+    progress.finish();
+    return report_update(module, result);
+}

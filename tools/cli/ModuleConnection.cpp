@@ -1,0 +1,128 @@
+#include "ModuleConnection.h"
+
+#include "ExitStatus.h"
+#include "link/VxPtl.h"
+
+#include <QTimer>
+
+ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent)
+    : QObject(parent)
+    , m_session(port_name)
+    , m_answer_timeout_ms(answer_timeout_ms)
+{
+    connect(&m_session, &PortSession::port_failed, this, [this] {
+        m_port_failed = true;
+        m_loop.quit();
+    });
+}
+
+bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout_ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+    if (timeout_ms >= 0)
+        timer.start(timeout_ms);
+    while (!done() && !m_port_failed && (timeout_ms < 0 || timer.isActive()))
+        m_loop.exec();
+    return done();
+}
+
+int ModuleConnection::connect_module()
+{
+    if (!m_session.open())
+        return exit_status::port_open_failed;
+    VxPtl *engine = m_session.engine();
+    engine->set_answer_timeout_ms(m_answer_timeout_ms);
+    connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
+    connect(engine, &VxPtl::show_firmware_finished, this, [this] {
+        if (!m_startup_done) {
+            m_startup_done = true;
+            m_loop.quit();
+            return;
+        }
+        m_update.finished = true;
+        m_loop.quit();
+    });
+    connect(engine, &VxPtl::show_firmware_err_info, this, [this](uchar err) {
+        if (!m_startup_done) {
+            m_startup_done = true;
+            m_startup_error = err;
+        } else {
+            m_update.finished = true;
+            m_update.error_code = err;
+        }
+        m_loop.quit();
+    });
+    connect(engine, &VxPtl::show_com_data, this, [this](const QByteArray &data) {
+        m_common_answers.append(data);
+        m_loop.quit();
+    });
+    connect(engine, &VxPtl::show_info_data, this, [this](const QByteArray &data) {
+        m_info_answers.append(data);
+        m_loop.quit();
+    });
+    m_session.start();
+    wait_until([this] { return m_startup_done; }, -1);
+    if (m_port_failed)
+        return exit_status::port_failed;
+    return m_startup_error;
+}
+
+bool ModuleConnection::request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer)
+{
+    answers.clear();
+    for (int wait = 0; wait < max_unanswered_waits && !m_port_failed; ++wait) {
+        send();
+        if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
+            answer = answers.takeFirst();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ModuleConnection::request_common(const QByteArray &data, QByteArray &answer)
+{
+    return request([this, data] { m_session.engine()->send_common_data(data); }, m_common_answers, answer);
+}
+
+bool ModuleConnection::request_info(quint8 which, QByteArray &answer)
+{
+    return request([this, which] { m_session.engine()->send_query_info_data(QByteArray(1, char(which))); },
+                   m_info_answers, answer);
+}
+
+bool ModuleConnection::query_model(QByteArray &model)
+{
+    QByteArray answer;
+    if (!request_common(QByteArray::fromHex("030000"), answer))
+        return false;
+    model = answer.mid(2);
+    const int zero = model.indexOf('\0');
+    if (zero >= 0)
+        model.truncate(zero);
+    return true;
+}
+
+ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image_path,
+                                                            const std::function<void(int)> &on_progress)
+{
+    VxPtl *engine = m_session.engine();
+    const QMetaObject::Connection progress =
+        connect(engine, &VxPtl::show_firmware_update, this, [&on_progress](uchar percent) { on_progress(percent); });
+    m_update = {};
+    engine->set_firmware_path(image_path);
+    engine->request_update();
+    wait_until([this] { return m_update.finished; }, -1);
+    disconnect(progress);
+    // The engine would pause before dispatching again; nothing more is
+    // asked of it, so it is told to stop right away.
+    m_session.stop();
+    return m_update;
+}
+
+void ModuleConnection::close()
+{
+    m_session.stop();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "link/PortSession.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// One command's conversation with a module: opens the port, waits for the
+// engine's identity query and then asks one request at a time, sending it
+// again after every unanswered wait, as the window program's engine does.
+// Every command of the tool talks to the module through this class.
+class ModuleConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int max_unanswered_waits = 10;
+
+    // Outcome of an update run.
+    struct UpdateResult
+    {
+        bool finished = false;
+        int error_code = 0;  // 1 to 9 when the run failed
+    };
+
+    explicit ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent = nullptr);
+
+    // Opens the port, starts the engine and waits for the module's identity.
+    // Returns the tool's exit status: 0 when the module answered.
+    int connect_module();
+
+    // 0D + data; the 66 data bytes of the 0x0E answer. False when unanswered.
+    bool request_common(const QByteArray &data, QByteArray &answer);
+    // 00 + which; the 64 data bytes of the 0x01 answer.
+    bool request_info(quint8 which, QByteArray &answer);
+    // The model name of the identification answer (empty when unanswered).
+    bool query_model(QByteArray &model);
+
+    // Runs the engine's update procedure with `image_path` (forced, as the
+    // window program does) and stops the engine as soon as it ends.
+    UpdateResult run_update(const QString &image_path, const std::function<void(int)> &on_progress);
+
+    void close();
+
+    QString identity() const { return m_identity; }
+    bool port_failed() const { return m_port_failed; }
+    QString error_text() const { return m_session.error_text(); }
+
+private:
+    bool wait_until(const std::function<bool()> &done, int timeout_ms);
+    bool request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer);
+
+    PortSession m_session;
+    int m_answer_timeout_ms = 3000;
+    QEventLoop m_loop;
+    QString m_identity;
+    int m_startup_error = 0;
+    bool m_startup_done = false;
+    bool m_port_failed = false;
+    QList<QByteArray> m_common_answers;
+    QList<QByteArray> m_info_answers;
+    UpdateResult m_update;
+};

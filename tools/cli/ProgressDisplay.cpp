@@ -1,0 +1,43 @@
+#include "ProgressDisplay.h"
+
+#include "CliOutput.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+
+ProgressDisplay::ProgressDisplay(bool terminal)
+    : m_terminal(terminal)
+{
+}
+
+QString ProgressDisplay::bar(int percent, int width)
+{
+    const int clamped = qBound(0, percent, 100);
+    const int filled = clamped * width / 100;
+    return QStringLiteral("[%1%2] %3%").arg(QString(filled, '#'), QString(width - filled, '.')).arg(clamped, 3);
+}
+
+void ProgressDisplay::show(int percent)
+{
+    if (percent == m_last)
+        return;
+    m_last = percent;
+    if (!m_terminal) {
+        cli_output::print(QStringLiteral("progress %1%").arg(percent));
+        return;
+    }
+    const QByteArray line = '\r' + bar(percent).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+    m_bar_open = true;
+}
+
+void ProgressDisplay::finish()
+{
+    if (!m_bar_open)
+        return;
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    m_bar_open = false;
+}

@@ -1,0 +1,47 @@
+#include "CliCommand.h"
+#include "CliOutput.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+void print_overview()
+{
+    QString text = QStringLiteral(
+        "Usage: orvanetools-cli COMMAND [options]\n"
+        "Service tool for remote-IO modules on a serial port (115200 8N1).\n\n"
+        "Commands:\n");
+    for (const CliCommand &command : cli_commands())
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name).leftJustified(10), command.summary);
+    text += QStringLiteral("\n'orvanetools-cli COMMAND --help' shows a command's options.\n\n");
+    text += command_line::exit_status_help();
+    cli_output::print(text);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("orvanetools-cli");
+    QCoreApplication::setApplicationVersion("1.3.0");
+    cli_output::show_debug_lines(false);
+
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.isEmpty()) {
+        print_overview();
+        return exit_status::usage;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == "--help" || name == "-h" || name == "help") {
+        print_overview();
+        return exit_status::success;
+    }
+    for (const CliCommand &command : cli_commands())
+        if (name == QLatin1String(command.name))
+            return command.run(arguments);
+    cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
+    return exit_status::usage;
+}
