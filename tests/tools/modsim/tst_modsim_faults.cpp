@@ -37,11 +37,20 @@ private Q_SLOTS:
             line.client->send(hex("0000"));
             QVERIFY(line.sim.wait_for_log("out 01", 2000, i + 1));
         }
-        // Heartbeats are no answers: they always pass, the answers alternate.
-        for (QByteArray body : line.client->take_bodies(4 + 1, 2000)) {
-            if (body.at(0) == char(0x01))
-                checks << frame_check(body);
-        }
+        // Heartbeats are no answers and are never corrupted; the answers alternate.
+        QList<QByteArray> others;
+        const auto four_answers = [&] {
+            for (QByteArray body : line.client->take_bodies(0, 0)) {
+                if (body.at(0) == char(0x01))
+                    checks << frame_check(body);
+                else
+                    others << body;
+            }
+            return checks.size() >= 4;
+        };
+        QVERIFY(ModSim::run_events_until(four_answers, 3000));
+        for (const QByteArray &body : others)
+            QCOMPARE(body, hex("0909"));
         QCOMPARE(checks, (QList<bool>{true, false, true, false}));
         QCOMPARE(line.sim.log_lines("corrupt").size(), 2);
         QCOMPARE(line.sim.log_lines("out 01").size(), 4);
