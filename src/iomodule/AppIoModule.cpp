@@ -264,6 +264,11 @@ void AppIoModule::setup_status_page()
 
 void AppIoModule::setup_calibration_page()
 {
+    // One calibration object per page: a second one would send every
+    // command twice.
+    if (m_page_hooked)
+        return;
+    m_page_hooked = true;
     auto *calibration = new PageCalibration(m_page);
     connect(calibration, &PageCalibration::pc_data_out, this, &AppIoModule::app_data_out);
     connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));

@@ -422,6 +422,17 @@ private Q_SLOTS:
         QVERIFY(destroyed.wait(1000));
     }
 
+    void one_calibration_object_per_page()
+    {
+        // A page opened while the first sequence runs is set up again when
+        // it completes; the calibration must still run once.
+        Fixture fixture("PX30-8TC");
+        fixture.module->on_app_workhandle();
+        QObject *page = fixture.open_page(AppIoModule::CalibrationPage, stand_in::calibration_page);
+        fixture.run_sequence();
+        QCOMPARE(page->findChildren<PageCalibration *>().size(), 1);
+    }
+
     void model_list_file_beside_program()
     {
         // The list is read from the program's directory; none is there for tests.
