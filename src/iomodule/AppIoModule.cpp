@@ -285,12 +285,19 @@ void AppIoModule::show_update_info(const QString &text)
 
 void AppIoModule::on_ui_param_cfg(int type)
 {
-    m_config_pending = true;
     QStringList parameters;
-    if (type == ParameterCommand::Save && m_page) {
-        parameters = plain(m_page->property("paramlist")).toStringList();
+    if (type == ParameterCommand::Save) {
+        parameters = m_page ? plain(m_page->property("paramlist")).toStringList() : QStringList();
         qDebug() << parameters;
+        // A save without the full list would write zeros into the module.
+        if (parameters.size() != ParameterCommand::parameter_count) {
+            if (m_page)
+                QMetaObject::invokeMethod(m_page, "ui_show_param_result",
+                                          Q_ARG(QVariant, QStringLiteral("配置失败,请重试!")));
+            return;
+        }
     }
+    m_config_pending = true;
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 
