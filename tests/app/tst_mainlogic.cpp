@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSerialPort>
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void busy_port();
     void silent_module_then_connect_again();
     void vanishing_device_returns_to_welcome();
+    void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
 };
@@ -240,6 +243,23 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     QVERIFY(app.logic()->link());
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
     QCOMPARE(app.info(), QString());
+}
+
+void TestMainLogic::connects_without_slide_show()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.12\n"
+                      "Item { Item { objectName: \"ui_pagewelcome\"; signal ui_dev_connect(string name) } }",
+                      QUrl());
+    QScopedPointer<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    MainLogic logic(root.data());
+    QVERIFY(!logic.link());
+    QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("ui_pagewelcome")), "ui_dev_connect",
+                              Q_ARG(QString, QStringLiteral("/nonexistent/tty")));
+    QVERIFY(logic.link());
+    QCOMPARE(logic.link()->port_name(), QStringLiteral("/nonexistent/tty"));
 }
 
 void TestMainLogic::port_arrival_clears_the_status_line_data()
