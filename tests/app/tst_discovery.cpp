@@ -90,6 +90,7 @@ private Q_SLOTS:
     void nothing_usable_keeps_list();
     void rescan_without_picker_still_signals();
     void native_messages_start_nothing_here();
+    void device_directory_lists_tty_nodes();
 };
 
 void TestDiscovery::initial_scan_offers_extra_ports_first()
@@ -220,6 +221,14 @@ void TestDiscovery::native_messages_start_nothing_here()
     QVERIFY(!discovery.nativeEventFilter("xcb_generic_event_t", message, &result));
     QCOMPARE(result, 7L);
     QVERIFY(!discovery.rescan_pending());
+}
+
+void TestDiscovery::device_directory_lists_tty_nodes()
+{
+    const QSet<QString> entries = SerialComDiscovery::tty_entries(QStringLiteral("/dev"));
+    QVERIFY(entries.contains(QStringLiteral("tty")));  // a character device every Linux has
+    QVERIFY(!entries.contains(QStringLiteral("null")));
+    QVERIFY(SerialComDiscovery::tty_entries(QStringLiteral("/nonexistent")).isEmpty());
 }
 
 QTEST_MAIN(TestDiscovery)
