@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
+import "./MenuPage"
 
 ItemBaseWin {
     id: root
