@@ -34,6 +34,9 @@ struct LaunchOptions
 
 void describe_launch_options(QCommandLineParser &parser)
 {
+    // Qt's own single-dash options ("-reverse", "-platformtheme") are read
+    // whole, never as bundles of one-letter options such as -v or -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
     parser.addHelpOption();
     parser.addVersionOption();

@@ -178,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(asked->readAllStandardOutput().contains(answer));
         QCOMPARE(program.lock_owner(), owner);
     }
+
+    // The options of the Qt application object are no requests for help.
+    void qt_options_start_the_program_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("reverse") << QStringList{QStringLiteral("-reverse")};
+        QTest::newRow("platform theme") << QStringList{QStringLiteral("-platformtheme"), QStringLiteral("none")};
+        QTest::newRow("with a port") << QStringList{QStringLiteral("-reverse"), QStringLiteral("--port"),
+                                                     QStringLiteral("/dev/null")};
+    }
+    void qt_options_start_the_program()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *process = program.start(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        QVERIFY(still_running(process, 300));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstInstanceLock)
