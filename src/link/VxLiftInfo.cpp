@@ -176,12 +176,10 @@ void VxLiftInfo::on_lift_com_send(QByteArray msg)
 
 void VxLiftInfo::app_iomodule_register()
 {
-    if (m_app_registered)
+    if (m_app_registered || !m_engine)
         return;
     m_app_registered = true;
     qDebug() << "app iomodule register";
-    if (!m_engine)
-        return;
     auto *module = new AppIoModule(parent());
     connect(module, &AppIoModule::app_data_out, m_engine, &VxPtl::send_common_data);
     connect(module, &AppIoModule::app_tag00_out, m_engine, &VxPtl::send_query_info_data);
