@@ -34,7 +34,6 @@ QVariant plain(const QVariant &value)
 
 AppIoModule::AppIoModule(QObject *root)
     : QObject(root)
-    , m_work_timer(std::make_unique<QTimer>())
 {
     m_work_timer->setTimerType(Qt::PreciseTimer);
     qDebug() << m_models.adapters();

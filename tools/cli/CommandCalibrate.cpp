@@ -71,7 +71,8 @@ int run_calibrate(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Calibrates an analog IO module against the calibration source connected to all its channels: sends the "
-        "start command three times a second apart, then asks every second until the module reports the end.");
+        "start command three times a second apart, then asks every second until the module reports the end."
+        "\nExit status 13: the module is not of the kind this command serves.");
     command_line::add_connection_options(parser);
     parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
                       "SECONDS"});

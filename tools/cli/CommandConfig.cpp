@@ -103,7 +103,9 @@ int run_config(const QStringList &arguments)
         "Shows or changes an adapter's network and mapping parameters, or restores its factory settings.\n"
         "  show      print the eight parameters\n"
         "  set       change the parameters given as options (the others keep their values)\n"
-        "  restore   restore the factory settings");
+        "  restore   restore the factory settings"
+        "\nExit status 13: the module is not of the kind this command serves."
+        "\nExit status 14: the module refused the command (配置失败,请重试!).");
     command_line::add_connection_options(parser);
     parser.addOption({"json", "show and set: print the parameters as one JSON object."});
     for (const Parameter &parameter : parameters)

@@ -13,7 +13,9 @@
 int run_restart(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Restarts an adapter.");
+    parser.setApplicationDescription("Restarts an adapter."
+        "\nExit status 13: the module is not of the kind this command serves."
+        "\nExit status 14: the module refused the command (配置失败,请重试!).");
     command_line::add_connection_options(parser);
     const int parsed = command_line::parse(parser, "restart", arguments);
     if (parsed >= 0)

@@ -54,7 +54,8 @@ int run_status(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription("Shows an adapter's running status: run time, MAC address, IP address, IO "
-                                     "slots, offline and misconfigured slots, port.");
+                                     "slots, offline and misconfigured slots, port."
+        "\nExit status 13: the module is not of the kind this command serves.");
     command_line::add_connection_options(parser);
     parser.addOption({"json", "Print one JSON object instead of text lines."});
     const int parsed = command_line::parse(parser, "status", arguments);
