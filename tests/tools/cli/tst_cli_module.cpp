@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -28,10 +29,15 @@ struct Run
     QString err;
 };
 
-Run run_cli(const QStringList &arguments)
+QString cli_program()
+{
+    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
+}
+
+Run run_cli(const QStringList &arguments, const QString &program = cli_program())
 {
     QProcess process;
-    process.setProgram(QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli"));
+    process.setProgram(program);
     process.setArguments(arguments);
     process.start();
     Run run;
@@ -219,6 +225,34 @@ private Q_SLOTS:
         for (int i = 0; i < commands.size(); ++i)
             QCOMPARE(commands.at(i), zeros_after(i < 3 ? "0D FC 01" : "0D FC 00").left(commands.at(i).size()));
         QCOMPARE(sim.log_lines("note calibration ended").size(), 1);
+    }
+
+    void model_list_beside_the_program_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("listed as adapter") << QByteArray(R"({"Adapter":["PX30-8TC"]})") << 0;
+        QTest::newRow("adapter list without it") << QByteArray(R"({"Adapter":["X-1"],"IoModule":["PX30-8TC"]})") << 13;
+        QTest::newRow("broken file: built-in names") << QByteArray(R"({"Adapter":)") << 13;
+    }
+
+    void model_list_beside_the_program()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("orvanetools-cli");
+        QVERIFY(QFile::copy(cli_program(), program));
+        QFile file(dir.filePath("model_list.json"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(list);
+        file.close();
+        ModSim sim({"--model", "PX30-8TC"});
+        QVERIFY(sim.start());
+        const Run run = run_cli({"status", "--port", sim.device()}, program);
+        QCOMPARE(run.exit_code, exit_code);
+        if (exit_code == 0)
+            QVERIFY(run.out.startsWith("model: PX30-8TC\n"));
     }
 
     void calibrate_gives_up_at_its_limit()
