@@ -179,12 +179,17 @@ void TestDiscovery::busy_port_is_left_out_but_selected()
 
 void TestDiscovery::removed_port_selects_first_remaining()
 {
+    // The first port is reached through a private link, so that a pseudo-terminal
+    // of another test taking over the freed device number cannot bring it back.
     Pty a;
     Pty b;
     Pty c;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("ttyFIRST"));
+    QVERIFY(QFile::link(a.device(), first));
     Picker picker;
-    SerialComDiscovery discovery({a.device(), b.device(), c.device()}, &picker);
-    a.close();
+    SerialComDiscovery discovery({first, b.device(), c.device()}, &picker);
+    QVERIFY(QFile::remove(first));
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     discovery.accept_port_change(QString());
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
