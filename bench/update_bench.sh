@@ -53,8 +53,14 @@ results=()
 for run in $(seq "$runs"); do
     first=$(($(wc -l <"$work/log") + 1))
     start=$(now)
-    "$cli" update --port "$device" "$work/image.bin" >/dev/null
+    status=0
+    "$cli" update --verbose --port "$device" "$work/image.bin" >/dev/null 2>"$work/stderr" || status=$?
     end=$(now)
+    if [ "$status" -ne 0 ]; then
+        echo "run $run: exit status $status, not counted; last lines of its stderr:"
+        tail -n 5 "$work/stderr"
+        continue
+    fi
     measured=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
     if [ "$mode" = efficiency ]; then
         read -r ideal frames bytes < <("$tools/bench_wire_time" "$work/log" 115200 "$first")
@@ -68,6 +74,7 @@ for run in $(seq "$runs"); do
     fi
     results+=("$value")
 done
+[ "${#results[@]}" -gt 0 ] || { echo "no run succeeded" >&2; exit 1; }
 median=$(printf '%s\n' "${results[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 if [ "$mode" = efficiency ]; then
     printf 'median efficiency %.4f\n' "$median"
