@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 build_dir=build
 cmake_args=()
-ctest_args=()
+# Benchmarks (label "bench") measure; they are run on their own, see README.
+ctest_args=(-LE bench)
 for arg in "$@"; do
     case "$arg" in
         --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON) ;;

@@ -9,6 +9,7 @@
 #       1 MiB image, unpaced; packets (request + confirmation) per second of
 #       whole command time, start-up and connection included.
 #
+# Exits 1 when the median misses its goal: efficiency 0.95, 5000 packets/s.
 # Each run is one complete process of orvanetools-cli, from its start to its
 # exit. Prints one line per run and the median.
 set -euo pipefail
@@ -30,8 +31,8 @@ cleanup() {
 trap cleanup EXIT
 
 case "$mode" in
-    efficiency) size=262144; sim_args=(--baud 115200) ;;
-    roundtrips) size=1048576; sim_args=() ;;
+    efficiency) size=262144; sim_args=(--baud 115200); goal=0.95 ;;
+    roundtrips) size=1048576; sim_args=(); goal=5000 ;;
     *) echo "unknown mode: $mode (efficiency or roundtrips)" >&2; exit 2 ;;
 esac
 
@@ -77,7 +78,8 @@ done
 [ "${#results[@]}" -gt 0 ] || { echo "no run succeeded" >&2; exit 1; }
 median=$(printf '%s\n' "${results[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 if [ "$mode" = efficiency ]; then
-    printf 'median efficiency %.4f\n' "$median"
+    printf 'median efficiency %.4f (goal %s)\n' "$median" "$goal"
 else
-    printf 'median %.0f packets/s\n' "$median"
+    printf 'median %.0f packets/s (goal %s)\n' "$median" "$goal"
 fi
+awk -v m="$median" -v g="$goal" 'BEGIN { exit !(m >= g) }'

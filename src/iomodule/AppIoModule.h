@@ -35,6 +35,7 @@ public:
     const StatusRecord &status_record() const { return m_status.record(); }
     bool sync_running() const { return m_sync_running; }
     bool sequence_complete() const { return m_step >= m_step_limit; }
+    bool status_complete() const { return m_status.complete(); }
     const ModelList &models() const { return m_models; }
     // Interval of the running synchronisation timer, or 0 when it is stopped.
     int tick_interval_ms() const;

@@ -65,7 +65,8 @@ QPixmap ItemBase::load_fitted_image(const QString &path, const QSize &target)
         return QPixmap();
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (target.isValid())
+    // An item without a size yet reads the picture at its own size.
+    if (!target.isEmpty())
         reader.setScaledSize(reader.size().scaled(target, Qt::KeepAspectRatio));
     return QPixmap::fromImageReader(&reader);
 }
@@ -78,7 +79,7 @@ void ItemBase::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Delete:
-        qDebug() << "delete:" << objectName();
+        qDebug().noquote() << "delete:" << objectName();
         deleteLater();
         break;
     case Qt::Key_Left: setX(std::max(0, int(x() - 1))); break;

@@ -31,7 +31,7 @@ public:
 
     // Fitted image load: "no image" (a null pixmap) for an empty or missing
     // path; otherwise the picture read with its orientation applied and scaled
-    // into `target` keeping its aspect ratio. An invalid `target` reads the
+    // into `target` keeping its aspect ratio. An empty `target` reads the
     // picture at its own size. An unreadable file gives a null pixmap.
     static QPixmap load_fitted_image(const QString &path, const QSize &target);
 

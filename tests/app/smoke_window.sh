@@ -67,9 +67,13 @@ expect_clean_exit() {
 start_program
 window_geometry
 [ "$width" -eq 800 ] && [ "$height" -eq 600 ] || fail "window is ${width}x$height, not 800x600"
-sleep 1
-import -window root "$screenshot"
 pixel() { convert "$screenshot" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+# The first frame may take a while on a busy machine.
+for _ in $(seq 20); do
+    sleep 0.5
+    import -window root "$screenshot"
+    [ "$(pixel 44 24)" = "srgb(237,91,43)" ] && break
+done
 [ "$(pixel 400 300)" = "srgb(238,238,238)" ] || fail "window body is $(pixel 400 300), not #eeeeee"
 [ "$(pixel 777 14)" = "srgb(237,91,43)" ] || fail "no close button: $(pixel 777 14)"
 [ "$(pixel 44 24)" = "srgb(237,91,43)" ] || fail "no logo: $(pixel 44 24)"

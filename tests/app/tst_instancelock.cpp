@@ -1,7 +1,8 @@
 #include "ProgramCopy.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 // Generous: a start that is not refused shows the window and keeps running.
@@ -102,38 +103,99 @@ private Q_SLOTS:
         QCOMPARE(marker.readAll(), program.name().toUtf8());
     }
 
+    void unwritable_marker_does_not_stop_start_up_data()
+    {
+        QTest::addColumn<bool>("read_only_dir");
+        QTest::newRow("directory in the marker's place") << false;
+        QTest::newRow("read-only program directory") << true;
+    }
     void unwritable_marker_does_not_stop_start_up()
     {
+        QFETCH(bool, read_only_dir);
         ProgramCopy program;
         QVERIFY(program.valid());
-        // A directory in the marker's place cannot be opened for writing,
-        // even by a user who may write everywhere.
-        QVERIFY(QDir().mkpath(program.marker_path()));
+        if (read_only_dir) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into read-only directories");
+            QVERIFY(QFile::setPermissions(program.program_dir(), QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            // Cannot be opened for writing, even by a user who may write everywhere.
+            QVERIFY(QDir().mkpath(program.marker_path()));
+        }
         QProcess *process = program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
         QVERIFY(still_running(process, 300));
+    }
+
+    void lock_that_cannot_be_made_is_not_called_a_running_copy()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into read-only directories");
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QVERIFY(QFile::setPermissions(program.runtime_dir(), QFile::ReadOwner | QFile::ExeOwner));
+        QProcess *process = program.start();
+        QVERIFY(process->waitForFinished(start_up_ms));
+        QCOMPARE(process->exitCode(), 255);
+        const QByteArray said = process->readAllStandardError();
+        QVERIFY2(said.contains("cannot create the lock file"), said.constData());
+        QVERIFY(!said.contains("The program has been opened!"));
     }
 
     void help_and_version_answer_without_the_lock_data()
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:");
-        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:") << true;
+        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0") << true;
+        QTest::newRow("help without a display") << QStringLiteral("--help") << QByteArray("Usage:") << false;
+        QTest::newRow("short help without a display") << QStringLiteral("-h") << QByteArray("--port") << false;
+        QTest::newRow("help-all without a display") << QStringLiteral("--help-all") << QByteArray("Usage:") << false;
+        QTest::newRow("version without a display") << QStringLiteral("--version") << QByteArray("1.3.0") << false;
+        QTest::newRow("short version without a display") << QStringLiteral("-v") << QByteArray("1.3.0") << false;
     }
     void help_and_version_answer_without_the_lock()
     {
         QFETCH(QString, option);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, display);
         ProgramCopy program;
         QVERIFY(program.valid());
-        QProcess *first = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        qint64 owner = 0;
+        if (display) {
+            QProcess *first = program.start();
+            QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+            owner = first->processId();
+        } else {
+            program.without_display();
+        }
         QProcess *asked = program.start({option});
         QVERIFY(asked->waitForFinished(start_up_ms));
-        QCOMPARE(asked->exitCode(), 0);
+        const QByteArray said = asked->readAllStandardError();
+        QCOMPARE(asked->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(asked->exitCode() == 0, said.constData());
         QVERIFY(asked->readAllStandardOutput().contains(answer));
-        QCOMPARE(program.lock_owner(), first->processId());
+        QCOMPARE(program.lock_owner(), owner);
+    }
+
+    // The options of the Qt application object are no requests for help.
+    void qt_options_start_the_program_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("reverse") << QStringList{QStringLiteral("-reverse")};
+        QTest::newRow("platform theme") << QStringList{QStringLiteral("-platformtheme"), QStringLiteral("none")};
+        QTest::newRow("with a port") << QStringList{QStringLiteral("-reverse"), QStringLiteral("--port"),
+                                                     QStringLiteral("/dev/null")};
+    }
+    void qt_options_start_the_program()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *process = program.start(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        QVERIFY(still_running(process, 300));
     }
 };
 

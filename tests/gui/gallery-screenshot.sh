@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Takes a screenshot of the item gallery under a virtual X server.
+# Takes a screenshot of the item gallery under a virtual X server, with the
+# stand-alone preview built with the tests.
 #   tests/gui/gallery-screenshot.sh [BUILD_DIR] [OUTPUT.png] [--edit]
-# Uses the program's --gallery switch when it has one, otherwise the
-# stand-alone preview built with the tests. --edit switches edit mode on
-# (by clicking the switch) before the picture is taken.
+# --edit switches edit mode on (by clicking its switch) before the picture
+# is taken. Fails when the picture shows next to nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,11 +11,7 @@ build_dir=${1:-build}
 output=${2:-$build_dir/gallery.png}
 edit=${3:-}
 
-if "$build_dir/bin/orvanetools" --help 2>/dev/null | grep -q -- --gallery; then
-    program=("$build_dir/bin/orvanetools" --gallery)
-else
-    program=("$build_dir/tests/bin/orvane-gallery-preview" "$PWD/resource/gallery")
-fi
+program=("$build_dir/tests/bin/orvane-gallery-preview" "$PWD/resource/gallery")
 
 xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
     set -euo pipefail
@@ -35,4 +31,10 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
     fi
     import -window root "$output"
 ' gallery-screenshot "$output" "$edit" "${program[@]}"
+
+colours=$(identify -format %k "$output")
+if [ "$colours" -lt 100 ]; then
+    echo "gallery-screenshot: $output has only $colours colours; the gallery did not show" >&2
+    exit 1
+fi
 echo "$output"

@@ -87,11 +87,13 @@ private Q_SLOTS:
     void id_list_sets_the_reported_ids();
     void new_label_list_darkens_every_button();
     void edit_mode_press_reports_nothing();
+    void half_circle_press_passes_lit_buttons_on();
 
     // Touch button
     void touch_button_lights_while_pressed();
     void touch_button_afterglow();
     void touch_button_held_lit();
+    void touch_button_in_edit_mode_reports_nothing();
 
 private:
     PictureFolder m_pictures;
@@ -371,6 +373,29 @@ void TestDisplayItemsButtons::edit_mode_press_reports_nothing()
     QCOMPARE(beeps.count(), 0);
 }
 
+// With radius 0 every button sits on the same spot. A press lights the
+// first dark one there; on the way it reports each lit one it passes.
+void TestDisplayItemsButtons::half_circle_press_passes_lit_buttons_on()
+{
+    ItemFloorButton item;
+    item.setSize(QSizeF(200, 100));
+    item.setProperty("releaseSrc", m_small);
+    item.setProperty("pressSrc", m_small);
+    item.setProperty("txtlist", blank_labels(3));
+    TouchWindow window(item);
+    QSignalSpy spy(&item, &ItemFloorButton::button_click);
+    const QPoint spot(100, 100 - 5);
+
+    window.press(spot);
+    QCOMPARE(clicks(spy), (QList<QVariantList>{{1, true}}));
+    spy.clear();
+    window.release(spot);
+    QCOMPARE(clicks(spy), (QList<QVariantList>{{1, false}, {2, false}}));
+    spy.clear();
+    window.press(spot);
+    QCOMPARE(clicks(spy), (QList<QVariantList>{{1, true}, {2, true}, {3, true}}));
+}
+
 namespace {
 struct TouchButton
 {
@@ -441,6 +466,20 @@ void TestDisplayItemsButtons::touch_button_held_lit()
     QCOMPARE(button.colour(), lit_colour);
 
     button.item.setProperty("buttonlight", false);
+    QCOMPARE(button.colour(), dark_colour);
+}
+
+void TestDisplayItemsButtons::touch_button_in_edit_mode_reports_nothing()
+{
+    TouchButton button(m_lit, m_dark);
+    TouchWindow window(button.item);
+    button.item.setProperty("modify", true);
+    QSignalSpy spy(&button.item, &ItemTouchButton::button_click);
+    QSignalSpy beeps(&button.item, &ItemTouchButton::click_beep);
+    window.click(QPoint(30, 20));
+    QTest::qWait(ItemTouchButton::release_delay_ms * 3);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(beeps.count(), 0);
     QCOMPARE(button.colour(), dark_colour);
 }
 

@@ -51,7 +51,6 @@ private slots:
     void initTestCase()
     {
         register_usr_items();
-        qmlRegisterModule("QtQuick.Usr", 1, 0);
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("OV"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.test"));

@@ -76,6 +76,15 @@ Item {
             compare(rows[0].x, rows[2].x)
         }
 
+        function test_short_paramlist_empties_the_other_rows() {
+            page.paramlist = top.good.slice()
+            page.paramlist = ["10.0.0.1"]
+            var rows = H.inputRows(page)
+            compare(rows[0].value, "10.0.0.1")
+            for (var i = 1; i < 8; i++)
+                compare(rows[i].value, "", "row " + i)
+        }
+
         function test_typing_lands_in_paramlist_in_place() {
             page.paramlist = top.good.slice()
             listSpy.clear()

@@ -34,4 +34,6 @@ struct SimConfig
     quint8 refuse_byte = 7;
     double hangup_after_seconds = 0.0;
     int baud = 0;
+    int chunk_count = -1;      // claimed byte count of every status chunk, -1: the true one
+    int truncate_answers = 0;  // answers cut to this many payload bytes
 };

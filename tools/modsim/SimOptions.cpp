@@ -22,19 +22,28 @@ QString description()
         "",
         "Status fields for --status and \"set status\" (284-byte record, little-endian):"};
     lines << SimStatusRecord::field_help();
-    lines << ""
+    lines << "  Numbers are decimal or 0x-prefixed hex. A parameter save changes the record,"
+          << "  a factory restore puts back the parameter fields given at the start."
+          << ""
           << "Control lines on stdin:"
           << "  set status FIELD=VALUE   change a status field"
           << "  set model NAME           change the model name of the identification answer"
+          << "  set fault NAME=VALUE     change a fault or answer option while running: silent,"
+          << "                           noise, ack-fe (on/off), drop-every, corrupt-every,"
+          << "                           refuse-every, no-confirm, chunk-count, truncate-answers"
+          << "                           (a number, or off), refuse-byte, param-result (a byte),"
+          << "                           calibration-time (seconds); counting starts anew"
           << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
-          << "  raw HEX                  write these bytes to the line unframed"
+          << "  raw HEX                  write these bytes to the line unframed (logged as raw)"
           << "  hangup                   close the line as a pulled adapter does, then exit"
           << "  quit                     exit"
           << ""
           << "Log lines (--log): \"in HEX\" received payload, \"bad HEX\" body failing its check,"
           << "\"out HEX\" sent payload, \"drop HEX\" request dropped by a fault, \"corrupt HEX\""
           << "answer sent with a wrong check byte (also logged as out), \"noise HEX\" bytes sent"
-          << "between frames, \"hangup\", and \"note TEXT\" for state changes."
+          << "between frames, \"raw HEX\" bytes written by the raw control line, \"hangup\","
+          << "and \"note TEXT\" for state changes. Bytes sent while no client has the device"
+          << "open are logged but lost, as on a real serial port."
           << "A dropped request is logged as drop only, not as in.";
     return lines.join('\n');
 }
@@ -67,6 +76,18 @@ struct IntOption
     int SimConfig::*field;
 };
 
+struct ByteOption
+{
+    const char *name;
+    quint8 SimConfig::*field;
+};
+
+struct FlagOption
+{
+    const char *name;
+    bool SimConfig::*field;
+};
+
 struct TimeOption
 {
     const char *name;
@@ -79,6 +100,20 @@ const IntOption int_options[] = {
     {"refuse-every", 1, 1000000, &SimConfig::refuse_every},
     {"no-confirm", 1, 5, &SimConfig::no_confirm_step},
     {"baud", 50, 10000000, &SimConfig::baud},
+    {"chunk-count", 0, 255, &SimConfig::chunk_count},
+    {"truncate-answers", 1, 1000, &SimConfig::truncate_answers},
+};
+
+const ByteOption byte_options[] = {
+    {"refuse-byte", &SimConfig::refuse_byte},
+    {"param-result", &SimConfig::param_result},
+};
+
+// Faults that a control line may switch on and off while the module runs.
+const FlagOption flag_options[] = {
+    {"silent", &SimConfig::silent},
+    {"noise", &SimConfig::noise},
+    {"ack-fe", &SimConfig::ack_fe},
 };
 
 const TimeOption time_options[] = {
@@ -117,6 +152,9 @@ void add_options(QCommandLineParser &parser)
         {"refuse-byte", "The byte a refused packet is answered with (default 7).", "B"},
         {"hangup-after", "Fault: close the line SEC seconds after the start, then exit.", "SEC"},
         {"baud", "Pace every byte in both directions at RATE baud, 10 bits a byte.", "RATE"},
+        {"chunk-count", "Fault: claim N data bytes (0 to 255) in every status chunk answer, "
+                        "whatever the record holds there.", "N"},
+        {"truncate-answers", "Fault: cut every answer to its first N payload bytes.", "N"},
     });
 }
 
@@ -137,20 +175,15 @@ bool read_numbers(const QCommandLineParser &parser, SimConfig &config, QString &
             return false;
         }
     }
-    int byte = 0;
-    if (parser.isSet("refuse-byte")) {
-        if (!positive_int(parser.value("refuse-byte"), 0, 255, byte)) {
-            error = "--refuse-byte needs a byte value (0 to 255 or 0x00 to 0xFF)";
+    for (const ByteOption &option : byte_options) {
+        int byte = 0;
+        if (!parser.isSet(option.name))
+            continue;
+        if (!positive_int(parser.value(option.name), 0, 255, byte)) {
+            error = QString("--%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(option.name);
             return false;
         }
-        config.refuse_byte = quint8(byte);
-    }
-    if (parser.isSet("param-result")) {
-        if (!positive_int(parser.value("param-result"), 0, 255, byte)) {
-            error = "--param-result needs a byte value (0 to 255 or 0x00 to 0xFF)";
-            return false;
-        }
-        config.param_result = quint8(byte);
+        config.*option.field = quint8(byte);
     }
     return true;
 }
@@ -188,6 +221,55 @@ bool read_status(const QCommandLineParser &parser, SimConfig &config, QString &e
 }
 
 }  // namespace
+
+bool SimOptions::set_fault(const QString &name, const QString &value, SimConfig &config, QString &error)
+{
+    const QString text = value.trimmed();
+    const bool off = text == "off" || text == "0";
+    for (const FlagOption &option : flag_options) {
+        if (name != QLatin1String(option.name))
+            continue;
+        if (!off && text != "on" && text != "1") {
+            error = QString("fault %1 is on or off, not \"%2\"").arg(name, value);
+            return false;
+        }
+        config.*option.field = !off;
+        return true;
+    }
+    for (const IntOption &option : int_options) {
+        if (name != QLatin1String(option.name) || name == QLatin1String("baud"))
+            continue;
+        if (off) {
+            config.*option.field = name == QLatin1String("chunk-count") && text == "off" ? -1 : 0;
+            return true;
+        }
+        if (!positive_int(text, option.minimum, option.maximum, config.*option.field)) {
+            error = QString("fault %1 needs a whole number from %2 to %3, or off")
+                        .arg(name).arg(option.minimum).arg(option.maximum);
+            return false;
+        }
+        return true;
+    }
+    for (const ByteOption &option : byte_options) {
+        if (name != QLatin1String(option.name))
+            continue;
+        int byte = 0;
+        if (!positive_int(text, 0, 255, byte)) {
+            error = QString("%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(name);
+            return false;
+        }
+        config.*option.field = quint8(byte);
+        return true;
+    }
+    if (name == QLatin1String("calibration-time")) {
+        if (seconds(text, config.calibration_seconds))
+            return true;
+        error = "calibration-time needs a number of seconds";
+        return false;
+    }
+    error = QString("\"%1\" cannot be changed while running").arg(name);
+    return false;
+}
 
 bool SimOptions::version_block(const QString &texts, QByteArray &block, QString &error)
 {

@@ -4,10 +4,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-SimPty::SimPty(QObject *parent) : QObject(parent) {}
+namespace {
+constexpr int probe_interval_ms = 5;
+}
+
+SimPty::SimPty(QObject *parent) : QObject(parent)
+{
+    m_probe.setInterval(probe_interval_ms);
+    connect(&m_probe, &QTimer::timeout, this, &SimPty::probe_for_client);
+}
 
 SimPty::~SimPty()
 {
@@ -34,30 +43,33 @@ bool SimPty::open()
     if (!name)
         return fail("ptsname");
     m_device_path = QString::fromLocal8Bit(name);
-    if (!open_slave())
+    if (!set_raw_mode())
         return false;
     m_read_notifier = std::make_unique<QSocketNotifier>(m_master_fd, QSocketNotifier::Read);
+    m_read_notifier->setEnabled(false);
     connect(m_read_notifier.get(), &QSocketNotifier::activated, this, &SimPty::read_available);
     m_write_notifier = std::make_unique<QSocketNotifier>(m_master_fd, QSocketNotifier::Write);
     m_write_notifier->setEnabled(false);
     connect(m_write_notifier.get(), &QSocketNotifier::activated, this, &SimPty::write_pending);
+    // The slave was opened and closed once: the master reads EIO until the
+    // client opens the device.
+    m_probe.start();
     return true;
 }
 
-bool SimPty::open_slave()
+bool SimPty::set_raw_mode()
 {
-    m_slave_fd = ::open(m_device_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (m_slave_fd < 0)
+    const int slave_fd = ::open(m_device_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (slave_fd < 0)
         return fail("open " + m_device_path);
     termios settings{};
-    if (::tcgetattr(m_slave_fd, &settings) != 0)
-        return fail("tcgetattr");
-    ::cfmakeraw(&settings);
-    ::cfsetispeed(&settings, B115200);
-    ::cfsetospeed(&settings, B115200);
-    if (::tcsetattr(m_slave_fd, TCSANOW, &settings) != 0)
-        return fail("tcsetattr");
-    return true;
+    const bool ok = ::tcgetattr(slave_fd, &settings) == 0 && (::cfmakeraw(&settings), true)
+        && ::cfsetispeed(&settings, B115200) == 0 && ::cfsetospeed(&settings, B115200) == 0
+        && ::tcsetattr(slave_fd, TCSANOW, &settings) == 0;
+    const int saved_errno = errno;
+    ::close(slave_fd);
+    errno = saved_errno;
+    return ok || fail("raw mode for " + m_device_path);
 }
 
 void SimPty::read_available()
@@ -73,15 +85,49 @@ void SimPty::read_available()
         }
         if (count < 0 && errno == EINTR)
             continue;
-        // EAGAIN: drained. EIO cannot last while the slave is held open here.
-        return;
+        if (count < 0 && errno == EIO)
+            client_gone();
+        return;  // EAGAIN: drained
     }
+}
+
+void SimPty::client_gone()
+{
+    m_client_present = false;
+    m_pending.clear();
+    m_read_notifier->setEnabled(false);
+    m_write_notifier->setEnabled(false);
+    m_probe.start();
+}
+
+bool SimPty::client_attached() const
+{
+    // The master reports a hang-up while no one has the slave open.
+    pollfd entry{m_master_fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) >= 0 && !(entry.revents & POLLHUP);
+}
+
+void SimPty::probe_for_client()
+{
+    if (m_master_fd < 0 || !client_attached())
+        return;
+    m_client_present = true;
+    m_probe.stop();
+    m_read_notifier->setEnabled(true);
 }
 
 void SimPty::write(const QByteArray &bytes)
 {
     if (m_master_fd < 0)
         return;
+    // Nobody listens: the bytes are lost, as on an unopened serial port.
+    if (!client_attached()) {
+        if (m_client_present)
+            client_gone();
+        return;
+    }
+    if (!m_client_present)
+        probe_for_client();
     m_pending.append(bytes);
     write_pending();
 }
@@ -109,13 +155,12 @@ void SimPty::hang_up()
 
 void SimPty::close_all()
 {
+    m_probe.stop();
     m_read_notifier.reset();
     m_write_notifier.reset();
-    if (m_slave_fd >= 0)
-        ::close(m_slave_fd);
     if (m_master_fd >= 0)
         ::close(m_master_fd);
-    m_slave_fd = -1;
     m_master_fd = -1;
+    m_client_present = false;
     m_pending.clear();
 }

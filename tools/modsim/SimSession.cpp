@@ -1,22 +1,26 @@
 #include "SimSession.h"
 
+#include "SimOptions.h"
+
 #include "link/FrameCodec.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <unistd.h>
 
 SimSession::SimSession(const SimConfig &config, QObject *parent)
     : QObject(parent),
       m_config(config),
-      m_log(config.log_path),
-      m_faults(config),
-      m_module(config, &m_faults),
-      m_inbound(config.baud),
-      m_outbound(config.baud)
+      m_log(m_config.log_path),
+      m_faults(m_config),
+      m_module(m_config, &m_faults),
+      m_inbound(m_config.baud),
+      m_outbound(m_config.baud)
 {
     connect(&m_module, &SimModule::note, this, [this](const QString &text) { m_log.note(text); });
     connect(&m_pty, &SimPty::received, &m_inbound, &SimPacedQueue::push);
@@ -45,7 +49,7 @@ bool SimSession::start()
     if (!make_link())
         return false;
     if (m_config.heartbeat_seconds > 0)
-        m_heartbeat.start(int(m_config.heartbeat_seconds * 1000));
+        m_heartbeat.start(qMax(1, int(m_config.heartbeat_seconds * 1000)));
     if (m_config.hangup_after_seconds > 0)
         m_hangup_timer.start(int(m_config.hangup_after_seconds * 1000));
     if (!m_config.ignore_stdin)
@@ -79,20 +83,28 @@ void SimSession::send_payload(const QByteArray &payload, bool is_answer)
 {
     if (m_config.silent || !m_pty.is_open())
         return;
+    const bool cut = is_answer && m_config.truncate_answers > 0;
+    const QByteArray sent = cut ? payload.left(m_config.truncate_answers) : payload;
     if (m_config.noise)
-        send_raw(SimFaults::noise_bytes());
-    m_log.write("out", payload);
+        send_noise(SimFaults::noise_bytes());
+    m_log.write("out", sent);
     if (is_answer && m_faults.corrupt_this_answer()) {
-        m_log.write("corrupt", payload);
-        m_outbound.push(SimFaults::frame_with_bad_check(payload));
+        m_log.write("corrupt", sent);
+        m_outbound.push(SimFaults::frame_with_bad_check(sent));
         return;
     }
-    m_outbound.push(frame_encode(payload));
+    m_outbound.push(frame_encode(sent));
+}
+
+void SimSession::send_noise(const QByteArray &bytes)
+{
+    m_log.write("noise", bytes);
+    m_outbound.push(bytes);
 }
 
 void SimSession::send_raw(const QByteArray &bytes)
 {
-    m_log.write("noise", bytes);
+    m_log.write("raw", bytes);
     m_outbound.push(bytes);
 }
 
@@ -194,7 +206,7 @@ void SimSession::run_control(const QString &line)
         else if (command == "send")
             send_payload(bytes, false);
         else
-            m_outbound.push(bytes);
+            send_raw(bytes);
     } else {
         std::fprintf(stderr, "orvane-modsim: unknown control line \"%s\"\n", qPrintable(line));
     }
@@ -205,18 +217,26 @@ void SimSession::run_set(const QString &what)
     const QString target = what.section(' ', 0, 0);
     const QString value = what.section(' ', 1).trimmed();
     if (target == "model" && !value.isEmpty()) {
-        m_module.set_model(value.toUtf8());
+        m_config.model = value.toUtf8();
         m_log.note("model " + value);
         return;
     }
     const int equals = value.indexOf('=');
+    const QString name = value.left(equals).trimmed();
+    const QString setting = value.mid(equals + 1);
+    QString error;
     if (target == "status" && equals > 0) {
-        const QString error = m_module.set_status_field(value.left(equals).trimmed(), value.mid(equals + 1));
+        error = m_module.set_status_field(name, setting);
         if (error.isEmpty())
             m_log.note("status " + value);
-        else
-            std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(error));
-        return;
+    } else if (target == "fault" && equals > 0) {
+        if (SimOptions::set_fault(name, setting, m_config, error)) {
+            m_faults.restart_counts();
+            m_log.note("fault " + value);
+        }
+    } else {
+        error = "use \"set status FIELD=VALUE\", \"set fault NAME=VALUE\" or \"set model NAME\"";
     }
-    std::fprintf(stderr, "orvane-modsim: use \"set status FIELD=VALUE\" or \"set model NAME\"\n");
+    if (!error.isEmpty())
+        std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(error));
 }

@@ -37,6 +37,7 @@ private:
     void on_line_bytes(const QByteArray &bytes);
     void on_body(QByteArray body);
     void send_payload(const QByteArray &payload, bool is_answer);
+    void send_noise(const QByteArray &bytes);
     void send_raw(const QByteArray &bytes);
     void send_heartbeat();
     void hang_up();

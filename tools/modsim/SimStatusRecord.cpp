@@ -2,25 +2,23 @@
 
 #include <QRegularExpression>
 
-#include <iterator>
-
 // Every field the service tool reads, with its place in the record.
 const SimStatusRecord::Field SimStatusRecord::fields[] = {
-    {"run_time", 0, 4, Kind::Number, "run time in seconds"},
-    {"port", 46, 2, Kind::Number, "port number"},
-    {"keep_time", 48, 2, Kind::Number, "connection keep time in ms"},
-    {"mac", 54, 6, Kind::Mac, "MAC address, e.g. 00-1A-2B-3C-4D-5E"},
-    {"ip", 60, 4, Kind::Address, "IP address, e.g. 192.168.1.100"},
-    {"mask", 64, 4, Kind::Address, "subnet mask"},
-    {"gateway", 68, 4, Kind::Address, "gateway"},
-    {"di_base", 72, 2, Kind::Number, "DI base address"},
-    {"do_base", 74, 2, Kind::Number, "DO base address"},
-    {"ai_base", 76, 2, Kind::Number, "AI base address"},
-    {"ao_base", 78, 2, Kind::Number, "AO base address"},
-    {"slots", 80, 2, Kind::Number, "number of IO slots"},
-    {"online", 82, 2, Kind::Number, "number of IO modules online"},
-    {"offline_mask", 84, 4, Kind::Number, "offline slots, bit i-1 = slot i (0x.. allowed)"},
-    {"error_mask", 88, 4, Kind::Number, "configuration-error slots, bit i-1 = slot i"},
+    {"run_time", 0, 4, Kind::Number, "run time in seconds", "90061"},
+    {"port", 46, 2, Kind::Number, "port number", "502"},
+    {"keep_time", 48, 2, Kind::Number, "connection keep time in ms", "3000"},
+    {"mac", 54, 6, Kind::Mac, "MAC address (- or : between pairs)", "00-1A-2B-3C-4D-5E"},
+    {"ip", 60, 4, Kind::Address, "IP address", "192.168.1.100"},
+    {"mask", 64, 4, Kind::Address, "subnet mask", "255.255.255.0"},
+    {"gateway", 68, 4, Kind::Address, "gateway", "192.168.1.1"},
+    {"di_base", 72, 2, Kind::Number, "DI base address", "0"},
+    {"do_base", 74, 2, Kind::Number, "DO base address", "100"},
+    {"ai_base", 76, 2, Kind::Number, "AI base address", "200"},
+    {"ao_base", 78, 2, Kind::Number, "AO base address", "300"},
+    {"slots", 80, 2, Kind::Number, "number of IO slots", "8"},
+    {"online", 82, 2, Kind::Number, "number of IO modules online", "6"},
+    {"offline_mask", 84, 4, Kind::Number, "offline slots, bit i-1 = slot i", "0x30"},
+    {"error_mask", 88, 4, Kind::Number, "configuration-error slots, bit i-1 = slot i", "0x0"},
 };
 
 // Parameter fields a factory restore puts back.
@@ -29,18 +27,8 @@ static const char *const parameter_fields[] = {"keep_time", "ip",      "mask",  
 
 SimStatusRecord::SimStatusRecord() : m_bytes(size, '\0')
 {
-    static const char *const defaults[][2] = {
-        {"run_time", "90061"},   {"port", "502"},
-        {"keep_time", "3000"},   {"mac", "00-1A-2B-3C-4D-5E"},
-        {"ip", "192.168.1.100"}, {"mask", "255.255.255.0"},
-        {"gateway", "192.168.1.1"}, {"di_base", "0"},
-        {"do_base", "100"},      {"ai_base", "200"},
-        {"ao_base", "300"},      {"slots", "8"},
-        {"online", "6"},         {"offline_mask", "0x30"},
-        {"error_mask", "0x0"},
-    };
-    for (const auto &entry : defaults)
-        set_field(entry[0], entry[1]);
+    for (const Field &field : fields)
+        set_field(field.name, field.default_value);
 }
 
 const SimStatusRecord::Field *SimStatusRecord::find_field(const QString &name)
@@ -133,26 +121,6 @@ QString SimStatusRecord::set_raw(int offset, const QString &value)
     return {};
 }
 
-QString SimStatusRecord::field(const QString &name) const
-{
-    const Field *field = find_field(name);
-    if (!field)
-        return {};
-    const QByteArray bytes = m_bytes.mid(field->offset, field->length);
-    QStringList parts;
-    switch (field->kind) {
-    case Kind::Number:
-        return QString::number(number(field->offset, field->length));
-    case Kind::Address:
-        for (char byte : bytes)
-            parts << QString::number(quint8(byte));
-        return parts.join('.');
-    case Kind::Mac:
-        return QString::fromLatin1(bytes.toHex('-').toUpper());
-    }
-    return {};
-}
-
 void SimStatusRecord::copy_parameters_from(const SimStatusRecord &other)
 {
     for (const char *name : parameter_fields) {
@@ -184,11 +152,11 @@ QStringList SimStatusRecord::field_help()
 {
     QStringList lines;
     for (const Field &field : fields)
-        lines << QString("  %1 byte %2, %3 bytes: %4")
+        lines << QString("  %1 byte %2, %3 bytes: %4 (default %5)")
                      .arg(QString::fromLatin1(field.name), -13)
                      .arg(field.offset, 3)
                      .arg(field.length)
-                     .arg(QString::fromLatin1(field.meaning));
+                     .arg(QString::fromLatin1(field.meaning), QString::fromLatin1(field.default_value));
     lines << QString("  %1 hex bytes written at that offset (any byte of the record)")
                  .arg(QString("raw:OFFSET"), -13);
     return lines;
@@ -198,12 +166,4 @@ void SimStatusRecord::put_number(int offset, int length, quint32 value)
 {
     for (int i = 0; i < length; ++i)
         m_bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
-}
-
-quint32 SimStatusRecord::number(int offset, int length) const
-{
-    quint32 value = 0;
-    for (int i = length - 1; i >= 0; --i)
-        value = (value << 8) | quint8(m_bytes[offset + i]);
-    return value;
 }

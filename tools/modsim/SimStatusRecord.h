@@ -18,8 +18,6 @@ public:
     // Sets a named field from its text form. Returns an empty string on
     // success, otherwise a message saying what was wrong (record unchanged).
     QString set_field(const QString &name, const QString &value);
-    // Field text as set_field takes it; empty for an unknown name.
-    QString field(const QString &name) const;
 
     // Copies the parameter fields (keep time, addresses, base addresses) from
     // another record, as a factory restore does.
@@ -42,6 +40,7 @@ private:
         int length;
         Kind kind;
         const char *meaning;
+        const char *default_value;
     };
     static const Field fields[];
     static const Field *find_field(const QString &name);
@@ -50,7 +49,6 @@ private:
     QString set_raw(int offset, const QString &value);
 
     void put_number(int offset, int length, quint32 value);
-    quint32 number(int offset, int length) const;
 
     QByteArray m_bytes;
 };

@@ -2,10 +2,35 @@
 #include "SimSession.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int signal_pipe[2] = {-1, -1};
+
+void on_termination_signal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signal_pipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop normally, so the device link is
+// removed as on "quit".
+void quit_on_termination_signals(QCoreApplication &app)
+{
+    if (::pipe(signal_pipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, on_termination_signal);
+    std::signal(SIGINT, on_termination_signal);
+}
+
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +55,7 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(session.device_path()));
     std::fflush(stdout);
 
+    quit_on_termination_signals(app);
     QObject::connect(&session, &SimSession::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }

@@ -1,0 +1,126 @@
+#include "app/MainLogic.h"
+
+#include "app/SerialComDiscovery.h"
+#include "items/ItemText.h"
+#include "items/ItemWaterRipple.h"
+#include "link/VxLiftInfo.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QMetaObject>
+#include <QVariant>
+
+MainLogic::MainLogic(QObject *parent)
+    : MainLogic(QStringList(), parent)
+{
+}
+
+MainLogic::MainLogic(const QStringList &extra_ports, QObject *parent)
+    : QObject(parent)
+{
+    m_discovery = new SerialComDiscovery(extra_ports, find("ui_seriallist"));
+    connect(m_discovery, &SerialComDiscovery::com_name_change, this, &MainLogic::on_com_name_change);
+    QCoreApplication::instance()->installNativeEventFilter(m_discovery);
+    fill_product_images();
+    connect_pages();
+}
+
+// A discovery without a picker has no parent to take it down.
+MainLogic::~MainLogic()
+{
+    if (m_discovery && !m_discovery->parent())
+        delete m_discovery;
+}
+
+template<typename T>
+T *MainLogic::find(const char *object_name) const
+{
+    QObject *root = parent();
+    if (!root)
+        return nullptr;
+    return root->findChild<T *>(QString::fromLatin1(object_name), Qt::FindChildrenRecursively);
+}
+
+QString MainLogic::product_image_dir()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/resource/product");
+}
+
+QStringList MainLogic::product_images(const QString &dir)
+{
+    const QStringList filters{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png")};
+    QDir product_dir(dir);
+    product_dir.setNameFilters(filters);
+    product_dir.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot);
+    product_dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    QStringList paths;
+    const QFileInfoList entries = product_dir.entryInfoList();
+    for (const QFileInfo &entry : entries)
+        paths << entry.absolutePath() + QLatin1Char('/') + entry.fileName();
+    return paths;
+}
+
+// A document without the slide show still connects; only the pictures are skipped.
+void MainLogic::fill_product_images()
+{
+    if (QObject *slide_show = find("ui_image_item"))
+        slide_show->setProperty("imglist", QVariant::fromValue(product_images(product_image_dir())));
+}
+
+void MainLogic::connect_pages()
+{
+    if (QObject *welcome = find("ui_pagewelcome"))
+        connect(welcome, SIGNAL(ui_dev_connect(QString)), this, SLOT(on_connect_to_dev(QString)));
+    if (QObject *menu = find("ui_pagemainmenu"))
+        connect(menu, SIGNAL(ui_dev_disconnect()), this, SLOT(on_connect_error()));
+}
+
+void MainLogic::on_connect_to_dev(QString com)
+{
+    // A link still held would keep its port open until the window closes.
+    release_link();
+    auto *link = new VxLiftInfo(com, parent());
+    m_link = link;
+    connect(link, &VxLiftInfo::vxptl_error, this, &MainLogic::on_connect_error);
+    connect(link, &VxLiftInfo::vxptl_hw_err, this, &MainLogic::on_com_hardware_error);
+}
+
+void MainLogic::release_link()
+{
+    if (!m_link)
+        return;
+    disconnect(m_link, nullptr, this, nullptr);
+    m_link->deleteLater();
+    m_link = nullptr;
+}
+
+void MainLogic::on_connect_error()
+{
+    release_link();
+}
+
+void MainLogic::on_com_hardware_error(QString er)
+{
+    if (auto *info = find<ItemText>("ui_info"))
+        info->setProperty("txt", er);
+    if (auto *ripple = find<ItemWaterRipple>("ui_waterripple"))
+        ripple->set_run(false);
+    release_link();
+    if (QObject *menu = find("ui_pagemainmenu")) {
+        menu->setProperty("visible", false);
+        QMetaObject::invokeMethod(menu, "clean_module_type");
+        QMetaObject::invokeMethod(menu, "ui_sub_menu_destory");
+    }
+    if (QObject *welcome = find("ui_pagewelcome"))
+        welcome->setProperty("visible", true);
+    qDebug() << "com hardware err";
+}
+
+void MainLogic::on_com_name_change(QString name)
+{
+    if (name.isEmpty())
+        return;
+    if (auto *info = find<ItemText>("ui_info"))
+        info->setProperty("txt", QString());
+}

@@ -1,0 +1,287 @@
+#include "ModSim.h"
+
+#include "app/MainLogic.h"
+#include "app/SerialComDiscovery.h"
+#include "items/ItemWaterRipple.h"
+#include "items/UsrItems.h"
+#include "link/VxLiftInfo.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+constexpr int short_start_delay_ms = 100;
+constexpr int short_answer_timeout_ms = 100;
+// Window positions of the buttons the tests press.
+const QPoint connect_button(600, 270);
+const QPoint disconnect_button(400, 555);
+
+// The real main document in a view, with the page flow on its root item.
+class App
+{
+public:
+    explicit App(const QStringList &ports)
+    {
+        m_view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));
+        m_view.rootContext()->setContextProperty(QStringLiteral("appwin"), &m_view);
+        m_view.show();
+        m_root = m_view.rootObject();
+        m_logic = new MainLogic(ports, m_root);
+    }
+    ~App() { delete m_logic; }
+    App(const App &) = delete;
+    App &operator=(const App &) = delete;
+
+    bool ready() { return m_root && QTest::qWaitForWindowExposed(&m_view); }
+    MainLogic *logic() const { return m_logic; }
+    QObject *find(const char *name) const { return m_root->findChild<QObject *>(QLatin1String(name)); }
+    QString info() const { return find("ui_info")->property("txt").toString(); }
+    bool shown(const char *name) const { return find(name)->property("visible").toBool(); }
+    ItemWaterRipple *ripple() const { return m_root->findChild<ItemWaterRipple *>(QStringLiteral("ui_waterripple")); }
+    void click(const QPoint &at) { QTest::mouseClick(&m_view, Qt::LeftButton, Qt::NoModifier, at); }
+    // Clicks the middle of a button found by name, wherever the layout put it.
+    void click(const char *name)
+    {
+        auto *item = qobject_cast<QQuickItem *>(find(name));
+        QVERIFY(item);
+        click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    void choose_port(const QString &port) { find("ui_seriallist")->setProperty("comname", port); }
+
+private:
+    QQuickView m_view;
+    QObject *m_root = nullptr;
+    MainLogic *m_logic = nullptr;
+};
+}  // namespace
+
+class TestMainLogic : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void product_images_data();
+    void product_images();
+    void missing_product_dir_gives_empty_list();
+    void connect_reaches_main_menu_and_disconnects();
+    void busy_port();
+    void silent_module_then_connect_again();
+    void vanishing_device_returns_to_welcome();
+    void connects_without_slide_show();
+    void port_arrival_clears_the_status_line_data();
+    void port_arrival_clears_the_status_line();
+};
+
+void TestMainLogic::initTestCase()
+{
+    register_usr_items();
+    VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
+}
+
+void TestMainLogic::init()
+{
+    VxLiftInfo::set_engine_answer_timeout_ms(0);
+}
+
+void TestMainLogic::product_images_data()
+{
+    QTest::addColumn<QStringList>("entries");  // a trailing "/" makes a directory
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("mixed case, other files, a directory")
+        << QStringList{"b.PNG", "A.jpg", "c.txt", "d.jpeg/"} << QStringList{"A.jpg", "b.PNG", "d.jpeg"};
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+    QTest::newRow("names with spaces and CJK") << QStringList{"产品 2.Jpg", "a b.png"}
+                                               << QStringList{"a b.png", "产品 2.Jpg"};
+}
+
+void TestMainLogic::product_images()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const QString &entry : entries) {
+        if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir(dir.path()).mkdir(entry.chopped(1)));
+        } else {
+            QFile file(dir.filePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    QStringList expected_paths;
+    for (const QString &name : expected)
+        expected_paths << QDir(dir.path()).absolutePath() + QLatin1Char('/') + name;
+    QCOMPARE(MainLogic::product_images(dir.path()), expected_paths);
+}
+
+void TestMainLogic::missing_product_dir_gives_empty_list()
+{
+    QTemporaryDir dir;
+    QVERIFY(MainLogic::product_images(dir.filePath(QStringLiteral("resource/product"))).isEmpty());
+    App app({});
+    QVERIFY(app.ready());
+    if (!QFileInfo::exists(MainLogic::product_image_dir()))
+        QCOMPARE(app.find("ui_image_item")->property("imglist").toStringList(), QStringList());
+}
+
+void TestMainLogic::connect_reaches_main_menu_and_disconnects()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    QCOMPARE(app.find("ui_seriallist")->property("comname").toString(), sim.device());
+
+    app.click(connect_button);
+    QVERIFY(app.ripple()->run());
+    QVERIFY(app.logic()->link());
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    QVERIFY(!app.shown("ui_pagewelcome"));
+    QCOMPARE(app.info(), QString());
+
+    QPointer<VxLiftInfo> link = app.logic()->link();
+    app.click(disconnect_button);
+    QVERIFY(!app.logic()->link());
+    QTRY_VERIFY(link.isNull());
+    QVERIFY(app.shown("ui_pagewelcome"));
+    QVERIFY(!app.shown("ui_pagemainmenu"));
+}
+
+void TestMainLogic::busy_port()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    QSerialPort holder;
+    holder.setPortName(sim.device());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+
+    app.choose_port(sim.device());
+    app.click(connect_button);
+    QCOMPARE(app.info(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("通讯口打开异常!"), 3000);
+    QVERIFY(!app.logic()->link());
+    QVERIFY(!app.ripple()->run());
+    QVERIFY(app.shown("ui_pagewelcome"));
+    QVERIFY(app.find("ui_connect")->property("visible").toBool());
+    QVERIFY(app.find("ui_seriallist")->property("enabled").toBool());
+}
+
+void TestMainLogic::silent_module_then_connect_again()
+{
+    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    ModSim sim({QStringLiteral("--silent")});
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+
+    app.click(connect_button);
+    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("获取MAC标签失败"), 10000);
+    QTRY_VERIFY(!app.logic()->link());
+    QVERIFY(!app.ripple()->run());
+    QVERIFY(app.shown("ui_pagewelcome"));
+    const int queries = sim.log_lines(QStringLiteral("in 00 02")).size();
+    QVERIFY(queries >= 10);
+
+    // The released link has closed the port: a second attempt opens it again.
+    app.click(connect_button);
+    QVERIFY(app.logic()->link());
+    QCOMPARE(app.info(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(sim.log_lines(QStringLiteral("in 00 02")).size() > queries, 3000);
+    QVERIFY(app.info() != QStringLiteral("通讯口打开异常!"));
+}
+
+void TestMainLogic::vanishing_device_returns_to_welcome()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    app.click(connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    // The module application identifies the module and offers its functions.
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
+
+    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
+    QTest::qWait(50);  // let the row settle after the offered buttons changed
+    app.click("ui_update");
+    QCOMPARE(opened.count(), 1);
+    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
+    QVERIFY(page);
+    app.ripple()->set_run(true);  // a restarted gauge must be stopped too
+
+    QPointer<VxLiftInfo> link = app.logic()->link();
+    sim.control(QStringLiteral("hangup"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.info().startsWith(QStringLiteral("通讯口异常!")), 5000);
+    QVERIFY(app.info().size() > QStringLiteral("通讯口异常!").size());
+    QVERIFY(!app.logic()->link());
+    QVERIFY(!app.shown("ui_pagemainmenu"));
+    QCOMPARE(app.find("ui_moduletype")->property("txt").toString(), QString());
+    QVERIFY(app.shown("ui_pagewelcome"));
+    QVERIFY(!app.ripple()->run());
+    QTRY_VERIFY(page.isNull());
+    QTRY_VERIFY(link.isNull());
+
+    // The next connect creates a fresh link to another module.
+    ModSim next;
+    QVERIFY(next.start());
+    app.choose_port(next.device());
+    app.click(connect_button);
+    QVERIFY(app.logic()->link());
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    QCOMPARE(app.info(), QString());
+}
+
+void TestMainLogic::connects_without_slide_show()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.12\n"
+                      "Item { Item { objectName: \"ui_pagewelcome\"; signal ui_dev_connect(string name) } }",
+                      QUrl());
+    QScopedPointer<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    MainLogic logic(root.data());
+    QVERIFY(!logic.link());
+    QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("ui_pagewelcome")), "ui_dev_connect",
+                              Q_ARG(QString, QStringLiteral("/nonexistent/tty")));
+    QVERIFY(logic.link());
+    QCOMPARE(logic.link()->port_name(), QStringLiteral("/nonexistent/tty"));
+}
+
+void TestMainLogic::port_arrival_clears_the_status_line_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("info_after");
+    QTest::newRow("arrival") << "ttyUSB0" << QString();
+    QTest::newRow("removal") << QString() << "通讯口打开异常!";
+}
+
+void TestMainLogic::port_arrival_clears_the_status_line()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, info_after);
+    App app({});
+    QVERIFY(app.ready());
+    app.find("ui_info")->setProperty("txt", QStringLiteral("通讯口打开异常!"));
+    QSignalSpy changed(app.logic()->discovery(), &SerialComDiscovery::com_name_change);
+    app.logic()->discovery()->accept_port_change(port);
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
+    QCOMPARE(app.info(), info_after);
+}
+
+QTEST_MAIN(TestMainLogic)
+#include "tst_mainlogic.moc"

@@ -1,0 +1,63 @@
+#include "ModuleWindow.h"
+
+class TestIoModuleEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void only_update_and_calibration_offered()
+    {
+        ModuleWindow window({"--model", "PX30-8TC"});
+        QVERIFY(window.connect_module());
+        QVERIFY(window.wait_for_sequence());
+        QMetaObject::invokeMethod(window.menu, "show_main_menu");
+        QCOMPARE(window.type_line->property("txt").toString(), QString("型号：PX30-8TC"));
+        QVERIFY(ModuleWindow::is_shown(window.menu, "ui_update"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_param"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_stat"));
+        QVERIFY(ModuleWindow::is_shown(window.menu, "ui_cal"));
+        QCOMPARE(window.received("0D 04"), QStringList());  // no status download
+    }
+
+    void unknown_model_gets_update_only()
+    {
+        ModuleWindow window({"--model", "PX30-16DI"});
+        QVERIFY(window.connect_module());
+        QVERIFY(window.wait_for_sequence());
+        QMetaObject::invokeMethod(window.menu, "show_main_menu");
+        QCOMPARE(window.type_line->property("txt").toString(), QString("型号：PX30-16DI"));
+        QVERIFY(ModuleWindow::is_shown(window.menu, "ui_update"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_param"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_cal"));
+    }
+
+    void calibration_runs_to_its_end()
+    {
+        ModuleWindow window({"--model", "PX30-8TC", "--calibration-time", "3"});
+        QVERIFY(window.connect_module());
+        QVERIFY(window.wait_for_sequence());
+        QObject *page = window.open_page(AppIoModule::CalibrationPage);
+        QVERIFY(page);
+        QObject *info = ModuleWindow::page_part(page, "info");
+        QVERIFY(info);
+        QMetaObject::invokeMethod(page, "calibration_work");
+        QCOMPARE(info->property("text").toString(), QString("校准中..."));
+        QTRY_COMPARE_WITH_TIMEOUT(info->property("text").toString(), QString("校准完成!"), 15000);
+        const QStringList commands = window.received("0D FC");
+        QVERIFY(commands.size() >= 4);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(commands.at(i).startsWith("0D FC 01"), qPrintable(commands.at(i)));
+        for (int i = 3; i < commands.size(); ++i)
+            QVERIFY2(commands.at(i).startsWith("0D FC 00"), qPrintable(commands.at(i)));
+        QVERIFY2(window.sim.log_lines("note calibration ended").size() == 1, qPrintable(window.sim.log_lines("note").join(" | ")));
+        QVERIFY(ModuleWindow::page_part(page, "select")->property("enabled").toBool());
+
+        // No further commands once the end was reported.
+        const int sent = commands.size();
+        QTest::qWait(1500);
+        QCOMPARE(window.received("0D FC").size(), sent);
+    }
+};
+
+QTEST_MAIN(TestIoModuleEndToEnd)
+#include "tst_e2e_iomodule.moc"

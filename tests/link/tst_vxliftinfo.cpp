@@ -1,0 +1,203 @@
+#include "ModSim.h"
+
+#include "iomodule/AppIoModule.h"
+#include "items/ItemWaterRipple.h"
+#include "items/VxLiftUiPort.h"
+#include "link/VxLiftInfo.h"
+#include "link/VxPtl.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+constexpr int short_start_delay_ms = 100;
+constexpr int short_answer_timeout_ms = 100;
+
+int thread_count()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// The window item the link hangs on, with the welcome page's ripple gauge.
+struct Window
+{
+    Window() { ripple.setObjectName(QStringLiteral("ui_waterripple")); ripple.setParent(&root); }
+    QObject root;
+    ItemWaterRipple ripple;
+};
+}  // namespace
+
+class TestVxLiftInfo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void answering_module_hurries_the_gauge();
+    void module_application_once_per_link();
+    void busy_port_fails_at_start_step();
+    void silent_module_reports_identity_failure();
+    void hangup_reports_port_error();
+    void frames_reach_the_port_whole_and_in_order();
+    void release_leaves_no_thread_data();
+    void release_leaves_no_thread();
+    void unknown_firmware_code_has_a_text();
+};
+
+void TestVxLiftInfo::initTestCase()
+{
+    VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
+}
+
+void TestVxLiftInfo::init()
+{
+    VxLiftInfo::set_engine_answer_timeout_ms(0);
+}
+
+void TestVxLiftInfo::answering_module_hurries_the_gauge()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    window.ripple.set_run(true);
+    VxLiftInfo link(sim.device(), &window.root);
+    QVERIFY(link.is_port_open());
+    QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
+    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.ripple.ticks_per_step(), 0, 5000);
+    QVERIFY(sim.wait_for_log(QStringLiteral("in 00 02"), 1000));
+    QSignalSpy ended(&window.ripple, &ItemWaterRipple::runend);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+}
+
+void TestVxLiftInfo::module_application_once_per_link()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    auto *link = new VxLiftInfo(sim.device(), &window.root);
+    QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 5000);
+    // A successful update run reports finished again; no second application.
+    Q_EMIT link->engine()->show_firmware_finished();
+    QTest::qWait(100);
+    QCOMPARE(window.root.findChildren<AppIoModule *>().size(), 1);
+    // The module application asks the engine for the model.
+    QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 03 00 00"), 3000));
+    // It ends with the engine's loop when the link goes.
+    delete link;
+    QTRY_VERIFY_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().isEmpty(), 5000);
+}
+
+void TestVxLiftInfo::busy_port_fails_at_start_step()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    QSerialPort holder;
+    holder.setPortName(sim.device());
+    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+
+    Window window;
+    VxLiftInfo link(sim.device(), &window.root);
+    QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
+    QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
+    QVERIFY(!link.is_port_open());
+    QVERIFY(!link.engine());
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 2000);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("通讯口打开异常!"));
+    QCOMPARE(ran.count(), 0);
+    QVERIFY(window.root.findChildren<VxLiftUiPort *>().isEmpty());
+}
+
+void TestVxLiftInfo::silent_module_reports_identity_failure()
+{
+    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    ModSim sim({QStringLiteral("--silent")});
+    QVERIFY(sim.start());
+    Window window;
+    window.ripple.set_run(true);
+    VxLiftInfo link(sim.device(), &window.root);
+    QStringList order;
+    connect(&link, &VxLiftInfo::vxptl_update_error, this, [&](const QString &text) { order << text; });
+    connect(&link, &VxLiftInfo::vxptl_error, this, [&] { order << QStringLiteral("error"); });
+    connect(&link, &VxLiftInfo::vxptl_finished, this, [&] { order << QStringLiteral("finished"); });
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
+    QCOMPARE(order, (QStringList{QStringLiteral("获取MAC标签失败"), QStringLiteral("error"), QStringLiteral("finished")}));
+    QVERIFY(!window.ripple.run());
+    QVERIFY(sim.log_lines(QStringLiteral("in 00 02")).size() >= 10);
+}
+
+void TestVxLiftInfo::hangup_reports_port_error()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    VxLiftInfo link(sim.device(), &window.root);
+    QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
+    QVERIFY(sim.wait_for_log(QStringLiteral("out 01"), 5000));
+    sim.control(QStringLiteral("hangup"));
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 5000);
+    const QString text = failed.at(0).at(0).toString();
+    QVERIFY2(text.startsWith(QStringLiteral("通讯口异常!")), qPrintable(text));
+    QVERIFY2(text.size() > QStringLiteral("通讯口异常!").size(), "the port's error string follows");
+    // The vanished device is not polled on: one report, then the port is shut.
+    QTRY_VERIFY(!link.is_port_open());
+    QTest::qWait(200);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    VxLiftInfo link(sim.device(), &window.root);
+    QVERIFY(link.engine());
+    link.engine()->send_common_data(QByteArray::fromHex("030000"));
+    link.engine()->send_common_data(QByteArray::fromHex("0400000000"));
+    QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 04"), 3000));
+    const QStringList in = sim.log_lines(QStringLiteral("in 0D"));
+    QCOMPARE(in.size(), 2);
+    QVERIFY(in.at(0).startsWith(QStringLiteral("in 0D 03 00 00")));
+    QVERIFY(in.at(1).startsWith(QStringLiteral("in 0D 04 00 00 00 00")));
+    QVERIFY(sim.log_lines(QStringLiteral("bad")).isEmpty());
+}
+
+void TestVxLiftInfo::release_leaves_no_thread_data()
+{
+    QTest::addColumn<int>("lifetime_ms");
+    QTest::newRow("before the start step") << 0;
+    QTest::newRow("while the engine runs") << 1000;
+}
+
+void TestVxLiftInfo::release_leaves_no_thread()
+{
+    QFETCH(int, lifetime_ms);
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    const int threads_before = thread_count();
+    auto *link = new VxLiftInfo(sim.device(), &window.root);
+    QPointer<VxPtl> engine = link->engine();
+    QVERIFY(engine);
+    QTest::qWait(lifetime_ms);
+    link->deleteLater();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(thread_count(), threads_before, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.root.findChildren<VxLiftUiPort *>().isEmpty(), 1000);
+}
+
+void TestVxLiftInfo::unknown_firmware_code_has_a_text()
+{
+    QCOMPARE(VxLiftInfo::firmware_error_text(1), QStringLiteral("获取MAC标签失败"));
+    QCOMPARE(VxLiftInfo::firmware_error_text(9), QStringLiteral("版本查询未响应"));
+    QVERIFY(!VxLiftInfo::firmware_error_text(0).isEmpty());
+    QVERIFY(!VxLiftInfo::firmware_error_text(200).isEmpty());
+}
+
+QTEST_MAIN(TestVxLiftInfo)
+#include "tst_vxliftinfo.moc"
