@@ -145,7 +145,7 @@ bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
     return error == no_error;
 }
 
-bool FirmwareUpdate::check_version()
+bool FirmwareUpdate::check_version(bool boot_loader_waits)
 {
     const QByteArray request = QByteArray::fromHex("0000");
     m_tries = 0;
@@ -159,9 +159,8 @@ bool FirmwareUpdate::check_version()
             continue;
         }
         const VersionBlock module_block(answer.mid(1, VersionBlock::size));
-        if (module_block.is_boot_loader()) {
-            // The boot loader still runs (after an earlier failed update);
-            // ask until the application answers.
+        if (module_block.is_boot_loader() && !boot_loader_waits) {
+            // The boot loader still runs; ask until the application answers.
             m_engine->msg_push(request);
             continue;
         }
@@ -383,7 +382,9 @@ void FirmwareUpdate::run_update()
         const QByteArray identity = query_identity();
         if (identity.isEmpty())
             break;
-        if (!check_version()) {
+        // After a failed attempt the module may still sit in its boot
+        // loader; the next attempt writes the image into it.
+        if (!check_version(attempts > 0)) {
             qDebug() << "no update";
             break;
         }
