@@ -170,6 +170,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing_request");
         QTest::addColumn<int>("sends");
         QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22;
+        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22;
         QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22;
         QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11;
         QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33;
