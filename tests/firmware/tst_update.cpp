@@ -170,6 +170,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing_request");
         QTest::addColumn<int>("sends");
         QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22;
+        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22;
+        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22;
+        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11;
         QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33;
         QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33;
         // A packet goes out once per wait: 10 times an attempt.
@@ -194,7 +197,9 @@ private Q_SLOTS:
         module.sim.wait_for_log(failing_request, 2000, sends);
         QCOMPARE(module.requests(failing_request), sends);
         // Each attempt asks for the identity and the version first.
-        if (error != 1) {
+        if (error == 1 || error == 9)
+            QCOMPARE(module.sim.log_lines("in 04").size(), 0);
+        if (error != 1 && error != 9) {
             QCOMPARE(module.requests("in 00 02"), 4);
             QCOMPARE(module.requests("in 00 00"), 3);
         }
