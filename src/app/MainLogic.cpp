@@ -22,8 +22,6 @@ MainLogic::MainLogic(const QStringList &extra_ports, QObject *parent)
     m_discovery = new SerialComDiscovery(extra_ports, find("ui_seriallist"));
     connect(m_discovery, &SerialComDiscovery::com_name_change, this, &MainLogic::on_com_name_change);
     QCoreApplication::instance()->installNativeEventFilter(m_discovery);
-    if (!find("ui_image_item"))
-        return;
     fill_product_images();
     connect_pages();
 }
@@ -63,9 +61,11 @@ QStringList MainLogic::product_images(const QString &dir)
     return paths;
 }
 
+// A document without the slide show still connects; only the pictures are skipped.
 void MainLogic::fill_product_images()
 {
-    find("ui_image_item")->setProperty("imglist", QVariant::fromValue(product_images(product_image_dir())));
+    if (QObject *slide_show = find("ui_image_item"))
+        slide_show->setProperty("imglist", QVariant::fromValue(product_images(product_image_dir())));
 }
 
 void MainLogic::connect_pages()

@@ -53,6 +53,10 @@ public:
     // port to show as selected.
     void publish(const QStringList &names, const QString &changed_port);
 
+    // Serial device entries (tty*, rfcomm*) of a device directory; the /dev
+    // watch compares two of these to see ports come and go.
+    static QSet<QString> tty_entries(const QString &dir);
+
 Q_SIGNALS:
     void com_name_change(QString com);
 
@@ -70,7 +74,6 @@ private:
     void on_udev_event();
     void start_dev_dir_watch();
     void on_dev_dir_changed();
-    static QSet<QString> tty_entries(const QString &dir);
 
     bool m_rescan_pending = false;
     QString m_changed_port;

@@ -21,42 +21,69 @@ const char *const app_version = "1.3.0";
 // What the command line asks of the window program.
 struct LaunchOptions
 {
-    // --help or --version has been answered; the program ends at once.
-    bool answered = false;
+    // --help or --version: answered at once, then the program ends.
+    bool help = false;
+    bool version = false;
     // Ports the system does not list (--port, repeatable), offered first.
     QStringList ports;
     // --gallery: show the display item gallery instead of the service tool.
     bool gallery = false;
+    // Why the command line could not be read in full; empty when it could.
+    QString error;
 };
 
-LaunchOptions parse_launch_options(const QStringList &arguments)
+void describe_launch_options(QCommandLineParser &parser)
+{
+    // Qt's own single-dash options ("-reverse", "-platformtheme") are read
+    // whole, never as bundles of one-letter options such as -v or -h.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Also offer the serial device <path> (a pseudo-terminal, a symlink, "
+                                     "a virtual port); repeatable, the first is preselected."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("gallery"),
+                      QStringLiteral("Show the gallery of display items for panel designers.")});
+}
+
+// An unknown option is reported later and otherwise ignored.
+LaunchOptions parse_launch_options(QCommandLineParser &parser, const QStringList &arguments)
+{
+    LaunchOptions options;
+    if (!parser.parse(arguments))
+        options.error = parser.errorText();
+    options.help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    options.version = parser.isSet(QStringLiteral("version"));
+    options.ports = parser.values(QStringLiteral("port"));
+    options.gallery = parser.isSet(QStringLiteral("gallery"));
+    return options;
+}
+
+QStringList raw_arguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Help and version need no window: they are answered by a plain core
+// application, so they work where no display can be opened.
+bool answer_help_or_version(int argc, char *argv[])
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Service tool for remote-IO modules on a serial port."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Also offer the serial device <path> (a pseudo-terminal, a symlink, "
-                                                 "a virtual port); repeatable, the first is preselected."),
-                                  QStringLiteral("path"));
-    parser.addOption(port);
-    const QCommandLineOption gallery(QStringLiteral("gallery"),
-                                     QStringLiteral("Show the gallery of display items for panel designers."));
-    parser.addOption(gallery);
-    LaunchOptions options;
-    // An unknown option is reported and otherwise ignored.
-    if (!parser.parse(arguments))
-        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
-    options.ports = parser.values(port);
-    if (parser.isSet(help)) {
+    describe_launch_options(parser);
+    const LaunchOptions options = parse_launch_options(parser, raw_arguments(argc, argv));
+    if (!options.help && !options.version)
+        return false;
+    QCoreApplication app(argc, argv);
+    if (options.help)
         std::fputs(qPrintable(parser.helpText()), stdout);
-        options.answered = true;
-    } else if (parser.isSet(version)) {
+    else
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), app_version);
-        options.answered = true;
-    }
-    options.gallery = parser.isSet(gallery);
-    return options;
+    return true;
 }
 
 void set_application_identity()
@@ -112,11 +139,16 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
 
 int main(int argc, char *argv[])
 {
+    if (answer_help_or_version(argc, argv))
+        return 0;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
-    const LaunchOptions options = parse_launch_options(app.arguments());
-    if (options.answered)
-        return 0;
+    // Read again without the options the application object has taken.
+    QCommandLineParser parser;
+    describe_launch_options(parser);
+    const LaunchOptions options = parse_launch_options(parser, app.arguments());
+    if (!options.error.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(options.error));
     AppInstanceLock lock;
     if (lock.alreadyRunning())
         return -1;

@@ -151,7 +151,7 @@ void FirmwareUpdate::pause_for_answer_time()
     m_engine->take_frame(ignored, m_engine->answer_timeout_ms());
 }
 
-bool FirmwareUpdate::check_version()
+bool FirmwareUpdate::check_version(bool boot_loader_waits)
 {
     const QByteArray request = QByteArray::fromHex("0000");
     m_tries = 0;
@@ -166,10 +166,9 @@ bool FirmwareUpdate::check_version()
             continue;
         }
         const VersionBlock module_block(answer.mid(1, VersionBlock::size));
-        if (module_block.is_boot_loader() && ++boot_loader_answers < max_unanswered_waits) {
-            // The boot loader still runs: the module is restarting, or an
-            // earlier attempt left it there. Give the application time to
-            // come up before asking again.
+        if (module_block.is_boot_loader() && !boot_loader_waits && ++boot_loader_answers < max_unanswered_waits) {
+            // The boot loader still runs: the module may be restarting. Give
+            // the application time to come up before asking again.
             pause_for_answer_time();
             m_engine->msg_push(request);
             continue;
@@ -395,7 +394,9 @@ void FirmwareUpdate::run_update()
         const QByteArray identity = query_identity();
         if (identity.isEmpty())
             break;
-        if (!check_version()) {
+        // After a failed attempt the module may still sit in its boot
+        // loader; the next attempt writes the image into it.
+        if (!check_version(attempts > 0)) {
             qDebug() << "no update";
             break;
         }

@@ -56,7 +56,10 @@ public:
     quint8 error_code() const { return m_error_code; }
 
     QByteArray query_identity();
-    bool check_version();
+    // With `boot_loader_waits` a module answering from its boot loader is
+    // taken to wait for the image (it was left there by a failed attempt of
+    // this run); otherwise such answers are waited past.
+    bool check_version(bool boot_loader_waits = false);
     bool send_packets();
     bool send_image(const QByteArray &identity);
     void run_update();

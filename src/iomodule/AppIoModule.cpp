@@ -34,7 +34,6 @@ QVariant plain(const QVariant &value)
 
 AppIoModule::AppIoModule(QObject *root)
     : QObject(root)
-    , m_work_timer(std::make_unique<QTimer>())
 {
     m_work_timer->setTimerType(Qt::PreciseTimer);
     qDebug() << m_models.adapters();
@@ -264,6 +263,11 @@ void AppIoModule::setup_status_page()
 
 void AppIoModule::setup_calibration_page()
 {
+    // One calibration object per page: a second one would send every
+    // command twice.
+    if (m_page_hooked)
+        return;
+    m_page_hooked = true;
     auto *calibration = new PageCalibration(m_page);
     connect(calibration, &PageCalibration::pc_data_out, this, &AppIoModule::app_data_out);
     connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));
@@ -280,12 +284,19 @@ void AppIoModule::show_update_info(const QString &text)
 
 void AppIoModule::on_ui_param_cfg(int type)
 {
-    m_config_pending = true;
     QStringList parameters;
-    if (type == ParameterCommand::Save && m_page) {
-        parameters = plain(m_page->property("paramlist")).toStringList();
+    if (type == ParameterCommand::Save) {
+        parameters = m_page ? plain(m_page->property("paramlist")).toStringList() : QStringList();
         qDebug() << parameters;
+        // A save without the full list would write zeros into the module.
+        if (parameters.size() != ParameterCommand::parameter_count) {
+            if (m_page)
+                QMetaObject::invokeMethod(m_page, "ui_show_param_result",
+                                          Q_ARG(QVariant, QStringLiteral("配置失败,请重试!")));
+            return;
+        }
     }
+    m_config_pending = true;
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 

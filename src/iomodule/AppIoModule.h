@@ -5,13 +5,12 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-
-class QTimer;
 
 // The application logic for one connected module: identifies it, offers the
 // menu functions that suit it, reads its version texts and (for adapters) its
@@ -81,7 +80,7 @@ private:
 
     QPointer<QObject> m_module_type;
     QPointer<QObject> m_main_menu;
-    std::unique_ptr<QTimer> m_work_timer;
+    std::unique_ptr<QTimer> m_work_timer = std::make_unique<QTimer>();  // no parent: owned here
     QString m_boot_info;
     QString m_app_info;
     int m_step = 0;

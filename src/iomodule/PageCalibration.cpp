@@ -8,7 +8,6 @@
 
 PageCalibration::PageCalibration(QObject *page)
     : QObject(page)
-    , m_tick_timer(std::make_unique<QTimer>())
 {
     connect(m_tick_timer.get(), &QTimer::timeout, this, &PageCalibration::on_run_tick_trigger);
     if (page)

@@ -2,10 +2,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
-
-class QTimer;
 
 // The native side of the calibration page: sends the start command three
 // times a tick apart, then polls once a tick until the module reports the end,
@@ -38,7 +37,7 @@ private:
     static constexpr int start_repeats = 3;
     static constexpr int polling = 5;
 
-    std::unique_ptr<QTimer> m_tick_timer;
+    std::unique_ptr<QTimer> m_tick_timer = std::make_unique<QTimer>();  // no parent: owned here
     int m_tick_count = 0;
     int m_tick_interval_ms = default_tick_ms;
 };

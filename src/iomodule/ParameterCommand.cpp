@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace {
 // Parameter index and where a save puts it in the command.
 constexpr int address_slots[][2] = {{0, 2}, {2, 8}, {4, 14}};
@@ -89,29 +91,40 @@ bool ParameterCommand::is_address(const QString &text)
     return true;
 }
 
+bool ParameterCommand::is_number(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch();
+}
+
+long long ParameterCommand::number_value(const QString &text)
+{
+    // Digits too many for 64 bits are still a number above every limit.
+    bool ok = false;
+    const long long value = text.toLongLong(&ok);
+    return ok ? value : std::numeric_limits<long long>::max();
+}
+
 QString ParameterCommand::problem(const QStringList &parameters)
 {
     if (parameters.size() != parameter_count)
         return QStringLiteral("参数数量错误!");
+    for (int index : base_indexes) {
+        const QString &text = parameters.at(index);
+        const long long value = number_value(text);
+        if (!is_number(text) || (value >= reserved_low && value <= reserved_high))
+            return base_name(index) + QStringLiteral("基地址非法!");
+    }
+    for (int index : base_indexes) {
+        if (number_value(parameters.at(index)) > u16_max)
+            return base_name(index) + QStringLiteral("基地址溢出");
+    }
+    const QString &keep = parameters.at(keep_index);
+    if (!is_number(keep) || number_value(keep) > u16_max)
+        return QStringLiteral("数值溢出");
     for (const auto &slot : address_slots) {
         if (!is_address(parameters.at(slot[0])))
             return address_message(slot[0]);
     }
-    for (int index : base_indexes) {
-        bool ok = false;
-        const long long value = parameters.at(index).toLongLong(&ok);
-        if (!ok || value < 0)
-            return base_name(index) + QStringLiteral("基地址非法!");
-        if (value >= reserved_low && value <= reserved_high)
-            return base_name(index) + QStringLiteral("基地址非法!");
-    }
-    for (int index : base_indexes) {
-        if (parameters.at(index).toLongLong() > u16_max)
-            return base_name(index) + QStringLiteral("基地址溢出");
-    }
-    bool ok = false;
-    const long long keep = parameters.at(keep_index).toLongLong(&ok);
-    if (!ok || keep < 0 || keep > u16_max)
-        return QStringLiteral("数值溢出");
     return QString();
 }

@@ -28,8 +28,10 @@ public:
     static QByteArray address_bytes(const QString &text);
     static bool is_success(const QByteArray &answer);
 
-    // The same checks the parameter page makes before a save, plus complete
-    // addresses (four numbers 0..255) and numbers where numbers belong.
+    // The checks the parameter page makes before a save, in its order: base
+    // addresses outside 8192..12288 and at most 65535, keep time at most
+    // 65535, then complete addresses (four numbers 0..255). Numbers must be
+    // digits only; unlike the page, an empty number is refused too.
     // Returns the message to show, or an empty string when the set is good.
     static QString problem(const QStringList &parameters);
 
@@ -37,4 +39,6 @@ private:
     static quint8 command_byte(int type);
     static void put_u16(QByteArray &bytes, int offset, const QString &text);
     static bool is_address(const QString &text);
+    static bool is_number(const QString &text);
+    static long long number_value(const QString &text);
 };

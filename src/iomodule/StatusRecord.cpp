@@ -49,14 +49,22 @@ QString StatusRecord::run_time_text(quint32 seconds)
     return QString::asprintf("%u天%u小时%u分%u秒", days, hours, minutes, seconds % 60);
 }
 
-QString StatusRecord::slot_list_text(quint32 mask, int slots)
+QList<int> StatusRecord::slot_numbers(quint32 mask, int slots)
 {
-    QString text;
+    QList<int> numbers;
     const int listed = std::min(slots, mask_bits);
     for (int slot = 1; slot <= listed; ++slot) {
         if (mask & (quint32(1) << (slot - 1)))
-            text += QString::asprintf("%d ", slot);
+            numbers.append(slot);
     }
+    return numbers;
+}
+
+QString StatusRecord::slot_list_text(quint32 mask, int slots)
+{
+    QString text;
+    for (int slot : slot_numbers(mask, slots))
+        text += QString::asprintf("%d ", slot);
     return text.isEmpty() ? QStringLiteral("无") : text;
 }
 

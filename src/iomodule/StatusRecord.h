@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,8 @@ public:
     // Slots 1..`slots` whose bit is set in `mask`, each followed by a space,
     // or "无". Slots beyond the mask's 32 bits are never listed.
     static QString slot_list_text(quint32 mask, int slots);
+    // The slot numbers that text lists.
+    static QList<int> slot_numbers(quint32 mask, int slots);
 
     bool operator==(const StatusRecord &other) const { return m_bytes == other.m_bytes; }
 

@@ -79,7 +79,7 @@ void ItemBase::keyPressEvent(QKeyEvent *event)
     }
     switch (event->key()) {
     case Qt::Key_Delete:
-        qDebug() << "delete:" << objectName();
+        qDebug().noquote() << "delete:" << objectName();
         deleteLater();
         break;
     case Qt::Key_Left: setX(std::max(0, int(x() - 1))); break;

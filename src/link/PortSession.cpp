@@ -3,6 +3,13 @@
 #include "link/VxPtl.h"
 
 #include <QDebug>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <unistd.h>
 
 PortSession::PortSession(const QString &port_name, QObject *parent)
     : QObject(parent)
@@ -32,10 +39,11 @@ bool PortSession::open()
         qDebug().noquote() << m_error_text;
         return false;
     }
+    m_line_fd = int(m_port.handle());
     m_engine = std::make_unique<VxPtl>();
     connect(&m_port, &QSerialPort::errorOccurred, this, &PortSession::on_port_error);
     connect(&m_port, &QSerialPort::readyRead, this, &PortSession::on_ready_read);
-    connect(m_engine.get(), &VxPtl::msg_frame_push, this, &PortSession::on_frame);
+    connect(m_engine.get(), &VxPtl::msg_frame_push, this, &PortSession::write_frame, Qt::DirectConnection);
     return true;
 }
 
@@ -51,6 +59,13 @@ void PortSession::stop()
         m_engine->msg_proc_quit();
         m_engine->wait();
     }
+    close_port();
+}
+
+void PortSession::close_port()
+{
+    QMutexLocker lock(&m_write_lock);
+    m_line_fd = -1;
     if (m_port.isOpen())
         m_port.close();
 }
@@ -62,17 +77,26 @@ void PortSession::on_ready_read()
         m_engine->msg_receive(bytes);
 }
 
-void PortSession::on_frame(const QByteArray &frame)
+void PortSession::write_frame(const QByteArray &frame)
 {
-    if (!m_port.isOpen())
-        return;
-    if (m_port.write(frame) != frame.size()) {
-        qDebug().noquote() << "write failed:" << m_port.errorString();
-        return;
+    QMutexLocker lock(&m_write_lock);
+    const char *data = frame.constData();
+    size_t left = size_t(frame.size());
+    while (m_line_fd >= 0 && left > 0) {
+        const ssize_t written = ::write(m_line_fd, data, left);
+        if (written > 0) {
+            data += written;
+            left -= size_t(written);
+        } else if (written < 0 && errno == EAGAIN) {
+            // The port is non-blocking; wait for room in its output buffer.
+            pollfd room{m_line_fd, POLLOUT, 0};
+            ::poll(&room, 1, 100);
+        } else if (written < 0 && errno != EINTR) {
+            // The event loop hears of the failure from the port itself.
+            qDebug().noquote() << "write failed:" << std::strerror(errno);
+            return;
+        }
     }
-    // Hand the frame to the line now rather than on the next pass of the
-    // event loop: every round trip of an update waits on it.
-    m_port.flush();
 }
 
 void PortSession::on_port_error(QSerialPort::SerialPortError error)
@@ -88,6 +112,6 @@ void PortSession::on_port_error(QSerialPort::SerialPortError error)
     // The run in progress ends with its error code, never as a success.
     if (m_engine)
         m_engine->msg_proc_quit();
-    m_port.close();
+    close_port();
     emit port_failed(m_error_text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMutex>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -14,6 +15,9 @@ class VxPtl;
 // the engine's frames, and stops the engine's thread cleanly. A port error
 // while open (a pulled adapter, a closed far end) ends the session and is
 // reported once through port_failed.
+// Frames are written by the thread that sends them, under a write lock: the
+// update's worker puts its next packet on the line itself rather than waking
+// the event loop for every packet of a transfer.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -42,15 +46,19 @@ signals:
 
 private slots:
     void on_ready_read();
-    void on_frame(const QByteArray &frame);
     void on_port_error(QSerialPort::SerialPortError error);
 
 private:
     void apply_port_settings();
+    // Called directly in the sending thread (the worker or the event loop's).
+    void write_frame(const QByteArray &frame);
+    void close_port();
 
     QString m_port_name;
     QSerialPort m_port;
     std::unique_ptr<VxPtl> m_engine;
     QString m_error_text;
     bool m_failed = false;
+    QMutex m_write_lock;   // one frame on the line at a time
+    int m_line_fd = -1;    // the open port's descriptor, -1 once closed
 };

@@ -1,5 +1,6 @@
 #include "link/VxLiftInfo.h"
 
+#include "iomodule/AppIoModule.h"
 #include "items/VxLiftUiPort.h"
 #include "link/VxPtl.h"
 
@@ -175,10 +176,19 @@ void VxLiftInfo::on_lift_com_send(QByteArray msg)
 
 void VxLiftInfo::app_iomodule_register()
 {
-    if (m_app_registered)
+    if (m_app_registered || !m_engine)
         return;
     m_app_registered = true;
     qDebug() << "app iomodule register";
+    auto *module = new AppIoModule(parent());
+    connect(module, &AppIoModule::app_data_out, m_engine, &VxPtl::send_common_data);
+    connect(module, &AppIoModule::app_tag00_out, m_engine, &VxPtl::send_query_info_data);
+    connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::set_lift_firmware);
+    connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
+    connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
+    connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
+    connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
+    connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
 }
 
 void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)

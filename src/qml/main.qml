@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
+import "./MenuPage"
 
 ItemBaseWin {
     id: root
@@ -8,12 +9,15 @@ ItemBaseWin {
     height: 600
 
     // URL of a file below a local directory given with forward slashes
-    // ("/opt/Orvane Tools" or "C:/Tools/App"); every path segment is
-    // percent-encoded so spaces, "#", "?" and non-ASCII names stay part of the path.
+    // ("/opt/Orvane Tools", "C:/Tools/App" or the network share
+    // "//server/share/App"); every path segment is percent-encoded so spaces,
+    // "#", "?" and non-ASCII names stay part of the path.
     function local_file_url(directory, relative) {
         var segments = (directory + "/" + relative).split("/").filter(function (s) { return s.length > 0 })
         var encoded = segments.map(function (s) { return encodeURIComponent(s).replace(/%3A/gi, ":") })
-        return "file:///" + encoded.join("/")
+        // A share keeps its server as the host of the URL.
+        var network_share = directory.indexOf("//") === 0
+        return (network_share ? "file://" : "file:///") + encoded.join("/")
     }
 
     onClose_win: appwin.close()

@@ -65,6 +65,13 @@ public:
 
     void without_runtime_dir() { m_env.remove(QStringLiteral("XDG_RUNTIME_DIR")); }
 
+    // As started from a console with no graphical session at all.
+    void without_display()
+    {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QT_QUICK_BACKEND"})
+            m_env.remove(QString::fromLatin1(name));
+    }
+
     // Starts the program; the copy keeps the process and kills it at the end.
     QProcess *start(const QStringList &arguments = {})
     {

@@ -77,10 +77,23 @@ for _ in $(seq 60); do
     shoot
     [ "$(pixel 341 555)" = "srgb(30,30,30)" ] && break
 done
-cp "$screen" "$shot_menu"
 [ "$(pixel 341 555)" = "srgb(30,30,30)" ] || fail "the main menu did not appear: $(pixel 341 555)"
 grep -q "in 00 02" "$work/modsim.log" || fail "the module was never asked for its identity"
 grep -q "app iomodule register" "$work/out.txt" || fail "the module application was not registered"
+
+# The model line (red text at 217,32, 510 by 25) shows once the module is identified.
+red_pixels() {
+    convert "$screen" -crop "510x25+$((x + 217))+$((y + 32))" +repage \
+        -fx 'r > 0.8 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:
+}
+for _ in $(seq 40); do
+    shoot
+    [ "$(red_pixels)" -gt 50 ] && break
+    sleep 0.25
+done
+cp "$screen" "$shot_menu"
+[ "$(red_pixels)" -gt 50 ] || fail "no model line on the main menu"
+grep -q "in 0D 03 00 00" "$work/modsim.log" || fail "the module was never asked for its model"
 
 # Close with the painted close button; the program ends normally.
 xdotool mousemove $((x + width - 16)) $((y + 14))

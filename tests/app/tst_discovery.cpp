@@ -1,8 +1,10 @@
 #include "app/SerialComDiscovery.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <pty.h>
@@ -80,6 +82,7 @@ class TestDiscovery : public QObject
 private Q_SLOTS:
     void initial_scan_offers_extra_ports_first();
     void initial_scan_without_picker();
+    void symlink_and_missing_extra_ports();
     void burst_gives_one_rescan_data();
     void burst_gives_one_rescan();
     void busy_port_is_left_out_but_selected();
@@ -87,6 +90,7 @@ private Q_SLOTS:
     void nothing_usable_keeps_list();
     void rescan_without_picker_still_signals();
     void native_messages_start_nothing_here();
+    void device_directory_lists_tty_nodes();
 };
 
 void TestDiscovery::initial_scan_offers_extra_ports_first()
@@ -107,6 +111,21 @@ void TestDiscovery::initial_scan_without_picker()
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     QTest::qWait(SerialComDiscovery::debounce_ms + 100);
     QCOMPARE(changed.count(), 0);
+}
+
+void TestDiscovery::symlink_and_missing_extra_ports()
+{
+    Pty a;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("modsim-port"));
+    QVERIFY(QFile::link(a.device(), link));
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    Picker picker;
+    SerialComDiscovery discovery({missing, link}, &picker);
+    QCOMPARE(picker.names().value(0), link);
+    QVERIFY(!picker.names().contains(missing));
+    QCOMPARE(picker.comname(), link);
 }
 
 void TestDiscovery::burst_gives_one_rescan_data()
@@ -160,12 +179,17 @@ void TestDiscovery::busy_port_is_left_out_but_selected()
 
 void TestDiscovery::removed_port_selects_first_remaining()
 {
+    // The first port is reached through a private link, so that a pseudo-terminal
+    // of another test taking over the freed device number cannot bring it back.
     Pty a;
     Pty b;
     Pty c;
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("ttyFIRST"));
+    QVERIFY(QFile::link(a.device(), first));
     Picker picker;
-    SerialComDiscovery discovery({a.device(), b.device(), c.device()}, &picker);
-    a.close();
+    SerialComDiscovery discovery({first, b.device(), c.device()}, &picker);
+    QVERIFY(QFile::remove(first));
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     discovery.accept_port_change(QString());
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
@@ -202,6 +226,14 @@ void TestDiscovery::native_messages_start_nothing_here()
     QVERIFY(!discovery.nativeEventFilter("xcb_generic_event_t", message, &result));
     QCOMPARE(result, 7L);
     QVERIFY(!discovery.rescan_pending());
+}
+
+void TestDiscovery::device_directory_lists_tty_nodes()
+{
+    const QSet<QString> entries = SerialComDiscovery::tty_entries(QStringLiteral("/dev"));
+    QVERIFY(entries.contains(QStringLiteral("tty")));  // a character device every Linux has
+    QVERIFY(!entries.contains(QStringLiteral("null")));
+    QVERIFY(SerialComDiscovery::tty_entries(QStringLiteral("/nonexistent")).isEmpty());
 }
 
 QTEST_MAIN(TestDiscovery)

@@ -146,22 +146,56 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:");
-        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:") << true;
+        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0") << true;
+        QTest::newRow("help without a display") << QStringLiteral("--help") << QByteArray("Usage:") << false;
+        QTest::newRow("short help without a display") << QStringLiteral("-h") << QByteArray("--port") << false;
+        QTest::newRow("help-all without a display") << QStringLiteral("--help-all") << QByteArray("Usage:") << false;
+        QTest::newRow("version without a display") << QStringLiteral("--version") << QByteArray("1.3.0") << false;
+        QTest::newRow("short version without a display") << QStringLiteral("-v") << QByteArray("1.3.0") << false;
     }
     void help_and_version_answer_without_the_lock()
     {
         QFETCH(QString, option);
         QFETCH(QByteArray, answer);
+        QFETCH(bool, display);
         ProgramCopy program;
         QVERIFY(program.valid());
-        QProcess *first = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        qint64 owner = 0;
+        if (display) {
+            QProcess *first = program.start();
+            QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+            owner = first->processId();
+        } else {
+            program.without_display();
+        }
         QProcess *asked = program.start({option});
         QVERIFY(asked->waitForFinished(start_up_ms));
-        QCOMPARE(asked->exitCode(), 0);
+        const QByteArray said = asked->readAllStandardError();
+        QCOMPARE(asked->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(asked->exitCode() == 0, said.constData());
         QVERIFY(asked->readAllStandardOutput().contains(answer));
-        QCOMPARE(program.lock_owner(), first->processId());
+        QCOMPARE(program.lock_owner(), owner);
+    }
+
+    // The options of the Qt application object are no requests for help.
+    void qt_options_start_the_program_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("reverse") << QStringList{QStringLiteral("-reverse")};
+        QTest::newRow("platform theme") << QStringList{QStringLiteral("-platformtheme"), QStringLiteral("none")};
+        QTest::newRow("with a port") << QStringList{QStringLiteral("-reverse"), QStringLiteral("--port"),
+                                                     QStringLiteral("/dev/null")};
+    }
+    void qt_options_start_the_program()
+    {
+        QFETCH(QStringList, arguments);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *process = program.start(arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        QVERIFY(still_running(process, 300));
     }
 };
 

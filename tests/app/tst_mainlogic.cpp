@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSerialPort>
@@ -22,7 +24,6 @@ constexpr int short_answer_timeout_ms = 100;
 // Window positions of the buttons the tests press.
 const QPoint connect_button(600, 270);
 const QPoint disconnect_button(400, 555);
-const QPoint update_button(70, 300);
 
 // The real main document in a view, with the page flow on its root item.
 class App
@@ -47,6 +48,13 @@ public:
     bool shown(const char *name) const { return find(name)->property("visible").toBool(); }
     ItemWaterRipple *ripple() const { return m_root->findChild<ItemWaterRipple *>(QStringLiteral("ui_waterripple")); }
     void click(const QPoint &at) { QTest::mouseClick(&m_view, Qt::LeftButton, Qt::NoModifier, at); }
+    // Clicks the middle of a button found by name, wherever the layout put it.
+    void click(const char *name)
+    {
+        auto *item = qobject_cast<QQuickItem *>(find(name));
+        QVERIFY(item);
+        click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
     void choose_port(const QString &port) { find("ui_seriallist")->setProperty("comname", port); }
 
 private:
@@ -70,6 +78,7 @@ private Q_SLOTS:
     void busy_port();
     void silent_module_then_connect_again();
     void vanishing_device_returns_to_welcome();
+    void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
 };
@@ -202,10 +211,13 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     QVERIFY(app.ready());
     app.click(connect_button);
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    app.find("ui_moduletype")->setProperty("txt", QStringLiteral("型号：PX30-RTU-MT"));
+    // The module application identifies the module and offers its functions.
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
 
     QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    app.click(update_button);
+    QTest::qWait(50);  // let the row settle after the offered buttons changed
+    app.click("ui_update");
     QCOMPARE(opened.count(), 1);
     QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
     QVERIFY(page);
@@ -231,6 +243,23 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     QVERIFY(app.logic()->link());
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
     QCOMPARE(app.info(), QString());
+}
+
+void TestMainLogic::connects_without_slide_show()
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.12\n"
+                      "Item { Item { objectName: \"ui_pagewelcome\"; signal ui_dev_connect(string name) } }",
+                      QUrl());
+    QScopedPointer<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    MainLogic logic(root.data());
+    QVERIFY(!logic.link());
+    QMetaObject::invokeMethod(root->findChild<QObject *>(QStringLiteral("ui_pagewelcome")), "ui_dev_connect",
+                              Q_ARG(QString, QStringLiteral("/nonexistent/tty")));
+    QVERIFY(logic.link());
+    QCOMPARE(logic.link()->port_name(), QStringLiteral("/nonexistent/tty"));
 }
 
 void TestMainLogic::port_arrival_clears_the_status_line_data()

@@ -1,20 +1,20 @@
 #pragma once
 
 // The program's main document in an offscreen view, joined to a simulated
-// module over a real pseudo-terminal: port, protocol engine and module
-// application wired the way a connection wires them.
+// module over a real pseudo-terminal through a serial link, which creates the
+// protocol engine and the module application.
 
 #include "ModSim.h"
 
 #include "iomodule/AppIoModule.h"
 #include "items/UsrItems.h"
+#include "link/VxLiftInfo.h"
 #include "link/VxPtl.h"
 
 #include <QPointer>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSerialPort>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,30 +64,30 @@ public:
 
     ~ModuleWindow() override
     {
-        m_port.close();
-        if (engine) {
-            engine->msg_proc_quit();
-            delete engine.data();
-        }
+        // The engine ends its thread by itself once the link is gone and is
+        // then deleted through the event loop.
+        QPointer<VxPtl> engine = link ? link->engine() : nullptr;
+        delete link.data();
+        QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 5000);
     }
 
-    // Starts the simulator, connects and waits for the module application.
+    // Starts the simulator, connects through a link and waits for the module
+    // application.
     bool connect_module(int timeout_ms = 10000)
     {
         if (!root || !menu || !sim.start())
             return false;
-        m_port.setPortName(sim.device());
-        m_port.setBaudRate(115200);
-        if (!m_port.open(QIODevice::ReadWrite))
-            return false;
-        engine = new VxPtl;
-        engine->set_answer_timeout_ms(500);
-        connect(&m_port, &QSerialPort::readyRead, this, [this] { engine->msg_receive(m_port.readAll()); });
-        connect(engine, &VxPtl::msg_frame_push, this, [this](const QByteArray &frame) { m_port.write(frame); });
-        connect(engine, &VxPtl::show_firmware_finished, this, &ModuleWindow::register_module);
-        QSignalSpy started(engine.data(), &VxPtl::show_firmware_finished);
-        engine->start();
-        return started.wait(timeout_ms) && module;
+        VxLiftInfo::set_start_delay_ms(10);
+        VxLiftInfo::set_engine_answer_timeout_ms(500);
+        link = new VxLiftInfo(sim.device(), root);
+        QElapsedTimer clock;
+        clock.start();
+        while (!(module = root->findChild<AppIoModule *>())) {
+            if (clock.elapsed() > timeout_ms)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
     }
 
     // Waits until the running synchronisation sequence has completed.
@@ -139,23 +139,9 @@ public:
     QObject *root = nullptr;
     QObject *menu = nullptr;
     QObject *type_line = nullptr;
-    QPointer<VxPtl> engine;
+    QPointer<VxLiftInfo> link;
     QPointer<AppIoModule> module;
 
 private:
-    void register_module()
-    {
-        if (module)
-            return;
-        module = new AppIoModule(root);
-        connect(module, &AppIoModule::app_data_out, engine, &VxPtl::send_common_data);
-        connect(module, &AppIoModule::app_tag00_out, engine, &VxPtl::send_query_info_data);
-        connect(engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
-        connect(engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
-        connect(engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
-        connect(engine, &VxPtl::quit, module, &QObject::deleteLater);
-    }
-
     QQuickView m_view;
-    QSerialPort m_port;
 };

@@ -273,6 +273,19 @@ private Q_SLOTS:
         QVERIFY(fixture.module->status_record().bytes() == fixture.record);
     }
 
+    void save_without_full_list_sends_nothing()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
+        fixture.run_sequence();
+        page->setProperty("paramlist", QStringList({"192.168.2.100", "0"}));
+        const int sent = fixture.data_out.size();
+        QMetaObject::invokeMethod(page, "ui_param_cfg", Q_ARG(int, ParameterCommand::Save));
+        QCOMPARE(fixture.data_out.size(), sent);
+        QCOMPARE(stand_in::calls(page), QStringList({"result:配置失败,请重试!"}));
+    }
+
     void closing_page_forgets_pending_command()
     {
         Fixture fixture("PX30-RTU-MT");
@@ -420,6 +433,17 @@ private Q_SLOTS:
         QSignalSpy destroyed(calibration, &QObject::destroyed);
         QMetaObject::invokeMethod(page, "selfDelete");
         QVERIFY(destroyed.wait(1000));
+    }
+
+    void one_calibration_object_per_page()
+    {
+        // A page opened while the first sequence runs is set up again when
+        // it completes; the calibration must still run once.
+        Fixture fixture("PX30-8TC");
+        fixture.module->on_app_workhandle();
+        QObject *page = fixture.open_page(AppIoModule::CalibrationPage, stand_in::calibration_page);
+        fixture.run_sequence();
+        QCOMPARE(page->findChildren<PageCalibration *>().size(), 1);
     }
 
     void model_list_file_beside_program()

@@ -108,6 +108,11 @@ private Q_SLOTS:
         QTest::newRow("keep 65536") << with(6, "65536") << "数值溢出";
         QTest::newRow("keep 65535") << with(6, "65535") << "";
         QTest::newRow("range before overflow") << changed(with(1, "70000"), 5, "9000") << "AI基地址非法!";
+        QTest::newRow("numbers before addresses") << changed(with(0, "1.2.3"), 1, "8192") << "DI基地址非法!";
+        QTest::newRow("DI empty") << with(1, "") << "DI基地址非法!";
+        QTest::newRow("DO with sign") << with(3, "+5") << "DO基地址非法!";
+        QTest::newRow("keep with space") << with(6, "30 0") << "数值溢出";
+        QTest::newRow("huge number") << with(5, "99999999999999999999") << "AI基地址溢出";
         QTest::newRow("seven entries") << QStringList(worked_example.mid(1)) << "参数数量错误!";
     }
 

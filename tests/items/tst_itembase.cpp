@@ -202,7 +202,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(item);
         item->set_modify(true);
-        QTest::ignoreMessage(QtDebugMsg, "delete: \"doomed\"");
+        QTest::ignoreMessage(QtDebugMsg, "delete: doomed");
         item->key(Qt::Key_Delete);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!item);

@@ -1,5 +1,6 @@
 #include "ModSim.h"
 
+#include "iomodule/AppIoModule.h"
 #include "items/ItemWaterRipple.h"
 #include "items/VxLiftUiPort.h"
 #include "link/VxLiftInfo.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void answering_module_hurries_the_gauge();
+    void module_application_once_per_link();
     void busy_port_fails_at_start_step();
     void silent_module_reports_identity_failure();
     void hangup_reports_port_error();
@@ -70,6 +72,24 @@ void TestVxLiftInfo::answering_module_hurries_the_gauge()
     QVERIFY(sim.wait_for_log(QStringLiteral("in 00 02"), 1000));
     QSignalSpy ended(&window.ripple, &ItemWaterRipple::runend);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+}
+
+void TestVxLiftInfo::module_application_once_per_link()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    auto *link = new VxLiftInfo(sim.device(), &window.root);
+    QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 5000);
+    // A successful update run reports finished again; no second application.
+    Q_EMIT link->engine()->show_firmware_finished();
+    QTest::qWait(100);
+    QCOMPARE(window.root.findChildren<AppIoModule *>().size(), 1);
+    // The module application asks the engine for the model.
+    QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 03 00 00"), 3000));
+    // It ends with the engine's loop when the link goes.
+    delete link;
+    QTRY_VERIFY_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().isEmpty(), 5000);
 }
 
 void TestVxLiftInfo::busy_port_fails_at_start_step()

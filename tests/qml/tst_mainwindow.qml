@@ -99,6 +99,7 @@ TestCase {
             { tag: "spaces", dir: "/home/a b/c d", url: "file:///home/a%20b/c%20d/resource/logo.png" },
             { tag: "hash and question mark", dir: "/srv/#1?x", url: "file:///srv/%231%3Fx/resource/logo.png" },
             { tag: "non-ascii", dir: "/home/ü", url: "file:///home/%C3%BC/resource/logo.png" },
+            { tag: "network share", dir: "//server/share/App", url: "file://server/share/App/resource/logo.png" },
         ]
     }
     function test_logo_url(data) {

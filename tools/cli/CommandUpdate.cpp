@@ -53,8 +53,8 @@ int run_update(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Writes a firmware image into the module. The image must be an application image for the model the "
-        "module reports, unless --force is given.");
+        "Writes a firmware image into the module. The image must be an application image, and its model name "
+        "must be the one the module reports unless --force is given.");
     command_line::add_connection_options(parser);
     parser.addOption({"force", "Write the image even when its model name differs from the module's."});
     parser.addPositionalArgument("IMAGE", "The firmware image (.bin).");

@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 
 SimFaults::SimFaults(const SimConfig &config)
-    : m_drop_every(config.drop_every), m_corrupt_every(config.corrupt_every), m_refuse_every(config.refuse_every)
+    : m_config(config)
 {
 }
 
@@ -19,17 +19,24 @@ bool SimFaults::hits(int every, int &count)
 
 bool SimFaults::drop_this_request()
 {
-    return hits(m_drop_every, m_requests);
+    return hits(m_config.drop_every, m_requests);
 }
 
 bool SimFaults::corrupt_this_answer()
 {
-    return hits(m_corrupt_every, m_answers);
+    return hits(m_config.corrupt_every, m_answers);
 }
 
 bool SimFaults::refuse_this_packet()
 {
-    return hits(m_refuse_every, m_packets);
+    return hits(m_config.refuse_every, m_packets);
+}
+
+void SimFaults::restart_counts()
+{
+    m_requests = 0;
+    m_answers = 0;
+    m_packets = 0;
 }
 
 QByteArray SimFaults::frame_with_bad_check(const QByteArray &payload)

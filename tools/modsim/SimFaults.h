@@ -9,11 +9,14 @@
 class SimFaults
 {
 public:
+    // `config` must outlive the fault plan; changes to it take effect at once.
     explicit SimFaults(const SimConfig &config);
 
     bool drop_this_request();
     bool corrupt_this_answer();
     bool refuse_this_packet();
+    // Counts from zero again, after the plan was changed.
+    void restart_counts();
 
     // A frame like frame_encode's, but with a check byte that does not match.
     static QByteArray frame_with_bad_check(const QByteArray &payload);
@@ -23,9 +26,7 @@ public:
 private:
     static bool hits(int every, int &count);
 
-    int m_drop_every = 0;
-    int m_corrupt_every = 0;
-    int m_refuse_every = 0;
+    const SimConfig &m_config;  // the session's, changed at run time by control lines
     int m_requests = 0;
     int m_answers = 0;
     int m_packets = 0;

@@ -44,18 +44,8 @@ constexpr int test_result_length = 7;
 SimModule::SimModule(const SimConfig &config, SimFaults *faults, QObject *parent)
     : QObject(parent),
       m_faults(faults),
-      m_model(config.model),
-      m_identity(config.identity),
+      m_config(config),
       m_app_version(config.app_version),
-      m_boot_version(config.boot_version),
-      m_save_image_path(config.save_image_path),
-      m_calibration_seconds(config.calibration_seconds),
-      m_param_result(config.param_result),
-      m_stay_in_boot(config.stay_in_boot),
-      m_no_confirm_step(config.no_confirm_step),
-      m_ack_fe(config.ack_fe),
-      m_refuse_byte(config.refuse_byte),
-      m_chunk_count(config.chunk_count),
       m_mode(config.stay_in_boot ? Mode::BootLoader : Mode::Application)
 {
     for (const auto &field : config.status_fields)
@@ -97,7 +87,7 @@ QList<QByteArray> SimModule::handle_query(const QByteArray &data)
     case 0x00:
         return {info_answer(running_version())};
     case 0x01:
-        return {info_answer(m_boot_version)};
+        return {info_answer(m_config.boot_version)};
     case 0x02:
         return {identity_answer()};
     default:
@@ -107,13 +97,13 @@ QList<QByteArray> SimModule::handle_query(const QByteArray &data)
 
 QByteArray SimModule::running_version() const
 {
-    return m_mode == Mode::BootLoader ? m_boot_version : m_app_version;
+    return m_mode == Mode::BootLoader ? m_config.boot_version : m_app_version;
 }
 
 QByteArray SimModule::identity_answer() const
 {
     // The identity fills the last 12 of the 64 data bytes.
-    return info_answer(QByteArray(info_length - identity_length, '\0') + m_identity);
+    return info_answer(QByteArray(info_length - identity_length, '\0') + m_config.identity);
 }
 
 QByteArray SimModule::info_answer(const QByteArray &block)
@@ -128,7 +118,7 @@ QList<QByteArray> SimModule::handle_update_step(const QByteArray &data)
     if (data.isEmpty())
         return {};
     const quint8 requested = quint8(data.at(0));
-    if (requested == m_no_confirm_step) {
+    if (requested == m_config.no_confirm_step) {
         emit note(QString("step %1 ignored").arg(requested));
         return {};
     }
@@ -172,7 +162,7 @@ QByteArray SimModule::boot_in(const QByteArray &data)
     }
     const QByteArray identity = data.mid(1, identity_length);
     const quint16 check = quint16(read_le(data, 1 + identity_length, 2));
-    if (identity != m_identity) {
+    if (identity != m_config.identity) {
         emit note("boot-in refused: identity " + QString::fromLatin1(identity.toHex().toUpper()));
         return {};
     }
@@ -224,9 +214,9 @@ QByteArray SimModule::store_packet(const QByteArray &data)
         return {};
     }
     if (m_faults && m_faults->refuse_this_packet())
-        return step_answer(m_refuse_byte, number);
+        return step_answer(m_config.refuse_byte, number);
     m_session.packets.insert(number, data.mid(1, packet_length));
-    return step_answer(m_ack_fe ? step::packet_alternative : step::packet, number);
+    return step_answer(m_config.ack_fe ? step::packet_alternative : step::packet, number);
 }
 
 QByteArray SimModule::end_session()
@@ -260,14 +250,14 @@ QByteArray SimModule::end_session()
 
 void SimModule::save_image(const QByteArray &image)
 {
-    if (m_save_image_path.isEmpty())
+    if (m_config.save_image_path.isEmpty())
         return;
-    QSaveFile file(m_save_image_path);
+    QSaveFile file(m_config.save_image_path);
     if (file.open(QIODevice::WriteOnly) && file.write(image) == image.size() && file.commit()) {
-        emit note("image saved " + m_save_image_path);
+        emit note("image saved " + m_config.save_image_path);
         return;
     }
-    const QString message = "image not saved to " + m_save_image_path + ": " + file.errorString();
+    const QString message = "image not saved to " + m_config.save_image_path + ": " + file.errorString();
     emit note(message);
     std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(message));
 }
@@ -279,7 +269,7 @@ QByteArray SimModule::reboot()
         emit note("application version " + QString::fromLatin1(m_app_version.left(22).constData()));
     }
     m_session = UpdateSession();
-    if (!m_stay_in_boot && m_mode != Mode::Application) {
+    if (!m_config.stay_in_boot && m_mode != Mode::Application) {
         m_mode = Mode::Application;
         emit note("mode application");
     }
@@ -314,7 +304,7 @@ QByteArray SimModule::common_answer(const QByteArray &data)
 QByteArray SimModule::identification_answer() const
 {
     QByteArray data;
-    data.append(char(0x03)).append(char(0x01)).append(m_model);
+    data.append(char(0x03)).append(char(0x01)).append(m_config.model);
     return common_answer(data);
 }
 
@@ -327,7 +317,7 @@ QByteArray SimModule::status_chunk_answer(const QByteArray &data) const
     const int count = qBound(0, qMin(qMin(wanted, max_chunk), SimStatusRecord::size - offset), max_chunk);
     QByteArray answer;
     answer.append(char(0x04)).append(char(count > 0 ? 0x01 : 0x00));
-    const int claimed = m_chunk_count >= 0 ? m_chunk_count : count;
+    const int claimed = m_config.chunk_count >= 0 ? m_config.chunk_count : count;
     answer.append(request.mid(2, 2)).append(char(claimed)).append(request.at(5));
     answer.append(m_record.chunk(offset, count));
     return common_answer(answer);
@@ -336,7 +326,7 @@ QByteArray SimModule::status_chunk_answer(const QByteArray &data) const
 QByteArray SimModule::parameter_answer(const QByteArray &data)
 {
     const quint8 command = data.size() > 1 ? quint8(data.at(1)) : 0;
-    quint8 result = m_param_result;
+    quint8 result = m_config.param_result;
     const bool succeeds = result == 0xBB;
     switch (command) {
     case parameter::factory_restore:
@@ -374,7 +364,7 @@ QByteArray SimModule::calibration_answer(const QByteArray &data)
         m_calibration_clock.start();
         emit note("calibration started");
     }
-    if (m_calibrating && m_calibration_clock.elapsed() >= qint64(m_calibration_seconds * 1000)) {
+    if (m_calibrating && m_calibration_clock.elapsed() >= qint64(m_config.calibration_seconds * 1000)) {
         m_calibrating = false;
         emit note("calibration ended");
     }

@@ -27,11 +27,11 @@ public:
     static constexpr int packet_length = 64;   // image bytes in one packet
     static constexpr quint32 max_image_size = 16 * 1024 * 1024;
 
+    // `config` must outlive the module; changes to it take effect at once.
     explicit SimModule(const SimConfig &config, SimFaults *faults, QObject *parent = nullptr);
 
     QList<QByteArray> handle(const QByteArray &payload);
 
-    void set_model(const QByteArray &model) { m_model = model; }
     // Empty on success, otherwise the reason the value was refused.
     QString set_status_field(const QString &name, const QString &value);
 
@@ -75,18 +75,8 @@ private:
     static quint32 read_le(const QByteArray &bytes, int offset, int length);
 
     SimFaults *m_faults = nullptr;
-    QByteArray m_model;
-    QByteArray m_identity;
+    const SimConfig &m_config;  // the session's, changed at run time by control lines
     QByteArray m_app_version;
-    QByteArray m_boot_version;
-    QString m_save_image_path;
-    double m_calibration_seconds = 0.0;
-    quint8 m_param_result = 0xBB;
-    bool m_stay_in_boot = false;
-    int m_no_confirm_step = 0;
-    bool m_ack_fe = false;
-    quint8 m_refuse_byte = 7;
-    int m_chunk_count = -1;
 
     Mode m_mode = Mode::Application;
     SimStatusRecord m_record;

@@ -28,6 +28,11 @@ QString description()
           << "Control lines on stdin:"
           << "  set status FIELD=VALUE   change a status field"
           << "  set model NAME           change the model name of the identification answer"
+          << "  set fault NAME=VALUE     change a fault or answer option while running: silent,"
+          << "                           noise, ack-fe (on/off), drop-every, corrupt-every,"
+          << "                           refuse-every, no-confirm, chunk-count, truncate-answers"
+          << "                           (a number, or off), refuse-byte, param-result (a byte),"
+          << "                           calibration-time (seconds); counting starts anew"
           << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
           << "  raw HEX                  write these bytes to the line unframed (logged as raw)"
           << "  hangup                   close the line as a pulled adapter does, then exit"
@@ -71,6 +76,18 @@ struct IntOption
     int SimConfig::*field;
 };
 
+struct ByteOption
+{
+    const char *name;
+    quint8 SimConfig::*field;
+};
+
+struct FlagOption
+{
+    const char *name;
+    bool SimConfig::*field;
+};
+
 struct TimeOption
 {
     const char *name;
@@ -85,6 +102,18 @@ const IntOption int_options[] = {
     {"baud", 50, 10000000, &SimConfig::baud},
     {"chunk-count", 0, 255, &SimConfig::chunk_count},
     {"truncate-answers", 1, 1000, &SimConfig::truncate_answers},
+};
+
+const ByteOption byte_options[] = {
+    {"refuse-byte", &SimConfig::refuse_byte},
+    {"param-result", &SimConfig::param_result},
+};
+
+// Faults that a control line may switch on and off while the module runs.
+const FlagOption flag_options[] = {
+    {"silent", &SimConfig::silent},
+    {"noise", &SimConfig::noise},
+    {"ack-fe", &SimConfig::ack_fe},
 };
 
 const TimeOption time_options[] = {
@@ -146,20 +175,15 @@ bool read_numbers(const QCommandLineParser &parser, SimConfig &config, QString &
             return false;
         }
     }
-    int byte = 0;
-    if (parser.isSet("refuse-byte")) {
-        if (!positive_int(parser.value("refuse-byte"), 0, 255, byte)) {
-            error = "--refuse-byte needs a byte value (0 to 255 or 0x00 to 0xFF)";
+    for (const ByteOption &option : byte_options) {
+        int byte = 0;
+        if (!parser.isSet(option.name))
+            continue;
+        if (!positive_int(parser.value(option.name), 0, 255, byte)) {
+            error = QString("--%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(option.name);
             return false;
         }
-        config.refuse_byte = quint8(byte);
-    }
-    if (parser.isSet("param-result")) {
-        if (!positive_int(parser.value("param-result"), 0, 255, byte)) {
-            error = "--param-result needs a byte value (0 to 255 or 0x00 to 0xFF)";
-            return false;
-        }
-        config.param_result = quint8(byte);
+        config.*option.field = quint8(byte);
     }
     return true;
 }
@@ -197,6 +221,55 @@ bool read_status(const QCommandLineParser &parser, SimConfig &config, QString &e
 }
 
 }  // namespace
+
+bool SimOptions::set_fault(const QString &name, const QString &value, SimConfig &config, QString &error)
+{
+    const QString text = value.trimmed();
+    const bool off = text == "off" || text == "0";
+    for (const FlagOption &option : flag_options) {
+        if (name != QLatin1String(option.name))
+            continue;
+        if (!off && text != "on" && text != "1") {
+            error = QString("fault %1 is on or off, not \"%2\"").arg(name, value);
+            return false;
+        }
+        config.*option.field = !off;
+        return true;
+    }
+    for (const IntOption &option : int_options) {
+        if (name != QLatin1String(option.name) || name == QLatin1String("baud"))
+            continue;
+        if (off) {
+            config.*option.field = name == QLatin1String("chunk-count") && text == "off" ? -1 : 0;
+            return true;
+        }
+        if (!positive_int(text, option.minimum, option.maximum, config.*option.field)) {
+            error = QString("fault %1 needs a whole number from %2 to %3, or off")
+                        .arg(name).arg(option.minimum).arg(option.maximum);
+            return false;
+        }
+        return true;
+    }
+    for (const ByteOption &option : byte_options) {
+        if (name != QLatin1String(option.name))
+            continue;
+        int byte = 0;
+        if (!positive_int(text, 0, 255, byte)) {
+            error = QString("%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(name);
+            return false;
+        }
+        config.*option.field = quint8(byte);
+        return true;
+    }
+    if (name == QLatin1String("calibration-time")) {
+        if (seconds(text, config.calibration_seconds))
+            return true;
+        error = "calibration-time needs a number of seconds";
+        return false;
+    }
+    error = QString("\"%1\" cannot be changed while running").arg(name);
+    return false;
+}
 
 bool SimOptions::version_block(const QString &texts, QByteArray &block, QString &error)
 {

@@ -1,9 +1,24 @@
 #include "SimPacedQueue.h"
 
+#include <ctime>
+
 namespace {
 constexpr int bits_per_byte = 10;
 constexpr qint64 ns_per_second = 1000000000;
 constexpr int tick_ms = 1;
+// Timer ticks come only every millisecond and may be late; the last stretch of
+// a burst is slept through instead, so the final byte of a frame (the one a
+// reader waits for) leaves at its exact time, not up to a tick later.
+constexpr qint64 final_stretch_ns = 3000000;
+
+void sleep_ns(qint64 ns)
+{
+    if (ns <= 0)
+        return;
+    timespec t{time_t(ns / ns_per_second), long(ns % ns_per_second)};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
 }  // namespace
 
 SimPacedQueue::SimPacedQueue(int baud, QObject *parent) : QObject(parent), m_baud(baud)
@@ -31,8 +46,7 @@ void SimPacedQueue::push(const QByteArray &bytes)
     if (m_queue.isEmpty())
         m_line_free_ns = qMax(m_line_free_ns, m_clock.nsecsElapsed());
     m_queue.append(bytes);
-    if (!m_tick.isActive())
-        m_tick.start();
+    release_due_bytes();
 }
 
 void SimPacedQueue::clear()
@@ -43,17 +57,26 @@ void SimPacedQueue::clear()
 
 void SimPacedQueue::release_due_bytes()
 {
-    // Whole bytes finished since the line was last free; a late timer tick
-    // releases more at once, so the average rate stays the line rate.
-    const qint64 now = m_clock.nsecsElapsed();
-    const qint64 finished = (now - m_line_free_ns) / byte_time_ns();
-    const int count = int(qMin<qint64>(finished, m_queue.size()));
-    if (count > 0) {
-        m_line_free_ns += count * byte_time_ns();
-        const QByteArray due = m_queue.left(count);
-        m_queue.remove(0, count);
-        emit released(due);
-    }
+    const qint64 last_byte_due = m_line_free_ns + m_queue.size() * byte_time_ns();
+    if (last_byte_due - m_clock.nsecsElapsed() <= final_stretch_ns)
+        sleep_ns(last_byte_due - m_clock.nsecsElapsed());
+    release_finished_bytes(m_clock.nsecsElapsed());
     if (m_queue.isEmpty())
         m_tick.stop();
+    else if (!m_tick.isActive())
+        m_tick.start();
+}
+
+void SimPacedQueue::release_finished_bytes(qint64 now)
+{
+    // Whole bytes finished since the line was last free; a late timer tick
+    // releases more at once, so the average rate stays the line rate.
+    const qint64 finished = (now - m_line_free_ns) / byte_time_ns();
+    const int count = int(qMin<qint64>(finished, m_queue.size()));
+    if (count <= 0)
+        return;
+    m_line_free_ns += count * byte_time_ns();
+    const QByteArray due = m_queue.left(count);
+    m_queue.remove(0, count);
+    emit released(due);
 }

@@ -26,6 +26,7 @@ signals:
 
 private:
     void release_due_bytes();
+    void release_finished_bytes(qint64 now);
     qint64 byte_time_ns() const;
 
     int m_baud = 0;

@@ -1,5 +1,7 @@
 #include "SimSession.h"
 
+#include "SimOptions.h"
+
 #include "link/FrameCodec.h"
 
 #include <QCoreApplication>
@@ -14,11 +16,11 @@
 SimSession::SimSession(const SimConfig &config, QObject *parent)
     : QObject(parent),
       m_config(config),
-      m_log(config.log_path),
-      m_faults(config),
-      m_module(config, &m_faults),
-      m_inbound(config.baud),
-      m_outbound(config.baud)
+      m_log(m_config.log_path),
+      m_faults(m_config),
+      m_module(m_config, &m_faults),
+      m_inbound(m_config.baud),
+      m_outbound(m_config.baud)
 {
     connect(&m_module, &SimModule::note, this, [this](const QString &text) { m_log.note(text); });
     connect(&m_pty, &SimPty::received, &m_inbound, &SimPacedQueue::push);
@@ -215,18 +217,26 @@ void SimSession::run_set(const QString &what)
     const QString target = what.section(' ', 0, 0);
     const QString value = what.section(' ', 1).trimmed();
     if (target == "model" && !value.isEmpty()) {
-        m_module.set_model(value.toUtf8());
+        m_config.model = value.toUtf8();
         m_log.note("model " + value);
         return;
     }
     const int equals = value.indexOf('=');
+    const QString name = value.left(equals).trimmed();
+    const QString setting = value.mid(equals + 1);
+    QString error;
     if (target == "status" && equals > 0) {
-        const QString error = m_module.set_status_field(value.left(equals).trimmed(), value.mid(equals + 1));
+        error = m_module.set_status_field(name, setting);
         if (error.isEmpty())
             m_log.note("status " + value);
-        else
-            std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(error));
-        return;
+    } else if (target == "fault" && equals > 0) {
+        if (SimOptions::set_fault(name, setting, m_config, error)) {
+            m_faults.restart_counts();
+            m_log.note("fault " + value);
+        }
+    } else {
+        error = "use \"set status FIELD=VALUE\", \"set fault NAME=VALUE\" or \"set model NAME\"";
     }
-    std::fprintf(stderr, "orvane-modsim: use \"set status FIELD=VALUE\" or \"set model NAME\"\n");
+    if (!error.isEmpty())
+        std::fprintf(stderr, "orvane-modsim: %s\n", qPrintable(error));
 }

@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+
+#include <sys/prctl.h>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("orvane-modsim");
     // A client that goes away must not kill the simulator through a write.
     std::signal(SIGPIPE, SIG_IGN);
+    // Paced bytes leave at their due time: sleep no longer than asked.
+    prctl(PR_SET_TIMERSLACK, 1UL);
 
     SimConfig config;
     QString message;

@@ -3,10 +3,11 @@
 // The client end of a simulator's line for tests: a real QSerialPort that
 // sends payloads as frames and collects the bodies that come back.
 
+#include "ModSim.h"
+
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QSerialPort>
 #include <QTest>
@@ -41,10 +42,7 @@ public:
     // them unchecked (checksum byte still attached) and forgets them.
     QList<QByteArray> take_bodies(int count, int timeout_ms = 2000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_bodies.size() < count && clock.elapsed() < timeout_ms)
-            QTest::qWait(5);
+        ModSim::run_events_until([&] { return m_bodies.size() >= count; }, timeout_ms);
         const QList<QByteArray> taken = m_bodies;
         m_bodies.clear();
         return taken;
@@ -53,18 +51,18 @@ public:
     // The payload of the next good frame, or an empty byte string.
     QByteArray take_payload(int timeout_ms = 2000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
+        QByteArray payload;
+        const auto good_frame_taken = [&] {
             while (!m_bodies.isEmpty()) {
-                QByteArray body = m_bodies.takeFirst();
-                if (frame_check(body))
-                    return body;
+                payload = m_bodies.takeFirst();
+                if (frame_check(payload))
+                    return true;
             }
-            if (clock.elapsed() >= timeout_ms)
-                return {};
-            QTest::qWait(5);
-        }
+            payload.clear();
+            return false;
+        };
+        ModSim::run_events_until(good_frame_taken, timeout_ms);
+        return payload;
     }
 
     // Sends a request and waits for its answer.
@@ -74,8 +72,6 @@ public:
         return take_payload(timeout_ms);
     }
 
-    // Lets the line run for a while, collecting what comes.
-    void idle(int ms) { QTest::qWait(ms); }
     int pending_bodies() const { return m_bodies.size(); }
 
 private:

@@ -37,11 +37,20 @@ private Q_SLOTS:
             line.client->send(hex("0000"));
             QVERIFY(line.sim.wait_for_log("out 01", 2000, i + 1));
         }
-        // Heartbeats are no answers: they always pass, the answers alternate.
-        for (QByteArray body : line.client->take_bodies(4 + 1, 2000)) {
-            if (body.at(0) == char(0x01))
-                checks << frame_check(body);
-        }
+        // Heartbeats are no answers and are never corrupted; the answers alternate.
+        QList<QByteArray> others;
+        const auto four_answers = [&] {
+            for (QByteArray body : line.client->take_bodies(0, 0)) {
+                if (body.at(0) == char(0x01))
+                    checks << frame_check(body);
+                else
+                    others << body;
+            }
+            return checks.size() >= 4;
+        };
+        QVERIFY(ModSim::run_events_until(four_answers, 3000));
+        for (const QByteArray &body : others)
+            QCOMPARE(body, hex("0909"));
         QCOMPARE(checks, (QList<bool>{true, false, true, false}));
         QCOMPARE(line.sim.log_lines("corrupt").size(), 2);
         QCOMPARE(line.sim.log_lines("out 01").size(), 4);
@@ -97,6 +106,55 @@ private Q_SLOTS:
         const QByteArray answer = line.client->ask(request);
         QCOMPARE(answer.left(start.size()).toHex(), start.toHex());
         QCOMPARE(answer.size(), size);
+    }
+
+    void faults_change_while_running_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("answer");  // start of the answer; empty: none
+        QTest::newRow("silent on") << "silent=on" << true << hex("0002") << QByteArray();
+        QTest::newRow("drop every request") << "drop-every=1" << true << hex("0002") << QByteArray();
+        QTest::newRow("ack-fe on") << "ack-fe=on" << true << QByteArray() << QByteArray();
+        QTest::newRow("answers cut") << "truncate-answers=2" << true << hex("0000") << hex("0141");
+        QTest::newRow("parameter save fails") << "param-result=0x07" << true << parameter_command(0x88)
+                                              << hex("0E0507");
+        QTest::newRow("unknown fault") << "frobnicate=1" << false << hex("0002") << hex("0100");
+        QTest::newRow("bad value") << "drop-every=often" << false << hex("0002") << hex("0100");
+        QTest::newRow("flag needs on or off") << "silent=maybe" << false << hex("0002") << hex("0100");
+        QTest::newRow("baud is fixed") << "baud=9600" << false << hex("0002") << hex("0100");
+    }
+
+    void faults_change_while_running()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, accepted);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, answer);
+        SimLine line({});
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
+        line.sim.control("set fault " + setting);
+        line.sim.control("set model CHECKPOINT");  // control lines run in order
+        QVERIFY(line.sim.wait_for_log("note model CHECKPOINT", 2000));
+        QCOMPARE(line.sim.log_lines("note fault").size(), accepted ? 1 : 0);
+        if (request.isEmpty())
+            return;
+        const QByteArray got = line.client->ask(request, answer.isEmpty() ? 300 : 2000);
+        QCOMPARE(got.left(answer.size()).toHex(), answer.toHex());
+        if (answer.isEmpty())
+            QCOMPARE(got, QByteArray());
+    }
+
+    void fault_switched_off_again()
+    {
+        SimLine line({"--silent"});
+        QVERIFY(line.open());
+        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
+        line.sim.control("set fault silent=off");
+        QVERIFY(line.sim.wait_for_log("note fault silent=off", 2000));
+        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
     }
 
     void heartbeat_every_period()

@@ -12,8 +12,6 @@
 // Lives in the test's thread, so signals of the worker arrive queued.
 class EngineRecorder : public QObject
 {
-    Q_OBJECT
-
 public:
     explicit EngineRecorder(VxPtl *engine, QObject *parent = nullptr) : QObject(parent)
     {

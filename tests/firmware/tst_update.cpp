@@ -1,0 +1,272 @@
+#include "EngineRecorder.h"
+#include "ModSim.h"
+#include "TestImage.h"
+#include "link/PortSession.h"
+#include "link/VxPtl.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// orvane-modsim on a pseudo-terminal, joined to a real engine through a
+// PortSession; the engine's signals are written down by an EngineRecorder.
+class LinkedModule
+{
+public:
+    explicit LinkedModule(const QStringList &sim_args, int answer_timeout_ms = 200)
+        : sim(sim_args + QStringList{"--save-image", saved_path()})
+        , m_answer_timeout_ms(answer_timeout_ms)
+    {
+    }
+
+    // Starts both ends and waits for the outcome of the start-up query.
+    bool start()
+    {
+        if (!sim.start())
+            return false;
+        session = std::make_unique<PortSession>(sim.device());
+        if (!session->open())
+            return false;
+        session->engine()->set_answer_timeout_ms(m_answer_timeout_ms);
+        recorder = std::make_unique<EngineRecorder>(session->engine());
+        QObject::connect(session.get(), &PortSession::port_failed,
+                         [this](const QString &message) { port_failures.append(message); });
+        session->start();
+        if (!wait_for([this] { return !outcomes().isEmpty(); }, 10000))
+            return false;
+        startup_outcome = outcomes().constFirst();
+        recorder->lines.clear();
+        return true;
+    }
+
+    void update(const QString &image_path)
+    {
+        session->engine()->set_firmware_path(image_path);
+        session->engine()->request_update();
+    }
+
+    // Writes the image into a file and runs an update with it.
+    void update_with(const QByteArray &image)
+    {
+        const QString path = dir.filePath("image.bin");
+        QVERIFY(test_image::write(path, image));
+        update(path);
+    }
+
+    // "finished" or "error N" lines of the recorder.
+    QStringList outcomes() const
+    {
+        QStringList found = recorder->starting_with("error ");
+        found += recorder->starting_with("finished");
+        return found;
+    }
+
+    QString wait_outcome(int timeout_ms = 60000)
+    {
+        if (!wait_for([this] { return !outcomes().isEmpty(); }, timeout_ms))
+            return "none";
+        return outcomes().constFirst();
+    }
+
+    QByteArray saved_image() const { return test_image::read(saved_path()); }
+
+    // Requests of an update step, e.g. "in 04 01".
+    int requests(const QString &prefix) const { return sim.log_lines(prefix).size(); }
+
+    QString saved_path() const { return dir.filePath("saved.bin"); }
+
+    // Runs the event loop until `done`; unlike QTest::qWait it never sleeps
+    // with events pending, so the line runs at full speed meanwhile.
+    static bool wait_for(const std::function<bool()> &done, int timeout_ms)
+    {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+        poll.start(2);
+        if (!done())
+            loop.exec();
+        return done();
+    }
+
+    QTemporaryDir dir;
+    ModSim sim;
+    std::unique_ptr<PortSession> session;
+    std::unique_ptr<EngineRecorder> recorder;
+    QString startup_outcome;
+    QStringList port_failures;
+
+private:
+    int m_answer_timeout_ms = 200;
+};
+
+}  // namespace
+
+class TestUpdate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Runs that end in success; the module's saved copy equals the file.
+    void update_succeeds_data()
+    {
+        QTest::addColumn<QStringList>("sim_args");
+        QTest::addColumn<int>("image_size");
+        QTest::newRow("plain") << QStringList{} << 70000;
+        QTest::newRow("one short packet") << QStringList{} << 1700;
+        QTest::newRow("acknowledged with FE") << QStringList{"--ack-fe"} << 20000;
+        QTest::newRow("every 5th packet refused") << QStringList{"--refuse-every", "5"} << 20000;
+        QTest::newRow("refused with FF") << QStringList{"--refuse-every", "3", "--refuse-byte", "255"} << 8000;
+        QTest::newRow("noise between frames") << QStringList{"--noise"} << 20000;
+        QTest::newRow("every 7th request dropped") << QStringList{"--drop-every", "7"} << 4000;
+        QTest::newRow("every 6th answer corrupt") << QStringList{"--corrupt-every", "6"} << 4000;
+        QTest::newRow("reboot never confirmed") << QStringList{"--no-confirm", "5"} << 8000;
+    }
+
+    void update_succeeds()
+    {
+        QFETCH(QStringList, sim_args);
+        QFETCH(int, image_size);
+        LinkedModule module(sim_args);
+        QVERIFY(module.start());
+        QCOMPARE(module.startup_outcome, QStringLiteral("finished"));
+        const QByteArray image = test_image::make(image_size);
+        module.update_with(image);
+        QCOMPARE(module.wait_outcome(), QStringLiteral("finished"));
+        QCOMPARE(module.saved_image().size(), image.size());
+        QVERIFY(module.saved_image() == image);
+        const QStringList progress = module.recorder->starting_with("progress");
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.constLast(), QStringLiteral("progress 100"));
+        QCOMPARE(module.recorder->count("progress 100"), 1);
+        QVERIFY(module.requests("in 04 05") >= 1);
+    }
+
+    void refused_packet_goes_out_again()
+    {
+        LinkedModule module({"--refuse-every", "4"});
+        QVERIFY(module.start());
+        const QByteArray image = test_image::make(64 * 30);
+        module.update_with(image);
+        QCOMPARE(module.wait_outcome(), QStringLiteral("finished"));
+        // Every 4th packet sent is refused and sent again: 30 packets take 39.
+        QCOMPARE(module.requests("in 04 03"), 39);
+        QVERIFY(module.saved_image() == image);
+    }
+
+    // Each failing stage ends the run with its own code, after three
+    // attempts where the module answered up to the failing step. After the
+    // first attempt the module waits in its boot loader for the image.
+    void update_fails_data()
+    {
+        QTest::addColumn<QStringList>("sim_args");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("failing_request");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22;
+        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22;
+        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22;
+        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11;
+        QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33;
+        QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33;
+        // A packet goes out once per wait: 10 times an attempt.
+        QTest::newRow("packets unconfirmed") << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30;
+        QTest::newRow("every packet refused") << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30;
+        QTest::newRow("end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << "in 04 04" << 33;
+    }
+
+    void update_fails()
+    {
+        QFETCH(QStringList, sim_args);
+        QFETCH(int, error);
+        QFETCH(QString, failing_request);
+        QFETCH(int, sends);
+        LinkedModule module(sim_args, 60);
+        QVERIFY(module.start());
+        module.update_with(test_image::make(2000));
+        QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));
+        QVERIFY(!module.recorder->lines.contains("finished"));
+        QVERIFY(module.saved_image().isEmpty());
+        // The last request leaves just before the outcome.
+        module.sim.wait_for_log(failing_request, 2000, sends);
+        QCOMPARE(module.requests(failing_request), sends);
+        // Each attempt asks for the identity and the version first.
+        if (error == 1 || error == 9)
+            QCOMPARE(module.sim.log_lines("in 04").size(), 0);
+        if (error != 1 && error != 9) {
+            QCOMPARE(module.requests("in 00 02"), 4);
+            QCOMPARE(module.requests("in 00 00"), 3);
+        }
+    }
+
+    // Files that are not to be written end the run before any update step.
+    void bad_image_sends_nothing_data()
+    {
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("error");
+        const QByteArray good = test_image::make(4000);
+        QTest::newRow("missing") << QByteArray() << "absent.bin" << 2;
+        QTest::newRow("unreadable") << QByteArray() << "." << 3;
+        QTest::newRow("boot loader") << test_image::make(4000, "PX30-RTU-MT", test_image::boot_loader_block()) << ""
+                                     << 4;
+        QTest::newRow("foreign") << test_image::make(4000, "PX30-RTU-MT", test_image::version_block("APP", "V1", "XH"))
+                                 << "" << 4;
+        QTest::newRow("truncated") << good.left(1500) << "" << 4;
+        QTest::newRow("empty") << QByteArray() << "" << 4;
+    }
+
+    void bad_image_sends_nothing()
+    {
+        QFETCH(QByteArray, image);
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        LinkedModule module({});
+        QVERIFY(module.start());
+        if (path.isEmpty())
+            module.update_with(image);
+        else
+            module.update(module.dir.filePath(path));
+        QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));
+        QCOMPARE(module.sim.log_lines("in 04").size(), 0);
+        QCOMPARE(module.requests("in 00 00"), 1);
+    }
+
+    // A module still in its boot loader is asked again and again; only the
+    // end of the connection ends that, and never as a success.
+    void boot_loader_answers_until_quit()
+    {
+        LinkedModule module({"--stay-in-boot"}, 100);
+        QVERIFY(module.start());
+        module.update_with(test_image::make(2000));
+        QVERIFY(module.sim.wait_for_log("in 00 00", 10000, 5));
+        QVERIFY(module.outcomes().isEmpty());
+        module.session->stop();
+        QTest::qWait(50);
+        QVERIFY(!module.recorder->lines.contains("finished"));
+        QCOMPARE(module.sim.log_lines("in 04").size(), 0);
+    }
+
+    void hangup_during_update_ends_with_error()
+    {
+        LinkedModule module({"--baud", "115200"}, 300);
+        QVERIFY(module.start());
+        module.update_with(test_image::make(64 * 400));
+        QVERIFY(module.sim.wait_for_log("in 04 03", 10000, 3));
+        module.sim.control("hangup");
+        QVERIFY(LinkedModule::wait_for([&module] { return !module.port_failures.isEmpty(); }, 10000));
+        QVERIFY(module.port_failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
+        QCOMPARE(module.wait_outcome(10000), QStringLiteral("error 7"));
+        QVERIFY(!module.recorder->lines.contains("finished"));
+        QVERIFY(!module.session->is_open());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdate)
+#include "tst_update.moc"

@@ -1,0 +1,197 @@
+#include "EngineRecorder.h"
+#include "TestImage.h"
+#include "link/FrameAssembler.h"
+#include "link/FrameCodec.h"
+#include "link/VxPtl.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the engine's requests as a module with odd answers would: the
+// script maps each request payload to the payloads sent back (none for a
+// request left unanswered). For answers no module simulator gives.
+class ScriptedPeer
+{
+public:
+    using Script = std::function<QList<QByteArray>(const QByteArray &request)>;
+
+    explicit ScriptedPeer(Script script) : m_script(std::move(script))
+    {
+        engine->set_answer_timeout_ms(40);
+        QObject::connect(engine.get(), &VxPtl::msg_frame_push, &m_context,
+                         [this](const QByteArray &frame) { on_frame(frame); });
+        engine->start();
+    }
+
+    ~ScriptedPeer()
+    {
+        engine->msg_proc_quit();
+        engine->wait(5000);
+    }
+
+    int requests_starting(const QByteArray &prefix) const
+    {
+        int count = 0;
+        for (const QByteArray &request : requests)
+            count += request.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<VxPtl> engine = std::make_unique<VxPtl>();
+    EngineRecorder recorder{engine.get()};
+    QList<QByteArray> requests;
+
+private:
+    void on_frame(const QByteArray &frame)
+    {
+        m_assembler.feed(frame, [this](QByteArray body) {
+            if (!frame_check(body))
+                return;
+            requests.append(body);
+            for (const QByteArray &answer : m_script(body))
+                engine->msg_receive(frame_encode(answer));
+        });
+    }
+
+    Script m_script;
+    QObject m_context;
+    FrameAssembler m_assembler;
+};
+
+QByteArray identity_answer()
+{
+    return QByteArray(1, char(0x01)) + QByteArray(52, '\0') + QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
+}
+
+QByteArray version_answer()
+{
+    return QByteArray(1, char(0x01)) + test_image::version_block("APP.PX30", "V1.0.0", "QH-PX30");
+}
+
+bool is_request(const QByteArray &request, const char *hex_prefix)
+{
+    return request.startsWith(QByteArray::fromHex(hex_prefix));
+}
+
+}  // namespace
+
+class TestUpdateAnswers : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString image_path()
+    {
+        const QString path = m_dir.filePath("image.bin");
+        if (!QFileInfo::exists(path))
+            test_image::write(path, test_image::make(2000));
+        return path;
+    }
+
+    static QString run_update(ScriptedPeer &peer, const QString &path)
+    {
+        const auto outcome = [&peer] {
+            QStringList found = peer.recorder.starting_with("error ");
+            found += peer.recorder.starting_with("finished");
+            return found;
+        };
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 10000); }();
+        peer.recorder.lines.clear();
+        peer.engine->set_firmware_path(path);
+        peer.engine->request_update();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 20000); }();
+        return outcome().value(0);
+    }
+
+private Q_SLOTS:
+    void version_query_unanswered()
+    {
+        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer()};
+            return {};
+        });
+        QCOMPARE(run_update(peer, image_path()), QStringLiteral("error 9"));
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0000")), 11);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("04")), 0);
+    }
+
+    // Answers too short to hold what is read from them count as unanswered.
+    void short_answers_count_as_unanswered_data()
+    {
+        QTest::addColumn<QByteArray>("identity");
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("identity of 11 bytes") << identity_answer().left(12) << version_answer() << "error 1";
+        QTest::newRow("version of 63 bytes") << identity_answer() << version_answer().left(64) << "error 9";
+        QTest::newRow("step answer without step byte") << identity_answer() << version_answer() << "error 5";
+    }
+
+    void short_answers_count_as_unanswered()
+    {
+        QFETCH(QByteArray, identity);
+        QFETCH(QByteArray, version);
+        QFETCH(QString, outcome);
+        bool started = false;
+        ScriptedPeer peer([&](const QByteArray &request) -> QList<QByteArray> {
+            // The start-up query is answered fully, so the run starts.
+            if (is_request(request, "0002"))
+                return {started ? identity : identity_answer()};
+            if (is_request(request, "0000"))
+                return {version};
+            if (is_request(request, "04"))
+                return {QByteArray::fromHex("05")};
+            return {};
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        started = true;
+        QCOMPARE(run_update(peer, image_path()), outcome);
+    }
+
+    // A module that confirms another step than the one asked for is waited
+    // past, but not for ever.
+    void wrong_step_confirmations_end_the_run()
+    {
+        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer()};
+            if (is_request(request, "0000"))
+                return {version_answer()};
+            if (is_request(request, "0401"))
+                return {QByteArray::fromHex("0503")};
+            return {};
+        });
+        QCOMPARE(run_update(peer, image_path()), QStringLiteral("error 5"));
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0402")), 0);
+    }
+
+    // A stale confirmation of the previous step is skipped; the right one
+    // right after it counts.
+    void stale_confirmation_is_skipped()
+    {
+        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer()};
+            if (is_request(request, "0000"))
+                return {version_answer()};
+            if (is_request(request, "0402"))
+                return {QByteArray::fromHex("0501"), QByteArray::fromHex("0502")};
+            if (request.size() > 1 && quint8(request.at(0)) == 0x04)
+                return {QByteArray::fromHex("05") + request.mid(1, 1)};
+            return {};
+        });
+        QCOMPARE(run_update(peer, image_path()), QStringLiteral("finished"));
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0402")), 1);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0403")), 32);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateAnswers)
+#include "tst_updateanswers.moc"

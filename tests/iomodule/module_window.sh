@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Starts the real window program on a private X display with a simulated
+# adapter offered through --port, connects, waits until the module application
+# has identified the adapter and read its status record, opens the device
+# status page with its menu button and takes a screenshot of the menu and of
+# the page; then closes the program with its close button.
+#   module_window.sh PROGRAM MODSIM MENU.png STATUS.png
+# Without a display of its own it re-runs itself under xvfb-run -a.
+set -euo pipefail
+
+program=$1
+modsim=$2
+shot_menu=$3
+shot_status=$4
+
+if [ -z "${MODULE_ON_XVFB:-}" ]; then
+    export MODULE_ON_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+sim_pid=
+cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2; exit 1; }
+
+# A copy under a name of its own keeps the single-instance lock apart from other tests.
+name="orvanetools-module-$$"
+mkdir -p "$work/program" "$work/runtime"
+chmod 700 "$work/runtime"
+cp "$program" "$work/program/$name"
+if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
+export XDG_RUNTIME_DIR="$work/runtime"
+export QT_QPA_PLATFORM=xcb
+export QT_QUICK_BACKEND=software
+
+coproc SIM { exec "$modsim" --log "$work/modsim.log" --status ip=10.20.30.40 --status offline_mask=0x05; }
+sim_pid=$SIM_PID
+read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
+
+"$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
+pid=$!
+window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
+[ -n "$window" ] || fail "no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
+sleep 1
+
+click() { xdotool mousemove $((x + $1)) $((y + $2)); sleep 0.2; xdotool click 1; }
+click 600 270   # connect
+
+# Identified and the record read: five status chunks of 60, 60, 60, 60 and 44 bytes.
+for _ in $(seq 80); do
+    [ "$(grep -c '^in 0D 04' "$work/modsim.log" || true)" -ge 5 ] && break
+    sleep 0.1
+done
+grep -q '^in 0D 03 00 00' "$work/modsim.log" || fail "the module was never identified"
+counts=$(grep '^in 0D 04' "$work/modsim.log" | cut -d' ' -f7 | tr '\n' ' ')
+[ "$counts" = "3C 3C 3C 3C 2C " ] || fail "status chunks asked for: $counts"
+
+# The disconnect button's frame (#1E1E1E) marks the main menu.
+pixel() { convert "$work/screen.png" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+for _ in $(seq 60); do
+    import -window root "$work/screen.png"
+    [ "$(pixel 341 555)" = "srgb(30,30,30)" ] && break
+    sleep 0.25
+done
+[ "$(pixel 341 555)" = "srgb(30,30,30)" ] || fail "the main menu did not appear"
+sleep 0.3
+import -window root "$work/screen.png"
+convert "$work/screen.png" -crop "${width}x${height}+${x}+${y}" "$shot_menu"
+
+# An adapter's menu offers three buttons (no calibration), centred: the device
+# status button is the third, 560 to 680 across.
+click 620 300
+sleep 1
+import -window root "$work/screen.png"
+convert "$work/screen.png" -crop "${width}x${height}+${x}+${y}" "$shot_status"
+grep -Eq "PageDevStatus.*create" "$work/out.txt" || fail "the status page was not announced to the module application"
+
+click $((width - 16)) 14   # close
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep -q "app io module release" "$work/out.txt" || fail "the module application was not released at exit"
+echo "module window test passed; screenshots in $shot_menu and $shot_status"

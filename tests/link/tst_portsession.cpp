@@ -1,0 +1,89 @@
+#include "EngineRecorder.h"
+#include "ModSim.h"
+#include "link/PortSession.h"
+#include "link/VxPtl.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPortSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void open_failure_is_reported()
+    {
+        QTemporaryDir dir;
+        PortSession session(dir.filePath("no-such-port"));
+        QVERIFY(!session.open());
+        QVERIFY(session.error_text().startsWith(dir.filePath("no-such-port") + " serial port open faild:"));
+        QVERIFY(!session.engine());
+        session.start();
+        session.stop();
+    }
+
+    void frames_cross_the_line_both_ways()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        PortSession session(sim.device());
+        QVERIFY(session.open());
+        EngineRecorder recorder(session.engine());
+        session.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 10000);
+        QVERIFY(recorder.lines.contains("mac 0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
+        // Two requests sent back to back from this thread arrive whole and in order.
+        session.engine()->send_query_info_data(QByteArray(1, '\0'));
+        session.engine()->send_common_data(QByteArray::fromHex("030000"));
+        QVERIFY(sim.wait_for_log("in 0D 03 00 00", 5000));
+        const QStringList requests = sim.log_lines("in ");
+        QCOMPARE(requests.mid(requests.size() - 2), (QStringList{"in 00 00", "in 0D 03 00 00"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.starting_with("com 03 01 50 58 33 30").isEmpty(), 5000);
+        QVERIFY(!recorder.starting_with("info 41 50 50").isEmpty());
+        session.stop();
+        QVERIFY(session.engine()->isFinished());
+        QVERIFY(!session.is_open());
+        QTRY_COMPARE(recorder.count("quit"), 1);
+    }
+
+    // A hang-up ends the session on its own: reported once, port closed,
+    // engine thread ended.
+    void hangup_ends_session_once()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        PortSession session(sim.device());
+        QVERIFY(session.open());
+        EngineRecorder recorder(session.engine());
+        QStringList failures;
+        connect(&session, &PortSession::port_failed, this, [&failures](const QString &m) { failures.append(m); });
+        session.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 10000);
+        sim.control("hangup");
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 10000);
+        QVERIFY(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
+        QVERIFY(session.engine()->wait(5000));
+        QVERIFY(!session.is_open());
+        QTest::qWait(100);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(recorder.count("quit"), 1);
+    }
+
+    void destroying_running_session_stops_engine()
+    {
+        ModSim sim({"--silent"});
+        QVERIFY(sim.start());
+        auto session = std::make_unique<PortSession>(sim.device());
+        QVERIFY(session->open());
+        session->engine()->set_answer_timeout_ms(60000);
+        session->start();
+        QVERIFY(sim.wait_for_log("in 00 02", 5000));
+        QElapsedTimer timer;
+        timer.start();
+        session.reset();
+        QVERIFY(timer.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortSession)
+#include "tst_portsession.moc"

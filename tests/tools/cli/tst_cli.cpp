@@ -1,0 +1,228 @@
+#include "ModSim.h"
+#include "TestImage.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct CliRun
+{
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+QString cli_program()
+{
+    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
+}
+
+CliRun run_cli(const QStringList &arguments, int timeout_ms = 60000)
+{
+    QProcess process;
+    process.start(cli_program(), arguments);
+    CliRun run;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "timed out";
+        return run;
+    }
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+}  // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString write_image(const QString &name, const QByteArray &image)
+    {
+        const QString path = m_dir.filePath(name);
+        return test_image::write(path, image) ? path : QString();
+    }
+
+private Q_SLOTS:
+    void help_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("overview") << QStringList{"--help"} << "identify";
+        QTest::newRow("identify") << QStringList{"identify", "--help"} << "--port";
+        QTest::newRow("update") << QStringList{"update", "--help"} << "--force";
+    }
+
+    void help()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        const CliRun run = run_cli(arguments);
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains(expected), qPrintable(run.out));
+        QVERIFY(run.out.contains("Exit status:"));
+        QVERIFY(run.out.contains("13  the image is for another model"));
+    }
+
+    void bad_command_line_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"flash"};
+        QTest::newRow("unknown option") << QStringList{"identify", "--port", "x", "--speed", "1"};
+        QTest::newRow("identify without port") << QStringList{"identify"};
+        QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
+        QTest::newRow("update with two images") << QStringList{"update", "--port", "x", "a.bin", "b.bin"};
+        QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
+    }
+
+    void bad_command_line()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = run_cli(arguments);
+        QCOMPARE(run.exit_code, 64);
+        QVERIFY(!run.err.isEmpty() || arguments.isEmpty());
+    }
+
+    void identify()
+    {
+        ModSim sim({"--model", "PX30-8TC", "--identity", "A0A1A2A3A4A5A6A7A8A9AAAB"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"identify", "--port", sim.device()});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB", "model: PX30-8TC",
+                              "application: APP.PX30 V1.0.0 2026-01-01 HW1.0 QH-PX30",
+                              "boot loader: KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30"}));
+    }
+
+    void module_never_answers()
+    {
+        ModSim sim({"--silent"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"identify", "--port", sim.device(), "--answer-timeout", "50"});
+        QCOMPARE(run.exit_code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
+        QCOMPARE(sim.log_lines("in 00 02").size(), 11);
+    }
+
+    void port_cannot_be_opened()
+    {
+        const CliRun run = run_cli({"identify", "--port", m_dir.filePath("no-such-port")});
+        QCOMPARE(run.exit_code, 10);
+        QVERIFY2(run.err.contains("serial port open faild"), qPrintable(run.err));
+    }
+
+    void update_writes_image()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(50000);
+        const CliRun run = run_cli({"update", "--port", sim.device(), write_image("good.bin", image)});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains("update finished"), qPrintable(run.out + run.err));
+        // Output is no terminal here: plain progress lines.
+        QVERIFY(run.out.contains("progress 0%\n"));
+        QVERIFY(run.out.contains("progress 100%\nupdate finished\n"));
+        QVERIFY(test_image::read(saved) == image);
+    }
+
+    // The image names another model: refused, nothing of it is sent, unless
+    // --force is given.
+    void update_other_model_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("refused") << false << 13;
+        QTest::newRow("forced") << true << 0;
+    }
+
+    void update_other_model()
+    {
+        QFETCH(bool, force);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(5000, "PX30-8TC");
+        QStringList arguments{"update", "--port", sim.device(), write_image("other.bin", image)};
+        if (force)
+            arguments.append("--force");
+        const CliRun run = run_cli(arguments);
+        QCOMPARE(run.exit_code, exit_code);
+        if (force) {
+            QVERIFY(test_image::read(saved) == image);
+        } else {
+            QVERIFY2(run.err.contains(QStringLiteral("当前固件不匹配!")), qPrintable(run.err));
+            QVERIFY(run.err.contains("PX30-8TC"));
+            QCOMPARE(sim.log_lines("in 04").size(), 0);
+        }
+    }
+
+    // Images that cannot be written are refused before the port is opened.
+    void bad_image_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing") << "" << QByteArray() << 2 << QStringLiteral("BIN文件大小异常");
+        QTest::newRow("boot loader") << "boot.bin"
+                                     << test_image::make(5000, "PX30-RTU-MT", test_image::boot_loader_block()) << 4
+                                     << QStringLiteral("BIN文件未知");
+        QTest::newRow("truncated") << "short.bin" << test_image::make(5000).left(1000) << 4
+                                   << QStringLiteral("BIN文件未知");
+    }
+
+    void bad_image()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, image);
+        QFETCH(int, exit_code);
+        QFETCH(QString, text);
+        const QString path = name.isEmpty() ? m_dir.filePath("absent.bin") : write_image(name, image);
+        const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path});
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    }
+
+    void update_fails_in_module()
+    {
+        ModSim sim({"--no-confirm", "2"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli(
+            {"update", "--port", sim.device(), "--answer-timeout", "30", write_image("good.bin", test_image::make(3000))});
+        QCOMPARE(run.exit_code, 6);
+        QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
+        QVERIFY(!run.out.contains("update finished"));
+    }
+
+    void hangup_during_update()
+    {
+        ModSim sim({"--baud", "115200"});
+        QVERIFY(sim.start());
+        QProcess process;
+        process.start(cli_program(), {"update", "--port", sim.device(), "--answer-timeout", "300",
+                                      write_image("long.bin", test_image::make(64 * 400))});
+        QVERIFY(sim.wait_for_log("in 04 03", 20000, 3));
+        sim.control("hangup");
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 11);
+        QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("通讯口异常!")));
+        QVERIFY(!process.readAllStandardOutput().contains("update finished"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,100 @@
+#include "CommandCalibrate.h"
+
+#include "AdapterAccess.h"
+#include "CliOutput.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "ModuleConnection.h"
+#include "ModuleReport.h"
+
+#include "iomodule/CalibrationCommand.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+constexpr int tick_ms = 1000;       // one command a second, as the module expects
+constexpr int start_repeats = 3;
+constexpr int default_limit_s = 300;
+
+void pause_one_tick()
+{
+    QEventLoop loop;
+    QTimer::singleShot(tick_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int read_limit(const QCommandLineParser &parser, int &limit_s)
+{
+    limit_s = default_limit_s;
+    if (!parser.isSet("limit"))
+        return exit_status::success;
+    bool ok = false;
+    limit_s = parser.value("limit").toInt(&ok);
+    if (ok && limit_s > 0)
+        return exit_status::success;
+    cli_output::print_error("--limit needs a positive number of seconds");
+    return exit_status::usage;
+}
+
+int calibrate(ModuleConnection &module, int limit_s)
+{
+    QByteArray answer;
+    cli_output::print(QStringLiteral("校准中..."));
+    for (int i = 0; i < start_repeats; ++i) {
+        pause_one_tick();
+        if (!module.request_common(CalibrationCommand::start(), answer))
+            return module_report::unanswered(module);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(limit_s) * 1000) {
+        pause_one_tick();
+        if (!module.request_common(CalibrationCommand::poll(), answer))
+            return module_report::unanswered(module);
+        if (CalibrationCommand::is_end(answer)) {
+            cli_output::print(QStringLiteral("校准完成!"));
+            return exit_status::success;
+        }
+    }
+    cli_output::print_error(QStringLiteral("the calibration did not end within %1 s").arg(limit_s));
+    return exit_status::no_answer;
+}
+
+}  // namespace
+
+int run_calibrate(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Calibrates an analog IO module against the calibration source connected to all its channels: sends the "
+        "start command three times a second apart, then asks every second until the module reports the end."
+        "\nExit status 13: the module is not of the kind this command serves.");
+    command_line::add_connection_options(parser);
+    parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
+                      "SECONDS"});
+    const int parsed = command_line::parse(parser, "calibrate", arguments);
+    if (parsed >= 0)
+        return parsed;
+    if (!parser.positionalArguments().isEmpty()) {
+        cli_output::print_error("calibrate takes no arguments besides its options");
+        return exit_status::usage;
+    }
+    int limit_s = 0;
+    if (read_limit(parser, limit_s) != exit_status::success)
+        return exit_status::usage;
+    ConnectionOptions options;
+    if (!command_line::read_connection_options(parser, options))
+        return exit_status::usage;
+
+    ModuleConnection module(options.port, options.answer_timeout_ms);
+    QString model;
+    int status = adapter_access::open(module, ModelList::IoModule, model);
+    if (status == exit_status::success)
+        status = calibrate(module, limit_s);
+    module.close();
+    return status;
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QStringList>
+
+// orvanetools-cli restart --port PORT
+int run_restart(const QStringList &arguments);

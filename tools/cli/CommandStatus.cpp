@@ -1,0 +1,86 @@
+#include "CommandStatus.h"
+
+#include "AdapterAccess.h"
+#include "CliOutput.h"
+#include "CommandLine.h"
+#include "ExitStatus.h"
+#include "ModuleConnection.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Captions of the status texts, in their order.
+const QStringList captions{"运行时间", "MAC地址", "适配器IP", "IO总数量", "IO在线数量", "IO离线卡槽", "IO配置异常卡槽", "端口号"};
+
+QJsonArray json_numbers(const QList<int> &numbers)
+{
+    QJsonArray array;
+    for (int number : numbers)
+        array.append(number);
+    return array;
+}
+
+QJsonObject status_json(const QString &model, const StatusRecord &record)
+{
+    const QStringList texts = record.status_texts();
+    return {{"model", model},
+            {"run_time", texts.at(0)},
+            {"run_time_seconds", qint64(record.run_time())},
+            {"mac", record.mac_text()},
+            {"ip", record.ip_text()},
+            {"slots", record.slot_count()},
+            {"online", record.online_count()},
+            {"offline_slots", json_numbers(StatusRecord::slot_numbers(record.offline_mask(), record.slot_count()))},
+            {"error_slots",
+             json_numbers(StatusRecord::slot_numbers(record.config_error_mask(), record.slot_count()))},
+            {"port", record.port()}};
+}
+
+void print_status(const QString &model, const StatusRecord &record)
+{
+    cli_output::print("model: " + model);
+    const QStringList texts = record.status_texts();
+    for (int i = 0; i < captions.size(); ++i)
+        cli_output::print(captions.at(i) + ": " + texts.at(i));
+}
+
+}  // namespace
+
+int run_status(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Shows an adapter's running status: run time, MAC address, IP address, IO "
+                                     "slots, offline and misconfigured slots, port."
+        "\nExit status 13: the module is not of the kind this command serves.");
+    command_line::add_connection_options(parser);
+    parser.addOption({"json", "Print one JSON object instead of text lines."});
+    const int parsed = command_line::parse(parser, "status", arguments);
+    if (parsed >= 0)
+        return parsed;
+    if (!parser.positionalArguments().isEmpty()) {
+        cli_output::print_error("status takes no arguments besides its options");
+        return exit_status::usage;
+    }
+    ConnectionOptions options;
+    if (!command_line::read_connection_options(parser, options))
+        return exit_status::usage;
+
+    ModuleConnection module(options.port, options.answer_timeout_ms);
+    QString model;
+    int status = adapter_access::open(module, ModelList::Adapter, model);
+    StatusRecord record;
+    if (status == exit_status::success)
+        status = adapter_access::read_record(module, record);
+    module.close();
+    if (status != exit_status::success)
+        return status;
+    if (parser.isSet("json"))
+        cli_output::print(QString::fromUtf8(QJsonDocument(status_json(model, record)).toJson(QJsonDocument::Compact)));
+    else
+        print_status(model, record);
+    return exit_status::success;
+}
