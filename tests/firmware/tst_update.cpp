@@ -238,8 +238,9 @@ private Q_SLOTS:
         QCOMPARE(module.requests("in 00 00"), 1);
     }
 
-    // A module still in its boot loader is asked again and again; only the
-    // end of the connection ends that, and never as a success.
+    // A module still in its boot loader is asked again once per answer time
+    // (tst_update_retries follows it to the end); ending the connection
+    // meanwhile ends the run, never as a success.
     void boot_loader_answers_until_quit()
     {
         LinkedModule module({"--stay-in-boot"}, 100);
