@@ -63,7 +63,7 @@ int send_parameter_command(ModuleConnection &module, int type, const QStringList
         return module_report::unanswered(module);
     if (!ParameterCommand::is_success(answer)) {
         cli_output::print_error(QStringLiteral("配置失败,请重试!"));
-        return refused;
+        return exit_status::refused;
     }
     cli_output::print(QStringLiteral("成功"));
     return exit_status::success;

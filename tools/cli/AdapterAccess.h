@@ -14,10 +14,6 @@ class ModuleConnection;
 // tool's exit status.
 namespace adapter_access {
 
-// Exit status when the module answers a parameter command with a refusal
-// (beside the tool's common ones; 13 also serves a module of the wrong kind).
-constexpr int refused = 14;
-
 // Connects, reads the model and checks that it is of kind `wanted` (the
 // model lists beside the program decide). `model` gets the model name.
 int open(ModuleConnection &module, ModelList::Kind wanted, QString &model);

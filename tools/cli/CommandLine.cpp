@@ -87,7 +87,8 @@ QString exit_status_help()
         "  10  the port cannot be opened\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
-        "  13  the image is for another model (see --force)\n"
+        "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
+        "  14  the module refused a parameter command (配置失败,请重试!)\n"
         "  64  bad command line\n");
 }
 

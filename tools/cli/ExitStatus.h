@@ -8,6 +8,7 @@ constexpr int success = 0;
 constexpr int port_open_failed = 10;    // the port could not be opened
 constexpr int port_failed = 11;         // the port failed while in use (hang-up)
 constexpr int no_answer = 12;           // the module left a request unanswered
-constexpr int model_mismatch = 13;      // the image is for another model
+constexpr int model_mismatch = 13;      // the image, or the module, is of another model or kind
+constexpr int refused = 14;             // the module refused a parameter command
 constexpr int usage = 64;               // bad command line
 }  // namespace exit_status
