@@ -94,9 +94,9 @@ module_image() {
 }
 
 # One update row: modsim fault options, then the CLI's update.
-#   update_row ID "fault text" "modsim args" [hangup-after-packets]
+#   update_row ID "fault text" "modsim args" [hangup-after-packets] [update options]
 update_row() {
-    local id=$1 label=$2 args=$3 hangup_packets=${4:-}
+    local id=$1 label=$2 args=$3 hangup_packets=${4:-} update_options=${5:-}
     local dir=$work/$id
     mkdir -p "$dir"
     local sim_in=$dir/sim.in
@@ -123,7 +123,8 @@ update_row() {
         ) &
     fi
     local started=$SECONDS status=0
-    timeout "$row_limit" "$cli" update --port "$device" --answer-timeout "$timeout_ms" "$image" \
+    # shellcheck disable=SC2086
+    timeout "$row_limit" "$cli" update --port "$device" --answer-timeout "$timeout_ms" $update_options "$image" \
         >"$dir/cli.out" 2>"$dir/cli.err" || status=$?
     local took=$((SECONDS - started))
     # The simulator may be gone already (a hang-up row): a write would end
@@ -295,6 +296,7 @@ done
 [[ 17 =~ $only ]] && update_row 17 "hang-up in the middle of the transfer" "" 20 &
 [[ 18 =~ $only ]] && update_row 18 "hang-up in the middle of the transfer, paced at 115200 baud" "--baud 115200" 20 &
 [[ 19 =~ $only ]] && window_row 19 &
+[[ 20 =~ $only ]] && update_row 20 "stays in the boot loader, update with --force" "--stay-in-boot" "" --force &
 wait
 
 cat "$work"/*/row >"$work/rows.tsv"

@@ -56,7 +56,8 @@ int run_update(const QStringList &arguments)
         "Writes a firmware image into the module. The image must be an application image, and its model name "
         "must be the one the module reports unless --force is given.");
     command_line::add_connection_options(parser);
-    parser.addOption({"force", "Write the image even when its model name differs from the module's."});
+    parser.addOption({"force", "Write the image even when its model name differs from the module's, or when "
+                               "the module does not tell its model (held in its boot loader)."});
     parser.addPositionalArgument("IMAGE", "The firmware image (.bin).");
     const int parsed = command_line::parse(parser, "update", arguments);
     if (parsed >= 0)
@@ -81,12 +82,16 @@ int run_update(const QStringList &arguments)
         return module_report::connection_failure(module, connected);
     cli_output::print("identity: " + module.identity());
 
+    // A module held in its boot loader (after a failed update) answers its
+    // identity but not its model; only a forced update can mend it.
     QByteArray module_model;
-    if (!module.query_model(module_model))
+    const bool model_told = module.query_model(module_model);
+    if (!model_told && !parser.isSet("force"))
         return module_report::unanswered(module);
-    cli_output::print("module model: " + QString::fromLocal8Bit(module_model));
+    cli_output::print("module model: " + (model_told ? QString::fromLocal8Bit(module_model)
+                                                     : QStringLiteral("no answer, written anyway (--force)")));
     cli_output::print("image model: " + QString::fromLocal8Bit(image_model));
-    if (module_model != image_model) {
+    if (model_told && module_model != image_model) {
         if (!parser.isSet("force")) {
             cli_output::print_error(QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
                                                    "--force writes it anyway.")

@@ -170,6 +170,37 @@ private Q_SLOTS:
         }
     }
 
+    // A module held in its boot loader does not tell its model: an update
+    // stops there, unless --force writes the image, which mends the module.
+    void update_module_in_boot_loader_data()
+    {
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("stopped") << false << 12;
+        QTest::newRow("forced") << true << 0;
+    }
+
+    void update_module_in_boot_loader()
+    {
+        QFETCH(bool, force);
+        QFETCH(int, exit_code);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--stay-in-boot", "--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(5000);
+        QStringList arguments{"update", "--port", sim.device(), "--answer-timeout", "100",
+                              write_image("boot-held.bin", image)};
+        if (force)
+            arguments.append("--force");
+        const CliRun run = run_cli(arguments);
+        QCOMPARE(run.exit_code, exit_code);
+        if (force)
+            QVERIFY(test_image::read(saved) == image);
+        else
+            QCOMPARE(sim.log_lines("in 04").size(), 0);
+    }
+
     // Images that cannot be written are refused before the port is opened.
     void bad_image_data()
     {
