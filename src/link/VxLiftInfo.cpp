@@ -1,5 +1,6 @@
 #include "link/VxLiftInfo.h"
 
+#include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
 #include "items/VxLiftUiPort.h"
 #include "link/VxPtl.h"
@@ -34,18 +35,9 @@ void VxLiftInfo::set_engine_answer_timeout_ms(int ms)
 
 QString VxLiftInfo::firmware_error_text(uchar err)
 {
-    switch (err) {
-    case 1: return QStringLiteral("获取MAC标签失败");
-    case 2: return QStringLiteral("BIN文件大小异常");
-    case 3: return QStringLiteral("BIN文件打开异常");
-    case 4: return QStringLiteral("BIN文件未知");
-    case 5: return QStringLiteral("进入升级模式失败");
-    case 6: return QStringLiteral("开始升级失败");
-    case 7: return QStringLiteral("发送升级包数据失败");
-    case 8: return QStringLiteral("结束升级失败");
-    case 9: return QStringLiteral("版本查询未响应");
-    default: return QStringLiteral("未知升级错误%1").arg(err);
-    }
+    const QString text = FirmwareUpdate::error_text(err);
+    // A code the update procedure does not define still gets a line of its own.
+    return text.isEmpty() ? QStringLiteral("未知升级错误%1").arg(err) : text;
 }
 
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
