@@ -4,6 +4,7 @@
 #include "iomodule/PageCalibration.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/SyncPayloads.h"
+#include "items/ItemText.h"
 
 #include <QDebug>
 #include <QJSValue>
@@ -40,7 +41,9 @@ AppIoModule::AppIoModule(QObject *root)
     qDebug() << m_models.io_modules();
     if (!root)
         return;
-    m_module_type = root->findChild<QObject *>(QStringLiteral("ui_moduletype"));
+    // Only the text item may take the model: another object of that name is
+    // not the type line.
+    m_module_type = root->findChild<ItemText *>(QStringLiteral("ui_moduletype"));
     connect(m_work_timer.get(), &QTimer::timeout, this, &AppIoModule::on_app_workhandle);
     m_main_menu = root->findChild<QObject *>(QStringLiteral("ui_pagemainmenu"));
     if (m_main_menu)

@@ -15,10 +15,13 @@ namespace stand_in {
 
 inline const QByteArray window = R"(
 import QtQuick 2.12
+import QtQuick.Usr 1.0
 Item {
     objectName: "main_win"
     property string app_bin_path: ""
     property string app_bin_name: ""
+    // Same name, but no text item: the module type line is the ItemText below.
+    Item { objectName: "ui_moduletype"; property string txt: "" }
     Item {
         objectName: "ui_pagemainmenu"
         property var calls: []
@@ -26,7 +29,7 @@ Item {
         function enable_func() { calls.push("enable_func") }
         function disable_func() { calls.push("disable_func") }
         function enable_calibration(en) { calls.push("enable_calibration:" + en) }
-        Item { objectName: "ui_moduletype"; property string txt: "" }
+        ItemText { objectName: "ui_moduletype"; txt: "" }
     }
 }
 )";

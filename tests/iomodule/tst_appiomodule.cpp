@@ -3,6 +3,8 @@
 #include "iomodule/AppIoModule.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/ParameterCommand.h"
+#include "items/ItemText.h"
+#include "items/UsrItems.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,7 +65,8 @@ public:
     {
         m_window.reset(stand_in::create(m_engine, stand_in::window));
         menu = m_window->findChild<QObject *>("ui_pagemainmenu");
-        type_line = m_window->findChild<QObject *>("ui_moduletype");
+        type_line = m_window->findChild<ItemText *>("ui_moduletype");
+        decoy_type_line = m_window->findChild<QObject *>("ui_moduletype", Qt::FindDirectChildrenOnly);
         module = new AppIoModule(m_window.data());
         connect(module, &AppIoModule::app_data_out, this, &Fixture::on_data_out);
         connect(module, &AppIoModule::app_tag00_out, this, &Fixture::on_tag00_out);
@@ -91,6 +94,7 @@ public:
     QScopedPointer<QObject> m_window;
     QObject *menu = nullptr;
     QObject *type_line = nullptr;
+    QObject *decoy_type_line = nullptr;
     AppIoModule *module = nullptr;
     QByteArray record = record_for(1);
     QByteArray m_model;
@@ -151,6 +155,7 @@ private Q_SLOTS:
         fixture.module->on_app_workhandle();
         QCOMPARE(stand_in::calls(fixture.menu), menu_calls);
         QCOMPARE(fixture.type_line->property("txt").toString(), "型号：" + QString::fromLatin1(model));
+        QVERIFY(fixture.decoy_type_line->property("txt").toString().isEmpty());
         QCOMPARE(fixture.module->tick_interval_ms(), interval);
 
         fixture.run_sequence();
@@ -533,6 +538,7 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    register_usr_items();
     int status = 0;
     {
         TestAppIoModule test;
