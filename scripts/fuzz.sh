@@ -26,6 +26,8 @@ targets=$(sed -n 's/^orvane_add_fuzzer(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLi
 cmake --build build-fuzz -j"$(nproc)" --target $targets make_corpus orvane-modsim >/dev/null
 
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside Qt and libdbus are listed with their reasons in the suppression file.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
 
 if [ "$seed" = 1 ]; then
     rm -rf tests/fuzz/corpus.new

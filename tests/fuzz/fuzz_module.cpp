@@ -15,7 +15,9 @@
 #include "iomodule/StatusDownload.h"
 #include "iomodule/StatusRecord.h"
 #include "iomodule/SyncPayloads.h"
+#include "items/ItemText.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -73,7 +75,7 @@ struct StandIns
 {
     QObject window;
     MenuStandIn *menu = new MenuStandIn;
-    QObject *module_type = new QObject;
+    ItemText *module_type = new ItemText;  // the module finds its model line by type
     std::array<PageStandIn, 4> pages;
 
     StandIns()
@@ -174,7 +176,7 @@ void reset_stand_ins()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzz::start_application(argc, argv);
+    fuzz::start_application<QGuiApplication>(argc, argv);
     stand_ins = new StandIns;
     return 0;
 }
