@@ -71,6 +71,27 @@ private Q_SLOTS:
         QCOMPARE(int(FirmwareUpdate::progress(number, size)), expected);
     }
 
+    // Values worked out by hand from the routine's definition: the polynomial
+    // goes in when the bit shifted out is 0, so a zero byte only shifts.
+    void check16_values_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty is the start value") << QByteArray() << 0xFFFF;
+        QTest::newRow("zero byte") << QByteArray(1, '\0') << 0x00FF;
+        QTest::newRow("one") << QByteArray::fromHex("01") << 0xC03E;
+        QTest::newRow("all ones") << QByteArray::fromHex("FF") << 0x40BF;
+        QTest::newRow("identity") << QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5") << 0x8BA9;
+        QTest::newRow("digits") << QByteArray("123456789") << 0x3B33;
+    }
+
+    void check16_values()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        QCOMPARE(int(check16(bytes)), expected);
+    }
+
     void packet_request_fills_last_packet()
     {
         const QByteArray bytes(40, char(0x11));

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void release_leaves_no_thread_data();
     void release_leaves_no_thread();
     void unknown_firmware_code_has_a_text();
+    void firmware_error_text_data();
+    void firmware_error_text();
 };
 
 void TestVxLiftInfo::initTestCase()
@@ -197,6 +199,29 @@ void TestVxLiftInfo::unknown_firmware_code_has_a_text()
     QCOMPARE(VxLiftInfo::firmware_error_text(9), QStringLiteral("版本查询未响应"));
     QVERIFY(!VxLiftInfo::firmware_error_text(0).isEmpty());
     QVERIFY(!VxLiftInfo::firmware_error_text(200).isEmpty());
+}
+
+void TestVxLiftInfo::firmware_error_text_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    const QStringList texts = {QStringLiteral("获取MAC标签失败"), QStringLiteral("BIN文件大小异常"),
+                               QStringLiteral("BIN文件打开异常"), QStringLiteral("BIN文件未知"),
+                               QStringLiteral("进入升级模式失败"), QStringLiteral("开始升级失败"),
+                               QStringLiteral("发送升级包数据失败"), QStringLiteral("结束升级失败"),
+                               QStringLiteral("版本查询未响应")};
+    for (int code = 1; code <= texts.size(); ++code)
+        QTest::addRow("code %d", code) << code << texts.at(code - 1);
+    QTest::newRow("code 0") << 0 << QStringLiteral("未知升级错误0");
+    QTest::newRow("code 10") << 10 << QStringLiteral("未知升级错误10");
+    QTest::newRow("code 255") << 255 << QStringLiteral("未知升级错误255");
+}
+
+void TestVxLiftInfo::firmware_error_text()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(VxLiftInfo::firmware_error_text(uchar(code)), text);
 }
 
 QTEST_MAIN(TestVxLiftInfo)
