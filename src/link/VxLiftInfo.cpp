@@ -6,6 +6,7 @@
 #include "link/VxPtl.h"
 
 #include <QDebug>
+#include <QMetaEnum>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -137,7 +138,7 @@ void VxLiftInfo::set_lift_firmware(QString path)
 {
     if (!m_engine)
         return;
-    qDebug() << path;
+    qDebug().noquote() << path;
     m_engine->set_firmware_path(path);
     m_engine->request_update();
 }
@@ -185,7 +186,7 @@ void VxLiftInfo::app_iomodule_register()
 
 void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)
 {
-    qDebug() << error;
+    qDebug() << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
     // Qt reports the clearing of an error as NoError; that is no fault.
     if (error == QSerialPort::NoError)
         return;
