@@ -198,4 +198,43 @@ TestCase {
         page.visible = true
         verify(parts.timer.running)
     }
+
+    // A direct child of the page matching `pred`.
+    function page_child(pred) {
+        for (var i = 0; i < page.children.length; i++) {
+            if (pred(page.children[i]))
+                return page.children[i]
+        }
+        return null
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "slide show", name: "ui_image_item", x: 32, y: 80, width: 320, height: 480 },
+            { tag: "port picker", name: "ui_seriallist", x: 670, y: 540, width: 110, height: 40 },
+            { tag: "port label", label: "通讯串口:", x: 540, y: 546, width: 120, height: 27 },
+            { tag: "connect button", name: "ui_connect", x: 470, y: 246, width: 270, height: 50 },
+            { tag: "status line", name: "ui_info", x: 470, y: 136, width: 270, height: 30 },
+            { tag: "ripple gauge", name: "ui_waterripple", x: 450, y: 190, width: 330, height: 220 }
+        ]
+    }
+
+    function test_layout(data) {
+        var item = data.name ? part(data.name)
+                             : page_child(function (c) { return c.txt === data.label })
+        verify(item !== null)
+        var at = item.mapToItem(page, 0, 0)
+        compare(at.x, data.x)
+        compare(at.y, data.y)
+        compare(item.width, data.width)
+        compare(item.height, data.height)
+    }
+
+    function test_version_line() {
+        var version = page_child(function (c) { return c.hasOwnProperty("text") })
+        verify(version !== null)
+        compare(version.text, "ver" + Qt.application.version)
+        compare(version.x, 20)
+        compare(version.y + version.height, 580)
+    }
 }
