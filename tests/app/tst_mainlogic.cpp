@@ -81,6 +81,8 @@ private Q_SLOTS:
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
+    void slide_show_loads_any_file_name_data();
+    void slide_show_loads_any_file_name();
     void port_error_steps_in_order_data();
     void port_error_steps_in_order();
 };
@@ -283,6 +285,38 @@ void TestMainLogic::port_arrival_clears_the_status_line()
     app.logic()->discovery()->accept_port_change(port);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
     QCOMPARE(app.info(), info_after);
+}
+
+void TestMainLogic::slide_show_loads_any_file_name_data()
+{
+    QTest::addColumn<QString>("file_name");
+    QTest::newRow("plain") << "a.png";
+    QTest::newRow("space and CJK") << "产品 2.png";
+    QTest::newRow("hash") << "model#2.png";
+    QTest::newRow("percent") << "50%20off.png";
+    QTest::newRow("question mark") << "why?.png";
+}
+
+void TestMainLogic::slide_show_loads_any_file_name()
+{
+    QFETCH(QString, file_name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(dir.filePath(file_name), "PNG"));
+    const QStringList pictures = MainLogic::product_images(dir.path());
+    QCOMPARE(pictures.size(), 1);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ItemQmlImage.qml")));
+    QScopedPointer<QObject> slide_show(component.create());
+    QVERIFY2(slide_show, qPrintable(component.errorString()));
+    // The picture at index 1 is shown first.
+    slide_show->setProperty("imglist", QVariant::fromValue(QStringList{pictures.first(), pictures.first()}));
+    auto *canvas = qobject_cast<QQuickItem *>(slide_show.data())->childItems().value(0);
+    QVERIFY(canvas);
+    QTRY_COMPARE(canvas->property("status").toInt(), 1);  // Image.Ready
 }
 
 void TestMainLogic::port_error_steps_in_order_data()
