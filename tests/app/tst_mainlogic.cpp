@@ -374,6 +374,10 @@ void TestMainLogic::port_error_steps_in_order()
     logic.on_com_hardware_error(QStringLiteral("通讯口异常!broken"));
     QCOMPARE(root->property("events").toStringList(), expected_events);
     QVERIFY(!logic.link());
+    // A second report of the released link no longer reaches the page flow.
+    QVERIFY(link);
+    Q_EMIT link->vxptl_hw_err(QStringLiteral("second"));
+    QCOMPARE(root->property("events").toStringList(), expected_events);
     QTRY_VERIFY(link.isNull());
     for (QObject *decoy : root->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (decoy->objectName() == QLatin1String("ui_info"))
