@@ -15,7 +15,13 @@ Item {
     // A list shorter than the index (one picture at load) shows nothing
     // rather than asking for a file named "undefined".
     function picture_url(index) {
-        return index < imglist.length ? "file:" + imglist[index] : ""
+        return index < imglist.length ? "file:" + url_safe_path(imglist[index]) : ""
+    }
+
+    // "%", "#" and "?" would be read as an escape, a fragment or a query and
+    // the picture not found; every other character stays as it is.
+    function url_safe_path(path) {
+        return String(path).replace(/%/g, "%25").replace(/#/g, "%23").replace(/\?/g, "%3F")
     }
 
     function animationImageInterchange() {

@@ -81,6 +81,10 @@ private Q_SLOTS:
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
+    void slide_show_loads_any_file_name_data();
+    void slide_show_loads_any_file_name();
+    void port_error_steps_in_order_data();
+    void port_error_steps_in_order();
 };
 
 void TestMainLogic::initTestCase()
@@ -281,6 +285,106 @@ void TestMainLogic::port_arrival_clears_the_status_line()
     app.logic()->discovery()->accept_port_change(port);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
     QCOMPARE(app.info(), info_after);
+}
+
+void TestMainLogic::slide_show_loads_any_file_name_data()
+{
+    QTest::addColumn<QString>("file_name");
+    QTest::newRow("plain") << "a.png";
+    QTest::newRow("space and CJK") << "产品 2.png";
+    QTest::newRow("hash") << "model#2.png";
+    QTest::newRow("percent") << "50%20off.png";
+    QTest::newRow("question mark") << "why?.png";
+}
+
+void TestMainLogic::slide_show_loads_any_file_name()
+{
+    QFETCH(QString, file_name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(dir.filePath(file_name), "PNG"));
+    const QStringList pictures = MainLogic::product_images(dir.path());
+    QCOMPARE(pictures.size(), 1);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ItemQmlImage.qml")));
+    QScopedPointer<QObject> slide_show(component.create());
+    QVERIFY2(slide_show, qPrintable(component.errorString()));
+    // The picture at index 1 is shown first.
+    slide_show->setProperty("imglist", QVariant::fromValue(QStringList{pictures.first(), pictures.first()}));
+    auto *canvas = qobject_cast<QQuickItem *>(slide_show.data())->childItems().value(0);
+    QVERIFY(canvas);
+    QTRY_COMPARE(canvas->property("status").toInt(), 1);  // Image.Ready
+}
+
+void TestMainLogic::port_error_steps_in_order_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QStringList>("expected_events");
+    // Objects of other types carrying the names of the status line and the
+    // gauge come first; the page flow must leave them alone.
+    QTest::newRow("welcome page and main menu")
+        << QByteArray("import QtQuick 2.12\n"
+                      "import QtQuick.Usr 1.0\n"
+                      "Item {\n"
+                      "  id: root\n"
+                      "  property var events: []\n"
+                      "  function log(e) { events.push(e) }\n"
+                      "  Item { objectName: 'ui_info'; property string txt: 'decoy' }\n"
+                      "  Item { objectName: 'ui_waterripple'; property bool run: true }\n"
+                      "  Item {\n"
+                      "    objectName: 'ui_pagewelcome'; visible: false\n"
+                      "    signal ui_dev_connect(string name)\n"
+                      "    onVisibleChanged: root.log('welcome ' + visible)\n"
+                      "    ItemText { id: info; objectName: 'ui_info' }\n"
+                      "    ItemWaterRipple { objectName: 'ui_waterripple'; run: true;\n"
+                      "                      onRunend: root.log('runend ' + info.txt) }\n"
+                      "  }\n"
+                      "  Item {\n"
+                      "    objectName: 'ui_pagemainmenu'\n"
+                      "    signal ui_dev_disconnect()\n"
+                      "    signal ui_sub_menu_destory()\n"
+                      "    function clean_module_type() { root.log('clean') }\n"
+                      "    onUi_sub_menu_destory: root.log('destroy')\n"
+                      "    onVisibleChanged: root.log('menu ' + visible)\n"
+                      "  }\n"
+                      "}\n")
+        << QStringList{"runend 通讯口异常!broken", "menu false", "clean", "destroy", "welcome true"};
+    QTest::newRow("no pages") << QByteArray("import QtQuick 2.12\nItem { property var events: [] }\n")
+                              << QStringList();
+}
+
+void TestMainLogic::port_error_steps_in_order()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QStringList, expected_events);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(document, QUrl());
+    QScopedPointer<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    MainLogic logic(root.data());
+    logic.on_connect_to_dev(QStringLiteral("/nonexistent/tty"));
+    QPointer<VxLiftInfo> link = logic.link();
+    QVERIFY(link);
+
+    QTest::ignoreMessage(QtDebugMsg, "com hardware err");
+    logic.on_com_hardware_error(QStringLiteral("通讯口异常!broken"));
+    QCOMPARE(root->property("events").toStringList(), expected_events);
+    QVERIFY(!logic.link());
+    // A second report of the released link no longer reaches the page flow.
+    QVERIFY(link);
+    Q_EMIT link->vxptl_hw_err(QStringLiteral("second"));
+    QCOMPARE(root->property("events").toStringList(), expected_events);
+    QTRY_VERIFY(link.isNull());
+    for (QObject *decoy : root->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (decoy->objectName() == QLatin1String("ui_info"))
+            QCOMPARE(decoy->property("txt").toString(), QStringLiteral("decoy"));
+        if (decoy->objectName() == QLatin1String("ui_waterripple"))
+            QVERIFY(decoy->property("run").toBool());
+    }
 }
 
 QTEST_MAIN(TestMainLogic)

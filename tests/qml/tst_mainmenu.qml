@@ -149,4 +149,27 @@ TestCase {
         menu.clean_module_type()
         compare(part("ui_moduletype").txt, "")
     }
+
+    function test_function_button_data() {
+        return [
+            { tag: "update", name: "ui_update", type: 0, icon: "qrc:/res/update.png", label: "  固件升级" },
+            { tag: "parameters", name: "ui_param", type: 1, icon: "qrc:/res/param.png", label: "  参数配置" },
+            { tag: "status", name: "ui_stat", type: 2, icon: "qrc:/res/devsta.png", label: "  设备状态" },
+            { tag: "calibration", name: "ui_cal", type: 3, icon: "qrc:/res/calibration.png", label: "  参数校准" }
+        ]
+    }
+
+    function test_function_button(data) {
+        var button = part(data.name)
+        compare(button.width, 120)
+        compare(button.height, 160)
+        var icon = button.children[0]
+        compare(String(icon.source), data.icon)
+        compare(icon.status, Image.Ready)
+        compare(button.children[2].text, data.label)
+        mouseClick(button)
+        compare(create_spy.count, 1)
+        compare(create_spy.signalArguments[0][0], data.type)
+        verify(!menu.visible)
+    }
 }

@@ -134,4 +134,107 @@ TestCase {
         tryVerify(function () { return !popup.visible })
         compare(picker.comname, "ttyUSB0")
     }
+
+    // The carousel's two pictures and its interval timer, in declaration order.
+    function carousel_parts(carousel) {
+        var timer = null
+        for (var i = 0; i < carousel.data.length; i++) {
+            if (carousel.data[i].hasOwnProperty("interval"))
+                timer = carousel.data[i]
+        }
+        return { canvas: carousel.children[0], effect: carousel.children[1], timer: timer }
+    }
+
+    function shown_path(image) {
+        var url = String(image.source)
+        return url === "" ? "" : url.substring(url.indexOf("/nonexistent/"))
+    }
+
+    function test_carousel_cycle_data() {
+        return [
+            { tag: "three pictures", count: 3, cur: [1, 2, 0, 1], pre: [1, 1, 2, 0] },
+            { tag: "one picture", count: 1, cur: [1, 0, 0], pre: [1, 1, 0] },
+            { tag: "no pictures", count: 0, cur: [1, 0, 0], pre: [1, 1, 0] }
+        ]
+    }
+
+    function test_carousel_cycle(data) {
+        var carousel = part("ui_image_item")
+        var parts = carousel_parts(carousel)
+        verify(parts.timer !== null)
+        compare(parts.timer.interval, 4000)
+        verify(parts.timer.running)
+        compare(carousel.duration, 2000)
+        carousel.duration = 10
+        var paths = []
+        for (var n = 0; n < data.count; n++)
+            paths.push("/nonexistent/product/p" + n + ".png")
+        carousel.imglist = paths
+        for (var step = 0; step < data.cur.length; step++) {
+            if (step > 0) {
+                carousel.animationImageInterchange()
+                verify(!parts.effect.visible)
+                verify(!parts.timer.running)
+                tryCompare(carousel, "ischange", true)
+                compare(parts.canvas.opacity, 0)
+                verify(parts.effect.visible)
+                verify(parts.timer.running)
+            }
+            compare(carousel.curIndex, data.cur[step], "step " + step)
+            compare(carousel.preIndex, data.pre[step], "step " + step)
+            compare(shown_path(parts.canvas), data.cur[step] < data.count ? paths[data.cur[step]] : "")
+            compare(shown_path(parts.effect), data.pre[step] < data.count ? paths[data.pre[step]] : "")
+        }
+    }
+
+    function test_hidden_carousel_waits_until_shown() {
+        var carousel = part("ui_image_item")
+        var parts = carousel_parts(carousel)
+        carousel.duration = 10
+        page.visible = false
+        carousel.animationImageInterchange()
+        tryCompare(carousel, "ischange", true)
+        verify(!parts.timer.running)
+        page.visible = true
+        verify(parts.timer.running)
+    }
+
+    // A direct child of the page matching `pred`.
+    function page_child(pred) {
+        for (var i = 0; i < page.children.length; i++) {
+            if (pred(page.children[i]))
+                return page.children[i]
+        }
+        return null
+    }
+
+    function test_layout_data() {
+        return [
+            { tag: "slide show", name: "ui_image_item", x: 32, y: 80, width: 320, height: 480 },
+            { tag: "port picker", name: "ui_seriallist", x: 670, y: 540, width: 110, height: 40 },
+            { tag: "port label", label: "通讯串口:", x: 540, y: 546, width: 120, height: 27 },
+            { tag: "connect button", name: "ui_connect", x: 470, y: 246, width: 270, height: 50 },
+            { tag: "status line", name: "ui_info", x: 470, y: 136, width: 270, height: 30 },
+            { tag: "ripple gauge", name: "ui_waterripple", x: 450, y: 190, width: 330, height: 220 }
+        ]
+    }
+
+    function test_layout(data) {
+        var item = data.name ? part(data.name)
+                             : page_child(function (c) { return c.txt === data.label })
+        verify(item !== null)
+        var at = item.mapToItem(page, 0, 0)
+        compare(at.x, data.x)
+        compare(at.y, data.y)
+        compare(item.width, data.width)
+        compare(item.height, data.height)
+    }
+
+    function test_version_line() {
+        var version = page_child(function (c) { return c.hasOwnProperty("text") })
+        verify(version !== null)
+        compare(version.text, "ver" + Qt.application.version)
+        compare(version.x, 20)
+        compare(version.y + version.height, 580)
+    }
 }
