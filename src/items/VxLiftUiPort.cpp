@@ -38,7 +38,7 @@ void VxLiftUiPort::on_close_firmware_update()
 
 void VxLiftUiPort::on_show_lift_upgrade_err(QString err)
 {
-    qDebug() << err;
+    qDebug().noquote() << err;
     if (m_info_text)
         m_info_text->setProperty("txt", err);
     if (m_waiting_indicator)
@@ -47,5 +47,5 @@ void VxLiftUiPort::on_show_lift_upgrade_err(QString err)
 
 void VxLiftUiPort::on_show_lift_mac(QString mac)
 {
-    qDebug() << mac;
+    qDebug().noquote() << mac;
 }
