@@ -12,43 +12,9 @@ modsim=$2
 shot_connecting=$3
 shot_menu=$4
 
-if [ -z "${CONNECT_ON_XVFB:-}" ]; then
-    export CONNECT_ON_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-sim_pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2; exit 1; }
-
-# A copy under a name of its own keeps the lock apart from other tests.
-name="orvanetools-connect-$$"
-mkdir -p "$work/program" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$program" "$work/program/$name"
-if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
-export XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-export QT_QUICK_BACKEND=software
-
-# The simulated adapter runs until its standard input (the coprocess pipe) closes.
-coproc SIM { exec "$modsim" --log "$work/modsim.log"; }
-sim_pid=$SIM_PID
-read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
-
-"$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
-pid=$!
-window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
-[ -n "$window" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
-sleep 1
+source "$(dirname "$0")/../common/window_session.sh"
+window_session_on_xvfb "$@"
+window_session_start
 
 screen="$work/screen.png"
 pixel() { # pixel X Y of the window in the last screenshot
@@ -61,9 +27,7 @@ button_blue="srgb(0,113,188)"
 shoot
 [ "$(pixel 735 250)" = "$button_blue" ] || fail "no connect button: $(pixel 735 250)"
 
-xdotool mousemove $((x + 600)) $((y + 270))
-sleep 0.2
-xdotool click 1
+click 600 270
 sleep 0.5
 shoot
 cp "$screen" "$shot_connecting"
@@ -96,16 +60,5 @@ cp "$screen" "$shot_menu"
 grep -q "in 0D 03 00 00" "$work/modsim.log" || fail "the module was never asked for its model"
 
 # Close with the painted close button; the program ends normally.
-xdotool mousemove $((x + width - 16)) $((y + 14))
-sleep 0.2
-xdotool click 1
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit code $status"
-grep -q "lift info obj release" "$work/out.txt" || fail "the link was not released at exit"
+window_session_close "lift info obj release"
 echo "connect test passed; screenshots in $shot_connecting and $shot_menu"

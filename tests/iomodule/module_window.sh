@@ -13,44 +13,10 @@ modsim=$2
 shot_menu=$3
 shot_status=$4
 
-if [ -z "${MODULE_ON_XVFB:-}" ]; then
-    export MODULE_ON_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
+source "$(dirname "$0")/../common/window_session.sh"
+window_session_on_xvfb "$@"
+window_session_start --status ip=10.20.30.40 --status offline_mask=0x05
 
-work=$(mktemp -d)
-pid=
-sim_pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2; exit 1; }
-
-# A copy under a name of its own keeps the single-instance lock apart from other tests.
-name="orvanetools-module-$$"
-mkdir -p "$work/program" "$work/runtime"
-chmod 700 "$work/runtime"
-cp "$program" "$work/program/$name"
-if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
-export XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb
-export QT_QUICK_BACKEND=software
-
-coproc SIM { exec "$modsim" --log "$work/modsim.log" --status ip=10.20.30.40 --status offline_mask=0x05; }
-sim_pid=$SIM_PID
-read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
-
-"$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
-pid=$!
-window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
-[ -n "$window" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
-sleep 1
-
-click() { xdotool mousemove $((x + $1)) $((y + $2)); sleep 0.2; xdotool click 1; }
 click 600 270   # connect
 
 # Identified and the record read: five status chunks of 60, 60, 60, 60 and 44 bytes.
@@ -82,14 +48,5 @@ import -window root "$work/screen.png"
 convert "$work/screen.png" -crop "${width}x${height}+${x}+${y}" "$shot_status"
 grep -Eq "PageDevStatus.*create" "$work/out.txt" || fail "the status page was not announced to the module application"
 
-click $((width - 16)) 14   # close
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit code $status"
-grep -q "app io module release" "$work/out.txt" || fail "the module application was not released at exit"
+window_session_close "app io module release"
 echo "module window test passed; screenshots in $shot_menu and $shot_status"

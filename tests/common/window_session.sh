@@ -1,0 +1,72 @@
+# Shared by the tests that drive the real window program on a private X display
+# with a simulated module offered through --port. Source it from a test script
+# with `program` and `modsim` set, then:
+#   window_session_start [MODSIM ARGS...]  copy the program under a name of its own,
+#                                          start the simulator and the program, wait
+#                                          for the window; sets x y width height
+#   click X Y                              click at a point of the window
+#   window_session_close LINE              close with the painted close button; expect
+#                                          exit code 0 and LINE in the program's output
+#   fail MESSAGE                           end the test with the program's last lines
+# The calling script re-runs itself under xvfb-run first (window_session_on_xvfb "$@").
+
+window_session_on_xvfb() {
+    if [ -z "${WINDOW_SESSION_ON_XVFB:-}" ]; then
+        export WINDOW_SESSION_ON_XVFB=1
+        exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    fi
+}
+
+work=
+pid=
+sim_pid=
+window_session_cleanup() {
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+    if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap window_session_cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2; exit 1; }
+
+window_session_start() {
+    work=$(mktemp -d)
+    # A copy under a name of its own keeps the single-instance lock apart from other tests.
+    local name
+    name="orvanetools-$(basename "$0" .sh)-$$"
+    mkdir -p "$work/program" "$work/runtime"
+    chmod 700 "$work/runtime"
+    cp "$program" "$work/program/$name"
+    if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
+    export XDG_RUNTIME_DIR="$work/runtime"
+    export QT_QPA_PLATFORM=xcb
+    export QT_QUICK_BACKEND=software
+
+    # The simulator runs until its standard input (the coprocess pipe) closes.
+    coproc SIM { exec "$modsim" --log "$work/modsim.log" "$@"; }
+    sim_pid=$SIM_PID
+    local device
+    read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
+
+    "$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
+    pid=$!
+    local window
+    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
+    [ -n "$window" ] || fail "no window appeared"
+    eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
+    sleep 1
+}
+
+click() { xdotool mousemove $((x + $1)) $((y + $2)); sleep 0.2; xdotool click 1; }
+
+window_session_close() {
+    click $((width - 16)) 14
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "exit code $status"
+    grep -q "$1" "$work/out.txt" || fail "no \"$1\" at exit"
+}
