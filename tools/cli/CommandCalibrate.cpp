@@ -76,18 +76,12 @@ int run_calibrate(const QStringList &arguments)
     command_line::add_connection_options(parser);
     parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
                       "SECONDS"});
-    const int parsed = command_line::parse(parser, "calibrate", arguments);
+    ConnectionOptions options;
+    const int parsed = command_line::parse_options_only(parser, "calibrate", arguments, options);
     if (parsed >= 0)
         return parsed;
-    if (!parser.positionalArguments().isEmpty()) {
-        cli_output::print_error("calibrate takes no arguments besides its options");
-        return exit_status::usage;
-    }
     int limit_s = 0;
     if (read_limit(parser, limit_s) != exit_status::success)
-        return exit_status::usage;
-    ConnectionOptions options;
-    if (!command_line::read_connection_options(parser, options))
         return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);

@@ -14,16 +14,10 @@ int run_identify(const QStringList &arguments)
     parser.setApplicationDescription(
         "Shows the module's identity, its model name and the version texts of its application and boot loader.");
     command_line::add_connection_options(parser);
-    const int parsed = command_line::parse(parser, "identify", arguments);
+    ConnectionOptions options;
+    const int parsed = command_line::parse_options_only(parser, "identify", arguments, options);
     if (parsed >= 0)
         return parsed;
-    if (!parser.positionalArguments().isEmpty()) {
-        cli_output::print_error("identify takes no arguments besides its options");
-        return exit_status::usage;
-    }
-    ConnectionOptions options;
-    if (!command_line::read_connection_options(parser, options))
-        return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
     const int connected = module.connect_module();

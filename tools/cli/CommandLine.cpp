@@ -70,6 +70,19 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
     return true;
 }
 
+int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                       ConnectionOptions &options)
+{
+    const int parsed = parse(parser, command, arguments);
+    if (parsed >= 0)
+        return parsed;
+    if (!parser.positionalArguments().isEmpty()) {
+        cli_output::print_error(command + " takes no arguments besides its options");
+        return exit_status::usage;
+    }
+    return read_connection_options(parser, options) ? -1 : exit_status::usage;
+}
+
 QString exit_status_help()
 {
     return QStringLiteral(

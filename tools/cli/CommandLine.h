@@ -24,6 +24,12 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
 // Fills `options`; false (with the message printed) when one is missing or bad.
 bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options);
 
+// For commands that take options only: parse, refuse positional arguments and
+// read the connection options. Returns -1 when the command should go on,
+// otherwise the exit status.
+int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
+                       ConnectionOptions &options);
+
 // The exit statuses, as the help texts list them.
 QString exit_status_help();
 

@@ -17,16 +17,10 @@ int run_restart(const QStringList &arguments)
         "\nExit status 13: the module is not of the kind this command serves."
         "\nExit status 14: the module refused the command (配置失败,请重试!).");
     command_line::add_connection_options(parser);
-    const int parsed = command_line::parse(parser, "restart", arguments);
+    ConnectionOptions options;
+    const int parsed = command_line::parse_options_only(parser, "restart", arguments, options);
     if (parsed >= 0)
         return parsed;
-    if (!parser.positionalArguments().isEmpty()) {
-        cli_output::print_error("restart takes no arguments besides its options");
-        return exit_status::usage;
-    }
-    ConnectionOptions options;
-    if (!command_line::read_connection_options(parser, options))
-        return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
     QString model;

@@ -58,16 +58,10 @@ int run_status(const QStringList &arguments)
         "\nExit status 13: the module is not of the kind this command serves.");
     command_line::add_connection_options(parser);
     parser.addOption({"json", "Print one JSON object instead of text lines."});
-    const int parsed = command_line::parse(parser, "status", arguments);
+    ConnectionOptions options;
+    const int parsed = command_line::parse_options_only(parser, "status", arguments, options);
     if (parsed >= 0)
         return parsed;
-    if (!parser.positionalArguments().isEmpty()) {
-        cli_output::print_error("status takes no arguments besides its options");
-        return exit_status::usage;
-    }
-    ConnectionOptions options;
-    if (!command_line::read_connection_options(parser, options))
-        return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
     QString model;
