@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "link/VxPtl.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent)
@@ -109,13 +110,26 @@ ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image
                                                             const std::function<void(int)> &on_progress)
 {
     VxPtl *engine = m_session.engine();
-    const QMetaObject::Connection progress =
-        connect(engine, &VxPtl::show_firmware_update, this, [&on_progress](uchar percent) { on_progress(percent); });
+    // The procedure reports progress with every packet; only a new value is
+    // handed to the event loop, which is otherwise woken for nothing between
+    // two answers.
+    int last_percent = -1;
+    const QMetaObject::Connection progress = connect(
+        engine, &VxPtl::show_firmware_update, this,
+        [this, &on_progress, &last_percent](uchar percent) {
+            if (percent == last_percent)
+                return;
+            last_percent = percent;
+            QMetaObject::invokeMethod(this, [&on_progress, percent] { on_progress(percent); }, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     m_update = {};
     engine->set_firmware_path(image_path);
     engine->request_update();
     wait_until([this] { return m_update.finished; }, -1);
     disconnect(progress);
+    // Progress values still on their way are shown now, before the outcome.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // The engine would pause before dispatching again; nothing more is
     // asked of it, so it is told to stop right away.
     m_session.stop();
