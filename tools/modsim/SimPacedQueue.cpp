@@ -11,6 +11,10 @@ constexpr int tick_ms = 1;
 // reader waits for) leaves at its exact time, not up to a tick later.
 constexpr qint64 final_stretch_ns = 3000000;
 
+// A sleep ends a little late (the scheduler's wake-up); the last moments
+// before a byte is due are spent watching the clock instead.
+constexpr qint64 watched_ns = 150000;
+
 void sleep_ns(qint64 ns)
 {
     if (ns <= 0)
@@ -59,12 +63,19 @@ void SimPacedQueue::release_due_bytes()
 {
     const qint64 last_byte_due = m_line_free_ns + m_queue.size() * byte_time_ns();
     if (last_byte_due - m_clock.nsecsElapsed() <= final_stretch_ns)
-        sleep_ns(last_byte_due - m_clock.nsecsElapsed());
+        wait_until(last_byte_due);
     release_finished_bytes(m_clock.nsecsElapsed());
     if (m_queue.isEmpty())
         m_tick.stop();
     else if (!m_tick.isActive())
         m_tick.start();
+}
+
+void SimPacedQueue::wait_until(qint64 due_ns) const
+{
+    sleep_ns(due_ns - watched_ns - m_clock.nsecsElapsed());
+    while (m_clock.nsecsElapsed() < due_ns) {
+    }
 }
 
 void SimPacedQueue::release_finished_bytes(qint64 now)

@@ -27,6 +27,7 @@ signals:
 private:
     void release_due_bytes();
     void release_finished_bytes(qint64 now);
+    void wait_until(qint64 due_ns) const;
     qint64 byte_time_ns() const;
 
     int m_baud = 0;
