@@ -61,7 +61,24 @@ struct RunningEngine
 
     static QString sync_line() { return "com FF FF" + QString(" 00").repeated(64); }
 
+    // Holds the worker inside the dispatch of a 0x07 frame, so that frames
+    // pile up in the queue behind it until release_worker().
+    bool hold_worker()
+    {
+        QObject::connect(engine.get(), &VxPtl::show_test_result, engine.get(),
+                         [this] {
+                             held.release();
+                             released.acquire();
+                         },
+                         Qt::DirectConnection);
+        receive_payload(hex("07"));
+        return held.tryAcquire(1, 5000);
+    }
+    void release_worker() { released.release(); }
+
     std::unique_ptr<VxPtl> engine = std::make_unique<VxPtl>();
+    QSemaphore held;
+    QSemaphore released;
     EngineRecorder recorder{engine.get()};
 };
 
@@ -267,22 +284,12 @@ private Q_SLOTS:
     void update_request_discards_queued_frames()
     {
         RunningEngine run;
-        QSemaphore entered;
-        QSemaphore release;
-        // Holds the worker inside its dispatch so frames pile up behind it.
-        connect(run.engine.get(), &VxPtl::show_test_result, run.engine.get(),
-                [&] {
-                    entered.release();
-                    release.acquire();
-                },
-                Qt::DirectConnection);
-        run.receive_payload(hex("07"));
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(run.hold_worker());
         run.receive_payload(identity_answer(hex("EEEEEEEEEEEEEEEEEEEEEEEE")));
         run.receive_payload(hex("0E01"));
         QCOMPARE(run.engine->queued_frames(), 2);
         run.engine->request_update();
-        release.release();
+        run.release_worker();
 
         QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
         run.receive_payload(identity_answer(hex("0102030405060708090A0B0C")));
@@ -303,22 +310,13 @@ private Q_SLOTS:
     void receive_queue_is_bounded()
     {
         RunningEngine run;
-        QSemaphore entered;
-        QSemaphore release;
-        connect(run.engine.get(), &VxPtl::show_test_result, run.engine.get(),
-                [&] {
-                    entered.release();
-                    release.acquire();
-                },
-                Qt::DirectConnection);
-        run.receive_payload(hex("07"));
-        QVERIFY(entered.tryAcquire(1, 5000));
+        QVERIFY(run.hold_worker());
         QByteArray flood;
         for (int i = 0; i < VxPtl::max_queued_frames + 100; ++i)
             flood.append(frame_encode(hex("4200")));
         run.engine->msg_receive(flood);
         QCOMPARE(run.engine->queued_frames(), VxPtl::max_queued_frames);
-        release.release();
+        run.release_worker();
         QTRY_COMPARE_WITH_TIMEOUT(run.engine->queued_frames(), 0, 5000);
         run.sync();
     }
