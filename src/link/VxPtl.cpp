@@ -63,10 +63,7 @@ void VxPtl::run()
 void VxPtl::msg_proc_thread()
 {
     qDebug() << "vxtpl msg proc thread run";
-    {
-        QMutexLocker locker(&m_lock);
-        m_running = !m_quit_requested;
-    }
+    start_running();
     FirmwareUpdate procedure(this);
     procedure.set_force(force_update());
     if (is_running())
@@ -76,11 +73,24 @@ void VxPtl::msg_proc_thread()
         run_requested_updates(procedure);
         if (!is_running())
             break;
-        QByteArray payload;
-        if (take_frame(payload) && !payload.isEmpty())
-            dispatch(payload);
+        dispatch_next_frame();
     }
     emit quit();
+}
+
+void VxPtl::start_running()
+{
+    QMutexLocker locker(&m_lock);
+    m_running = !m_quit_requested;
+}
+
+bool VxPtl::dispatch_next_frame(int timeout_ms)
+{
+    QByteArray payload;
+    const bool taken = take_frame(payload, timeout_ms);
+    if (taken && !payload.isEmpty())
+        dispatch(payload);
+    return taken;
 }
 
 void VxPtl::run_startup_query(FirmwareUpdate &procedure)

@@ -92,6 +92,15 @@ public slots:
 protected:
     void run() override;
 
+    // Steps of the worker loop, also for a harness that drives the engine on
+    // its own thread. start_running is the loop's first step: from then on
+    // the receive side accepts bytes. dispatch_next_frame takes the next
+    // received frame (waiting at most `timeout_ms`, without limit when
+    // negative) and turns a good one into its signal; false when none came
+    // or it failed its check.
+    void start_running();
+    bool dispatch_next_frame(int timeout_ms = -1);
+
 private:
     void run_startup_query(FirmwareUpdate &procedure);
     void run_requested_updates(FirmwareUpdate &procedure);

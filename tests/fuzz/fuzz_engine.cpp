@@ -1,110 +1,122 @@
-// Feeds arbitrary bytes to a running protocol engine, the way the serial link
-// hands over what the port read, and checks every signal the worker's
-// dispatch emits: fixed data lengths, decoded display states in range, and
-// the one fixed answer to a heartbeat.
+// Feeds arbitrary bytes to the protocol engine, the way the serial link
+// hands over what the port read, and checks every signal its dispatch
+// emits: fixed data lengths, decoded display states in range, and the one
+// fixed answer to a heartbeat.
+//
+// The engine runs on the fuzzer's own thread: no worker thread, no waits.
+// After each chunk it dispatches what the chunk completed, as its worker
+// would, so the receive queue stays as short as on a real line.
 //
 // The first input byte chooses the form: even sends the rest as the payload
 // of one well-formed frame, odd sends the rest as raw bytes, cut into chunks
-// of a length taken from the same byte. A marker frame follows every input;
-// its arrival shows that the worker has dispatched everything before it.
+// of a length taken from the same byte. The custom mutator keeps most raw
+// streams made of well-formed frames of the codes the engine dispatches.
+#include "FramedMutator.h"
 #include "FuzzSupport.h"
 
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
 
-#include <QSemaphore>
-
-#include <atomic>
-
 namespace {
 
-VxPtl *engine = nullptr;
-QSemaphore marker_seen;
-QSemaphore startup_done;
-std::atomic<quint32> marker_number{0};
-
-QByteArray marker_data(quint32 number)
+// The engine with its worker loop's steps in the harness's hands.
+class DrivenEngine : public VxPtl
 {
-    QByteArray data("\xA5\x5A\xC3", 3);
-    data.append(reinterpret_cast<const char *>(&number), 4);
-    return data;
-}
+public:
+    using VxPtl::start_running;
+
+    void dispatch_queued()
+    {
+        fuzz::require(queued_frames() <= max_queued_frames, "receive queue inside its limit");
+        while (queued_frames() > 0)
+            dispatch_next_frame(0);
+    }
+};
+
+// What the dispatch of one input emitted.
+struct Emitted
+{
+    int arrow = 0;
+    int floor = 0;
+    int data = 0;  // 0x01, 0x07, 0x0B and 0x0E signals
+    int heartbeat_answers = 0;
+};
+
+DrivenEngine *engine = nullptr;
+Emitted emitted;
 
 void check_display_state_signals()
 {
-    QObject::connect(engine, &VxPtl::show_arrow_notice, engine, [](uchar dir, uchar status) {
+    QObject::connect(engine, &VxPtl::show_arrow_notice, [](uchar dir, uchar status) {
         fuzz::require(dir <= 1 && status <= 3, "arrow notice in range");
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_func_notice, engine, [](uchar func, uchar status) {
+        ++emitted.arrow;
+    });
+    QObject::connect(engine, &VxPtl::show_func_notice, [](uchar func, uchar status) {
         fuzz::require(func < 8 && status <= 1, "function notice in range");
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_floor_notice, engine, [](const QString &text) {
+    });
+    QObject::connect(engine, &VxPtl::show_floor_notice, [](const QString &text) {
         // Three characters, or a number of at most 255 * 111.
         fuzz::require(text.size() <= 5, "floor text of at most five characters");
-    }, Qt::DirectConnection);
+        ++emitted.floor;
+    });
 }
 
 void check_data_signals()
 {
-    QObject::connect(engine, &VxPtl::show_com_data, engine, [](const QByteArray &d) {
+    QObject::connect(engine, &VxPtl::show_com_data, [](const QByteArray &d) {
         fuzz::require(d.size() == 66, "0x0E data of 66 bytes");
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_info_data, engine, [](const QByteArray &d) {
+        ++emitted.data;
+    });
+    QObject::connect(engine, &VxPtl::show_info_data, [](const QByteArray &d) {
         fuzz::require(d.size() == 64, "0x01 data of 64 bytes");
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_input_notice, engine, [](const QByteArray &d) {
+        ++emitted.data;
+    });
+    QObject::connect(engine, &VxPtl::show_input_notice, [](const QByteArray &d) {
         fuzz::require(d.size() == 16, "0x0B data of 16 bytes");
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_test_result, engine, [](const QByteArray &d) {
+        ++emitted.data;
+    });
+    QObject::connect(engine, &VxPtl::show_test_result, [](const QByteArray &d) {
         fuzz::require(d.size() == 7, "0x07 data of 7 bytes");
-        if (d == marker_data(marker_number.load()))
-            marker_seen.release();
-    }, Qt::DirectConnection);
+        ++emitted.data;
+    });
 }
 
 void check_sent_frames()
 {
-    static const QByteArray identity_query = frame_encode(QByteArray::fromHex("0002"));
     static const QByteArray heartbeat_answer = QByteArray::fromHex("800AAA2081");
-    QObject::connect(engine, &VxPtl::msg_frame_push, engine, [](const QByteArray &frame) {
-        fuzz::require(frame == identity_query || frame == heartbeat_answer,
-                      "only the start-up query and heartbeat answers are sent");
-    }, Qt::DirectConnection);
+    QObject::connect(engine, &VxPtl::msg_frame_push, [](const QByteArray &frame) {
+        fuzz::require(frame == heartbeat_answer, "only heartbeat answers are sent");
+        ++emitted.heartbeat_answers;
+    });
 }
 
-void start_engine()
+// One well-formed frame is dispatched exactly once, by its code.
+void check_single_frame(const QByteArray &payload)
 {
-    engine = new VxPtl;
-    // No module answers the start-up query; without waits it fails at once.
-    engine->set_answer_timeout_ms(0);
-    check_display_state_signals();
-    check_data_signals();
-    check_sent_frames();
-    QObject::connect(engine, &VxPtl::show_firmware_err_info, engine,
-                     [](uchar) { startup_done.release(); }, Qt::DirectConnection);
-    engine->start();
-    startup_done.acquire();
-}
-
-// The queue drops bodies beyond its limit; an input made of many tiny frames
-// must not push the marker out.
-void let_worker_catch_up()
-{
-    while (engine->queued_frames() > VxPtl::max_queued_frames / 2)
-        QThread::yieldCurrentThread();
+    const int code = payload.isEmpty() ? -1 : quint8(payload.at(0));
+    const bool is_data = code == VxPtl::code_info || code == VxPtl::code_test_result
+                         || code == VxPtl::code_input_notice || code == VxPtl::code_common_answer;
+    fuzz::require(emitted.data == (is_data ? 1 : 0), "one data signal for a data frame");
+    fuzz::require(emitted.heartbeat_answers == (code == VxPtl::code_heartbeat ? 1 : 0),
+                  "one answer for a heartbeat");
+    const int display = code == VxPtl::code_display_state ? 1 : 0;
+    fuzz::require(emitted.arrow == display && emitted.floor == display, "one display state for a 0x08 frame");
 }
 
 void feed(const uint8_t *data, size_t size)
 {
-    const QByteArray rest(reinterpret_cast<const char *>(data + 1), int(size - 1));
+    const QByteArray rest = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1), int(size - 1));
     if ((data[0] & 1) == 0) {
         engine->msg_receive(frame_encode(rest));
+        engine->dispatch_queued();
+        check_single_frame(rest);
         return;
     }
     const int chunk = (data[0] >> 1) + 1;
     for (int pos = 0; pos < rest.size(); pos += chunk) {
-        engine->msg_receive(rest.mid(pos, chunk));
-        let_worker_catch_up();
+        const int n = qMin(chunk, rest.size() - pos);
+        engine->msg_receive(QByteArray::fromRawData(rest.constData() + pos, n));
+        engine->dispatch_queued();
     }
 }
 
@@ -113,19 +125,36 @@ void feed(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::start_application(argc, argv);
-    start_engine();
+    engine = new DrivenEngine;
+    check_display_state_signals();
+    check_data_signals();
+    check_sent_frames();
+    engine->start_running();
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size, unsigned int seed)
+{
+    static const fuzz::FramedMutator mutator(1, {
+        {VxPtl::code_info, 64}, {VxPtl::code_test_result, 7}, {VxPtl::code_display_state, 9},
+        {VxPtl::code_heartbeat, 0}, {VxPtl::code_input_notice, 16}, {VxPtl::code_common_answer, 66},
+    });
+    // A payload input stays one; the rest become streams of frames.
+    if (size > 0 && (data[0] & 1) == 0 && seed % 4 == 0)
+        return LLVMFuzzerMutate(data, size, max_size);
+    if (size > 0 && !fuzz::FramedMutator::plain_only())
+        data[0] |= 1;
+    return mutator.mutate(data, size, max_size, seed);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    emitted = {};
     if (size > 0)
         feed(data, size);
-    // An end byte closes a frame the input left open, so the marker frame
+    // An end byte closes a frame the input left open, so the next input
     // starts cleanly.
-    const quint32 number = marker_number.fetch_add(1) + 1;
-    engine->msg_receive(QByteArray(1, frame::end_byte) + frame_encode(char(VxPtl::code_test_result) + marker_data(number)));
-    marker_seen.acquire();
-    fuzz::require(engine->is_running(), "engine keeps running");
+    engine->msg_receive(QByteArray(1, frame::end_byte));
+    engine->dispatch_queued();
     return 0;
 }

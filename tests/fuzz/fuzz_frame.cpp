@@ -1,38 +1,62 @@
 // Feeds arbitrary bytes, cut into arbitrary chunks, through the frame
 // assembler and checks every body it produces. Every checked payload must
 // survive a second trip through the encoder and assembler unchanged.
+//
+// The first byte chooses the chunk length, so splits fall everywhere; the
+// rest is the byte stream. The chunks are views on the input, not copies, so
+// the run costs what the assembler costs.
+#include "FramedMutator.h"
+
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 
-#include <QList>
+#include <QVector>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+void check_round_trip(QByteArray body)
+{
+    if (!frame_check(body))
+        return;
+    FrameAssembler again;
+    int bodies = 0;
+    again.feed(frame_encode(body), [&](QByteArray round) {
+        ++bodies;
+        if (!frame_check(round) || round != body)
+            std::abort();
+    });
+    if (bodies != 1)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max_size, unsigned int seed)
+{
+    static const fuzz::FramedMutator mutator(1, {});
+    return mutator.mutate(data, size, max_size, seed);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FrameAssembler assembler;
-    QList<QByteArray> bodies;
-    const auto sink = [&bodies](QByteArray body) { bodies.append(std::move(body)); };
+    static QVector<QByteArray> bodies;
+    bodies.clear();
+    const auto sink = [](QByteArray body) { bodies.append(std::move(body)); };
 
-    // The first byte chooses the chunk length, so splits fall everywhere.
     const size_t chunk = size ? size_t(data[0] % 17) + 1 : 1;
     for (size_t pos = size ? 1 : 0; pos < size; pos += chunk) {
         const size_t n = std::min(chunk, size - pos);
-        assembler.feed(QByteArray(reinterpret_cast<const char *>(data + pos), int(n)), sink);
+        assembler.feed(QByteArray::fromRawData(reinterpret_cast<const char *>(data + pos), int(n)), sink);
         if (assembler.buffered() > FrameAssembler::max_body_length)
             std::abort();
     }
 
-    for (QByteArray body : bodies) {
-        if (!frame_check(body))
-            continue;
-        FrameAssembler again;
-        QList<QByteArray> round;
-        again.feed(frame_encode(body), [&round](QByteArray b) { round.append(std::move(b)); });
-        if (round.size() != 1 || !frame_check(round.first()) || round.first() != body)
-            std::abort();
-    }
+    for (const QByteArray &body : bodies)
+        check_round_trip(body);
     return 0;
 }

@@ -2,7 +2,8 @@
 // checks the requests it sends and the texts it hands to the pages.
 //
 // The input is a list of pieces (FuzzSupport.h). The first byte of each piece
-// chooses an event, the rest is its data: a synchronisation tick, a 0x0E or
+// chooses an event, the rest is its data: a synchronisation tick (while the
+// module's timer runs, as the timer would bring it), a 0x0E or
 // 0x01 answer, a refresh, a parameter command, opening or closing one of the
 // function pages, a progress report, a calibration start or tick. The same
 // answer bytes also go straight through the answer readers on their own.
@@ -153,7 +154,11 @@ void run_event(AppIoModule &module, quint8 event, const QByteArray &data)
 {
     const int argument = data.isEmpty() ? 0 : quint8(data.at(0));
     switch (event % 10) {
-    case 0: module.on_app_workhandle(); break;
+    case 0:
+        // A tick comes only from the running synchronisation timer.
+        if (module.tick_interval_ms() > 0)
+            module.on_app_workhandle();
+        break;
     case 1: module.on_app_data_in(data); break;
     case 2: module.on_app_tag00_in(data); break;
     case 3: module.dev_sync(); break;
