@@ -11,13 +11,19 @@
 #include "iomodule/ImageModel.h"
 #include "link/VxPtl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
 
+// Made once: the readers take the image by its path, so each input is
+// written to one file, on a memory file system where there is one.
 QString image_path;
+FirmwareUpdate *procedure = nullptr;
+AppIoModule *module = nullptr;
 
 void write_image(const QByteArray &image)
 {
@@ -28,11 +34,8 @@ void write_image(const QByteArray &image)
 
 void check_version_block(const QByteArray &image)
 {
-    VxPtl engine;
-    engine.set_firmware_path(image_path);
-    FirmwareUpdate procedure(&engine);
     VersionBlock block;
-    fuzz::require(procedure.read_version_block(block), "an existing image gives a version block");
+    fuzz::require(procedure->read_version_block(block), "an existing image gives a version block");
     QByteArray expected = image.mid(VersionBlock::image_offset, VersionBlock::size);
     expected.append(QByteArray(VersionBlock::size - expected.size(), '\0'));
     fuzz::require(block.bytes() == expected, "the block is the image's bytes at 1536, padded");
@@ -51,8 +54,7 @@ void check_model_name(const QByteArray &image)
     fuzz::require(model.name() == QString::fromLocal8Bit(raw), "both readers see the same name");
 
     // The update page accepts the image only for exactly that model.
-    AppIoModule module(nullptr);
-    fuzz::require(!module.check_bin_illegal(image_path), "no module model shown: every image refused");
+    fuzz::require(!module->check_bin_illegal(image_path), "no module model shown: every image refused");
 }
 
 void check_transfer(const QByteArray &image)
@@ -81,9 +83,15 @@ void check_transfer(const QByteArray &image)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::start_application(argc, argv);
-    static QTemporaryDir dir;
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString parent = QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+    static QTemporaryDir dir(parent + "/fuzz_image-XXXXXX");
     fuzz::require(dir.isValid(), "temporary directory");
     image_path = dir.filePath("image.bin");
+    static VxPtl engine;
+    engine.set_firmware_path(image_path);
+    procedure = new FirmwareUpdate(&engine);
+    module = new AppIoModule(nullptr);
     return 0;
 }
 
