@@ -20,14 +20,9 @@ case "${1:-}" in
     *) seconds=$1 ;;
 esac
 
-./scripts/setup-deps.sh
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=$(sed -n 's/^orvane_add_fuzzer(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
-cmake --build build-fuzz -j"$(nproc)" --target $targets make_corpus orvane-modsim >/dev/null
-
-export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Leaks inside Qt and libdbus are listed with their reasons in the suppression file.
-export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
+source scripts/fuzz-common.sh
+fuzz_build "${FUZZ_BUILD_JOBS:-$(nproc)}"
+targets=$(fuzz_targets)
 
 if [ "$seed" = 1 ]; then
     rm -rf tests/fuzz/corpus.new
@@ -52,7 +47,7 @@ for t in $targets; do
     mkdir -p "$out" "$corpus"
     echo "== $t for ${seconds}s"
     status=0
-    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=20 -max_len=4096 -print_final_stats=1 \
+    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=20 -max_len=$fuzz_max_len -print_final_stats=1 \
         -artifact_prefix="$out/" "$out" "$corpus" >"$out/log.txt" 2>&1 || status=$?
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|expectation' "$out/log.txt" || true
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log.txt")

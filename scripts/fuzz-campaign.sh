@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A fuzzing campaign: every target at once, one process each, for HOURS
+# (a fraction such as 0.25 is fine).
+#   scripts/fuzz-campaign.sh [--parallel N] HOURS
+#
+#   --parallel N   run at most N targets at a time (default: all); the
+#                  campaign then takes longer, each target still gets HOURS
+#
+# Each target starts from its committed corpus tests/fuzz/corpus/<name> and
+# writes new inputs to fuzz-campaign/<name>/new. A crash, leak or timeout
+# does not end the target's share: the input is kept in fuzz-campaign/<name>/
+# and the target starts again for the time left. At the end each corpus is
+# merged, minimised (-merge=1), back into tests/fuzz/corpus/<name>, and a
+# line per target is added to docs/fuzzing.md: date, commit, executions,
+# cumulative executions over all recorded campaigns, coverage before and
+# after, crashes. A crash input belongs in the matching unit test as a
+# regression case.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+parallel=0
+while [ $# -gt 1 ]; do
+    case "$1" in
+        --parallel) parallel=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+hours=${1:?usage: scripts/fuzz-campaign.sh [--parallel N] HOURS}
+seconds=$(awk -v h="$hours" 'BEGIN { s = int(h * 3600); print (s < 1 ? 1 : s) }')
+
+source scripts/fuzz-common.sh
+fuzz_build "${FUZZ_BUILD_JOBS:-$(nproc)}"
+targets=$(fuzz_targets)
+[ "$parallel" -gt 0 ] 2>/dev/null || parallel=$(echo "$targets" | wc -w)
+work=fuzz-campaign
+log=docs/fuzzing.md
+
+# Runs one target until its share of time is used up, starting again after
+# each failing input; writes the totals to $work/<name>/totals.
+run_target() {
+    local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
+    mkdir -p "$dir/new" "$corpus"
+    local deadline=$((SECONDS + seconds)) round=0 executions=0 cov_before= cov_after=
+    while [ $((deadline - SECONDS)) -gt 0 ]; do
+        round=$((round + 1))
+        ./build-fuzz/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$fuzz_max_len \
+            -len_control=100 -print_final_stats=1 -artifact_prefix="$dir/" \
+            "$dir/new" "$corpus" >"$dir/run$round.log" 2>&1 || true
+        executions=$((executions + $(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/run$round.log" | tail -1 | grep . || echo 0)))
+        [ -n "$cov_before" ] || cov_before=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$dir/run$round.log" | head -1)
+        cov_after=$(grep -o 'cov: [0-9]*' "$dir/run$round.log" | tail -1 | cut -d' ' -f2)
+    done
+    local crashes
+    crashes=$(find "$dir" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    echo "$executions ${cov_before:-0} ${cov_after:-0} $crashes" >"$dir/totals"
+}
+
+# Replaces the committed corpus with the minimised union of it and the new inputs.
+merge_corpus() {
+    local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
+    rm -rf "$dir/merged" && mkdir -p "$dir/merged"
+    ./build-fuzz/fuzz/"$t" -merge=1 -max_len=$fuzz_max_len "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
+    rm -f "$corpus"/* && cp "$dir/merged"/* "$corpus"/ 2>/dev/null || true
+}
+
+cumulative() {
+    local t=$1 executions=$2
+    awk -F'|' -v t="$t" -v n="$executions" \
+        '$3 ~ "^ *" t " *$" { gsub(/ /, "", $5); sum += $5 } END { printf "%d", sum + n }' "$log"
+}
+
+append_line() {
+    local t=$1 executions cov_before cov_after crashes
+    read -r executions cov_before cov_after crashes <"$work/$t/totals"
+    [ -f "$log" ] || { echo "fuzz-campaign: $log is missing its table" >&2; exit 1; }
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(date -u +%Y-%m-%dT%H:%MZ)" "$t" \
+        "$(git rev-parse --short HEAD)" "$executions" "$(cumulative "$t" "$executions")" "$seconds" \
+        "$cov_before → $cov_after" "$crashes" >>"$log"
+}
+
+rm -rf "$work" && mkdir -p "$work"
+running=0
+for t in $targets; do
+    if [ "$running" -ge "$parallel" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    echo "== $t for ${seconds}s"
+    run_target "$t" &
+    running=$((running + 1))
+done
+wait
+
+status=0
+for t in $targets; do
+    merge_corpus "$t"
+    append_line "$t"
+    read -r executions cov_before cov_after crashes <"$work/$t/totals"
+    echo "$t: $executions executions, coverage $cov_before → $cov_after, $crashes failing inputs"
+    [ "$crashes" = 0 ] || { echo "$t: failing inputs kept in $work/$t/" >&2; status=1; }
+done
+exit $status

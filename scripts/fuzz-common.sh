@@ -1,0 +1,27 @@
+# Shared by scripts/fuzz.sh and scripts/fuzz-campaign.sh (sourced, not run):
+# the fuzz build, the list of targets and the sanitizer settings of a run.
+
+fuzz_targets() {
+    sed -n 's/^orvane_add_fuzzer(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt
+}
+
+# Builds the targets (and what the seed writer needs) in build-fuzz/ with
+# clang; $1 is the number of parallel compile jobs.
+fuzz_build() {
+    ./scripts/setup-deps.sh
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz -j"$1" --target $(fuzz_targets) make_corpus orvane-modsim >/dev/null
+}
+
+# Inputs up to this size: long enough for a frame body past the assembler's
+# 4096-byte limit.
+fuzz_max_len=4200
+
+# A small quarantine keeps freed memory coming back soon: with the default
+# 256 MB every run touches fresh pages, which costs more than the code under
+# test. Use-after-free within the last 16 MB of frees is still caught.
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Leaks inside Qt and libdbus are listed with their reasons in the suppression file.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp"
