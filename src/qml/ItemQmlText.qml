@@ -55,7 +55,17 @@ Item {
         }
 
         // Two lines' room, centred on the row; the gaps between rows take
-        // what reaches beyond it.
+        // what reaches beyond it. The size is the largest from 20 down to 12
+        // pixels at which the text, measured on one line, fills at most
+        // about two lines (word wrapping loses some room at each line end).
+        Text {
+            id: oneLine
+            visible: false
+            text: root.text
+            font.family: "微软雅黑"
+            font.pixelSize: root.wrapMaximumPixelSize
+        }
+
         Text {
             objectName: "wrapped_value"
             visible: root.wrap
@@ -65,9 +75,10 @@ Item {
             text: root.text
             color: root.txtcol
             font.family: "微软雅黑"
-            font.pixelSize: root.wrapMaximumPixelSize
-            fontSizeMode: Text.Fit
-            minimumPixelSize: root.wrapMinimumPixelSize
+            font.pixelSize: Math.max(root.wrapMinimumPixelSize,
+                                     Math.min(root.wrapMaximumPixelSize,
+                                              Math.floor(root.wrapMaximumPixelSize * 1.8 * width
+                                                         / Math.max(1, oneLine.implicitWidth))))
             wrapMode: Text.WordWrap
             maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
