@@ -84,8 +84,10 @@ void AppIoModule::run_step()
         emit app_data_out(SyncPayloads::identification_request());
         // A boot loader knows nothing of application data: ask now and then
         // which firmware answers.
-        if (++m_identification_ticks > boot_probe_ticks && m_identification_ticks % boot_probe_ticks == 1)
+        if (++m_identification_ticks > boot_probe_ticks && m_identification_ticks % boot_probe_ticks == 1) {
+            m_probe_answers_due = qMin(m_probe_answers_due + 1, max_probe_answers_due);
             emit app_tag00_out(SyncPayloads::application_info_query());
+        }
         break;
     case boot_info_step:
         emit app_tag00_out(SyncPayloads::boot_info_query());
@@ -241,10 +243,18 @@ void AppIoModule::handle_parameter_result(const QByteArray &dat)
     start_sync();
 }
 
+// An answer to a version query asked at the identification step may come
+// late (the engine holds answers back for a while after an update run): an
+// application's block then is no answer to the boot info step.
 void AppIoModule::on_app_tag00_in(QByteArray dat)
 {
+    const bool probe_answer_due = m_probe_answers_due > 0;
+    if (probe_answer_due)
+        --m_probe_answers_due;
     if (m_step == identification_step) {
         handle_boot_probe(dat);
+    } else if (m_step == boot_info_step && probe_answer_due && !VersionBlock(dat).is_boot_loader()) {
+        qDebug() << "late version answer skipped";
     } else if (m_step == boot_info_step) {
         m_boot_info += SyncPayloads::info_text(dat);
         ++m_step;

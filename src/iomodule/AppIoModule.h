@@ -30,6 +30,9 @@ public:
     // Unanswered identification ticks after which the module is also asked
     // which firmware it runs: a boot loader does not tell its model.
     static constexpr int boot_probe_ticks = 3;
+    // Version answers of such questions still awaited are counted up to this
+    // (lost ones cost the boot info step one tick each).
+    static constexpr int max_probe_answers_due = 64;
 
     // `root` is the main document's window item; it becomes the parent.
     explicit AppIoModule(QObject *root);
@@ -117,6 +120,7 @@ private:
     QString m_model;                 // as the module told it; empty until identified
     bool m_boot_loader_runs = false; // the module answered its version query from its boot loader
     int m_identification_ticks = 0;
+    int m_probe_answers_due = 0;     // answers to the identification step's version queries
     bool m_update_running = false;   // from the update request to the run's end
     bool m_verifying = false;        // the run ended; waiting to see the module run the image
     FirmwareRunCheck m_run_check;

@@ -153,6 +153,8 @@ private Q_SLOTS:
 
         // The sequence's page setup shows the module's new version.
         QTRY_COMPARE_WITH_TIMEOUT(bench.page->property("appinfo").toStringList().value(0), QString("V2.0.0"), 10000);
+        // Late answers to the application version query are no boot loader's.
+        QCOMPARE(bench.page->property("bootinfo").toStringList().value(0), QString("V0.9.0"));
         QCOMPARE(bench.window.root->property("app_bin_path").toString(), path);
         QCOMPARE(bench.window.root->property("app_bin_name").toString(), QString("new image.bin"));
     }
