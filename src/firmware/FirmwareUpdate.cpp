@@ -1,29 +1,15 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "firmware/Check16.h"
-#include "link/VxPtl.h"
+#include "firmware/UpdateChannel.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
-#include <QtEndian>
 
 namespace {
 
-QByteArray little_endian_32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray little_endian_16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
+using namespace update_requests;
 
 // Writes one of the version lines, texts in the order 5, 1, 3, 4, 2.
 void log_version_line(const char *label, const VersionBlock &block)
@@ -34,7 +20,7 @@ void log_version_line(const char *label, const VersionBlock &block)
 
 }  // namespace
 
-FirmwareUpdate::FirmwareUpdate(VxPtl *engine, QObject *parent)
+FirmwareUpdate::FirmwareUpdate(UpdateChannel *engine, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_firmware_path(engine->firmware_path())
@@ -78,11 +64,11 @@ QByteArray FirmwareUpdate::query_identity()
     m_engine->msg_push(request);
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (wait_answer(VxPtl::code_info, answer, 1 + identity_size)) {
+        if (wait_answer(code_info, answer, 1 + identity_size)) {
             const QByteArray identity = answer.right(identity_size);
             const QString text = identity_text(identity);
             qDebug().noquote() << text;
-            emit m_engine->show_device_mac(text);
+            m_engine->report_identity(text);
             return identity;
         }
         qDebug() << "query device mac";
@@ -160,7 +146,7 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     int boot_loader_answers = 0;
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (!wait_answer(VxPtl::code_info, answer, 1 + VersionBlock::size)) {
+        if (!wait_answer(code_info, answer, 1 + VersionBlock::size)) {
             qDebug() << "check version";
             m_engine->msg_push(request);
             continue;
@@ -192,32 +178,6 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     return false;
 }
 
-QByteArray FirmwareUpdate::step_request(Step step, const QByteArray &data)
-{
-    QByteArray request;
-    request.reserve(request_size);
-    request.append(char(VxPtl::code_update_step)).append(char(step)).append(data);
-    request.append(QByteArray(request_size - request.size(), '\0'));
-    return request.left(request_size);
-}
-
-QByteArray FirmwareUpdate::boot_in_request(const QByteArray &identity)
-{
-    return step_request(step_boot_in, identity + little_endian_16(check16(identity)));
-}
-
-QByteArray FirmwareUpdate::start_request(const QByteArray &image)
-{
-    return step_request(step_start, little_endian_32(quint32(image.size())) + little_endian_16(check16(image)));
-}
-
-QByteArray FirmwareUpdate::packet_request(const QByteArray &bytes, quint32 number)
-{
-    QByteArray packet = bytes.left(packet_size);
-    packet.append(QByteArray(packet_size - packet.size(), char(0xFF)));
-    return step_request(step_packet, packet + little_endian_32(number));
-}
-
 QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
 {
     const QByteArray field = image.mid(model_name_offset, model_name_length);
@@ -234,24 +194,6 @@ QString FirmwareUpdate::error_text(quint8 code)
     if (code < error_identity || code > error_version_query)
         return {};
     return QString::fromUtf8(texts[code - 1]);
-}
-
-QString FirmwareUpdate::identity_text(const QByteArray &identity)
-{
-    QStringList pairs;
-    for (char byte : identity)
-        pairs.append(QString::asprintf("%02X", quint8(byte)));
-    return pairs.join('-');
-}
-
-uchar FirmwareUpdate::progress(quint32 number, qint64 size)
-{
-    if (size <= 0)
-        return 100;
-    // Same order of operations as the module's own progress figure; a short
-    // image's last packet would otherwise go past 100.
-    const double percent = double(quint64(number) * packet_size) / double(size) * 100.0;
-    return uchar(qMin(qint64(percent), qint64(100)));
 }
 
 bool FirmwareUpdate::send_start_request()
@@ -287,7 +229,7 @@ bool FirmwareUpdate::confirm_step(Step step)
     send_step_request(step);
     while (running() && m_tries < max_unanswered_waits && wrong_confirmations < max_unanswered_waits) {
         QByteArray answer;
-        if (wait_answer(VxPtl::code_update_answer, answer, 2)) {
+        if (wait_answer(code_update_answer, answer, 2)) {
             if (quint8(answer.at(1)) == step) {
                 qDebug() << success_lines[step];
                 return true;
@@ -332,7 +274,7 @@ bool FirmwareUpdate::send_packets()
     quint32 number = 0;
     int refusals = 0;
     while (running() && m_tries < max_unanswered_waits && refusals < max_unanswered_waits) {
-        emit m_engine->show_firmware_update(progress(number, size));
+        m_engine->report_progress(progress(number, size));
         const qint64 offset = qint64(number) * packet_size;
         if (offset >= size) {
             file.close();
@@ -342,7 +284,7 @@ bool FirmwareUpdate::send_packets()
         file.seek(offset);
         m_engine->msg_push(packet_request(file.read(packet_size), number));
         QByteArray answer;
-        if (!wait_answer(VxPtl::code_update_answer, answer, 2))
+        if (!wait_answer(code_update_answer, answer, 2))
             continue;
         const quint8 confirmation = quint8(answer.at(1));
         if (confirmation == step_packet || confirmation == packet_accepted_alt) {
@@ -406,7 +348,7 @@ void FirmwareUpdate::run_update()
             break;
     }
     if (m_error_code != no_error)
-        emit m_engine->show_firmware_err_info(m_error_code);
+        m_engine->report_error(m_error_code);
     else
-        emit m_engine->show_firmware_finished();
+        m_engine->report_finished();
 }
