@@ -1,11 +1,13 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "firmware/Check16.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/UpdateChannel.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
+
+#include <iterator>
 
 namespace {
 
@@ -81,46 +83,48 @@ QByteArray FirmwareUpdate::query_identity()
 
 bool FirmwareUpdate::read_version_block(VersionBlock &block)
 {
-    const quint8 error = read_version_block(m_firmware_path, block);
+    const FirmwareImage image = FirmwareImage::read(m_firmware_path);
+    block = image.version_block();
+    const quint8 error = read_error(image);
     if (error != no_error)
         m_error_code = error;
     return error == no_error;
 }
 
-quint8 FirmwareUpdate::read_version_block(const QString &path, VersionBlock &block)
+quint8 FirmwareUpdate::read_error(const FirmwareImage &image)
 {
-    block = VersionBlock();
-    if (!QFileInfo::exists(path)) {
+    switch (image.status()) {
+    case FirmwareImage::Missing:
         qDebug() << "bin no exits";
         return error_image_missing;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    case FirmwareImage::Unreadable:
         return error_image_unreadable;
-    QByteArray bytes;
-    if (file.seek(VersionBlock::image_offset))
-        bytes = file.read(VersionBlock::size);
-    file.close();
-    // A short image leaves the rest of the block zero.
-    block = VersionBlock(bytes);
+    case FirmwareImage::Read:
+        break;
+    }
+    return no_error;
+}
+
+quint8 FirmwareUpdate::check_image(const FirmwareImage &image)
+{
+    const quint8 error = read_error(image);
+    if (error != no_error) {
+        qDebug() << "faild to get local version";
+        return error;
+    }
+    if (!image.version_block().is_application()) {
+        qDebug() << "local file error!";
+        return error_image_unknown;
+    }
     return no_error;
 }
 
 quint8 FirmwareUpdate::check_image_file(const QString &path, VersionBlock *block)
 {
-    VersionBlock local;
-    const quint8 error = read_version_block(path, local);
+    const FirmwareImage image = FirmwareImage::read(path);
     if (block)
-        *block = local;
-    if (error != no_error) {
-        qDebug() << "faild to get local version";
-        return error;
-    }
-    if (!local.is_application()) {
-        qDebug() << "local file error!";
-        return error_image_unknown;
-    }
-    return no_error;
+        *block = image.version_block();
+    return check_image(image);
 }
 
 bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
@@ -178,22 +182,47 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     return false;
 }
 
-QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
+namespace {
+
+// The one table of the update's error codes 1 to 9: the user's text and
+// what happened, in the order of the codes.
+struct ErrorEntry
 {
-    const QByteArray field = image.mid(model_name_offset, model_name_length);
-    const int zero = field.indexOf('\0');
-    return zero < 0 ? field : field.left(zero);
+    const char *text;
+    const char *meaning;
+};
+constexpr ErrorEntry error_table[] = {
+    {"获取MAC标签失败", "the module did not give its identity"},
+    {"BIN文件大小异常", "image file missing"},
+    {"BIN文件打开异常", "image file cannot be opened"},
+    {"BIN文件未知", "not an application image"},
+    {"进入升级模式失败", "boot-in not confirmed"},
+    {"开始升级失败", "start not confirmed"},
+    {"发送升级包数据失败", "packet transfer failed"},
+    {"结束升级失败", "end not confirmed"},
+    {"版本查询未响应", "version query unanswered"},
+};
+static_assert(std::size(error_table) == FirmwareUpdate::error_version_query, "one entry per error code");
+
+const ErrorEntry *error_entry(quint8 code)
+{
+    if (code < FirmwareUpdate::error_identity || code > FirmwareUpdate::error_version_query)
+        return nullptr;
+    return &error_table[code - 1];
 }
+
+}  // namespace
 
 QString FirmwareUpdate::error_text(quint8 code)
 {
-    static const char *const texts[] = {
-        "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常", "BIN文件未知",   "进入升级模式失败",
-        "开始升级失败",    "发送升级包数据失败", "结束升级失败",  "版本查询未响应",
-    };
-    if (code < error_identity || code > error_version_query)
-        return {};
-    return QString::fromUtf8(texts[code - 1]);
+    const ErrorEntry *entry = error_entry(code);
+    return entry ? QString::fromUtf8(entry->text) : QString();
+}
+
+QString FirmwareUpdate::error_meaning(quint8 code)
+{
+    const ErrorEntry *entry = error_entry(code);
+    return entry ? QString::fromUtf8(entry->meaning) : QString();
 }
 
 bool FirmwareUpdate::send_start_request()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class FirmwareImage;
 class UpdateChannel;
 
 // Writes a firmware image into the connected module. Runs on the engine's
@@ -47,8 +48,6 @@ public:
     static constexpr quint8 packet_accepted_alt = 0xFE;  // also confirms a packet
     static constexpr int max_unanswered_waits = 10;
     static constexpr int max_attempts = 3;
-    static constexpr int model_name_offset = 1664;
-    static constexpr int model_name_length = 128;
 
     explicit FirmwareUpdate(UpdateChannel *engine, QObject *parent = nullptr);
 
@@ -73,11 +72,13 @@ public:
     // The checks made on an image before anything is sent to the module:
     // 0 when `path` holds an application image, else error code 2, 3 or 4.
     static quint8 check_image_file(const QString &path, VersionBlock *block = nullptr);
+    // The same checks on an image already read.
+    static quint8 check_image(const FirmwareImage &image);
 
     // The user text of an error code 1 to 9 (empty for any other value).
     static QString error_text(quint8 code);
-    // The model name an image carries (empty when the file is too short).
-    static QByteArray image_model_name(const QByteArray &image);
+    // What went wrong, in a few English words (empty for any other value).
+    static QString error_meaning(quint8 code);
 
 private:
     bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
@@ -88,7 +89,8 @@ private:
     bool send_step_request(Step step);
     bool send_start_request();
     bool check_local_version_block(VersionBlock &local);
-    static quint8 read_version_block(const QString &path, VersionBlock &block);
+    // Error code 2 or 3 when the image could not be read, else 0.
+    static quint8 read_error(const FirmwareImage &image);
     bool running() const;
 
     UpdateChannel *m_engine = nullptr;  // the engine that owns the thread

@@ -1,7 +1,8 @@
 #include "iomodule/AppIoModule.h"
 
-#include "iomodule/ImageModel.h"
+#include "firmware/FirmwareImage.h"
 #include "iomodule/PageCalibration.h"
+#include "iomodule/PageRules.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/SyncPayloads.h"
 #include "items/ItemText.h"
@@ -10,7 +11,6 @@
 #include <QJSValue>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 constexpr int identification_step = 0;
@@ -328,12 +328,12 @@ void AppIoModule::on_firmware_err(QString err)
 
 bool AppIoModule::check_bin_illegal(QString path)
 {
-    const ImageModel image = ImageModel::read(path);
-    if (image.status() != ImageModel::Read) {
+    const FirmwareImage image = FirmwareImage::read(path);
+    if (image.status() != FirmwareImage::Read) {
         show_update_info(image.problem_text());
         return false;
     }
-    const QString image_model = model_prefix + image.name();
+    const QString image_model = model_prefix + QString::fromLocal8Bit(image.model_name());
     qDebug() << image_model;
     if (image_model == module_type_text())
         return true;
@@ -344,7 +344,7 @@ bool AppIoModule::check_bin_illegal(QString path)
 void AppIoModule::on_firmware_update_start(QString path)
 {
     qDebug() << path;
-    const QString file = local_path(path);
+    const QString file = PageRules::local_path(path);
     if (!check_bin_illegal(file)) {
         if (m_page)
             QMetaObject::invokeMethod(m_page, "enable_select");
@@ -355,12 +355,6 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
     emit app_dev_firmwareupdate(file);
-}
-
-QString AppIoModule::local_path(const QString &path_or_url)
-{
-    const QUrl url(path_or_url);
-    return url.isLocalFile() ? url.toLocalFile() : path_or_url;
 }
 
 // ---------------------------------------------------------------- helpers

@@ -1,4 +1,5 @@
 #include "firmware/Check16.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 
 #include <QFile>
@@ -167,7 +168,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, image);
         QFETCH(QByteArray, model);
-        QCOMPARE(FirmwareUpdate::image_model_name(image), model);
+        QCOMPARE(FirmwareImage::model_name_of(image), model);
     }
 
     void check_image_file_data()

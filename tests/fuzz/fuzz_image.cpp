@@ -8,7 +8,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/AppIoModule.h"
-#include "iomodule/ImageModel.h"
+#include "firmware/FirmwareImage.h"
 #include "link/VxPtl.h"
 
 #include <QFile>
@@ -44,11 +44,11 @@ void check_version_block(const QByteArray &image)
 
 void check_model_name(const QByteArray &image)
 {
-    const ImageModel model = ImageModel::read(image_path);
-    fuzz::require(model.status() == ImageModel::Read, "an existing image is read");
-    const QByteArray raw = FirmwareUpdate::image_model_name(image);
-    fuzz::require(raw.size() <= ImageModel::max_length && !raw.contains('\0'), "model name of at most 128 bytes");
-    fuzz::require(model.name() == QString::fromLocal8Bit(raw), "both readers see the same name");
+    const FirmwareImage model = FirmwareImage::read(image_path);
+    fuzz::require(model.status() == FirmwareImage::Read, "an existing image is read");
+    const QByteArray raw = FirmwareImage::model_name_of(image);
+    fuzz::require(raw.size() <= FirmwareImage::model_name_length && !raw.contains('\0'), "model name of at most 128 bytes");
+    fuzz::require(model.model_name() == raw, "the file's head and the whole image give the same name");
 
     // The update page accepts the image only for exactly that model.
     AppIoModule module(nullptr);

@@ -3,6 +3,7 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import QtQuick.Dialogs 1.3
 import QtQuick.Controls 2.5
+import Orvane.Rules 1.0
 import "../"
 
 // Firmware update page: shows the module's versions, lets the user pick an
@@ -23,24 +24,9 @@ Item {
 
     onSelfDelete: root.destroy()
 
-    // Turns the dialog's URL into a local path. "file:///C:/x.bin" keeps its
-    // drive ("C:/x.bin"), "file:///home/u/x.bin" stays absolute
-    // ("/home/u/x.bin"); percent escapes are decoded. Anything that is not a
-    // local file URL (a network path) is returned unchanged.
+    // The dialog's URL as a local path, converted as the application does.
     function local_path(url) {
-        var s = String(url)
-        var prefix = "file:///"
-        if (s.indexOf(prefix) !== 0)
-            return s
-        var path = s.substring(prefix.length - 1)
-        try {
-            path = decodeURIComponent(path)
-        } catch (e) {
-            // a stray "%" that is no escape: keep the text as it came
-        }
-        if (/^\/[A-Za-z]:/.test(path))
-            path = path.substring(1)
-        return path
+        return PageRules.local_path(String(url))
     }
 
     // The URL the file dialog opens with: the chosen file's, or "file:///".
