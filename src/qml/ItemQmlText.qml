@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import "theme"
 
 // A titled value row: the caption right-aligned in the left half, the value
 // left-aligned in the right half, each drawn as large as its half allows.
@@ -19,7 +20,7 @@ Item {
         Text {
             anchors.fill: parent
             text: root.title
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1
@@ -37,7 +38,7 @@ Item {
             anchors.fill: parent
             text: root.text
             color: root.txtcol
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1

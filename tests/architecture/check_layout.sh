@@ -42,6 +42,23 @@ bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/l
 posix=$(grep -rl 'unistd.h\|poll.h' "$src" | sed "s|^$src/||")
 [ "$posix" = "link/PortLine.cpp" ] || fail "POSIX headers outside link/PortLine.cpp: $posix"
 
+# Every document, icon and qmldir under qml/ is in the resource file.
+missing=$(cd "$src/qml" && find . -type f \( -name '*.qml' -o -name '*.js' -o -name '*.png' -o -name qmldir \) \
+    | sed 's|^\./||' | while read -r file; do
+        grep -qF "<file>$file</file>" qml.qrc || echo "$file"
+    done)
+[ -z "$missing" ] || fail "files under qml/ missing from qml/qml.qrc: $missing"
+
+# One theme holds the accent colour and the font family; the parameter page
+# leaves its checks to the application.
+colour=$(grep -rl '#1296db' "$src/qml" | sed "s|^$src/qml/||")
+[ "$colour" = "theme/Theme.qml" ] || fail "the accent colour outside the theme: $colour"
+font=$(grep -rl '微软雅黑' "$src/qml" | sed "s|^$src/qml/||")
+[ "$font" = "theme/Theme.qml" ] || fail "the font family outside the theme: $font"
+if grep -qE 'parseInt|RegExp|\.test\(' "$src/qml/MenuPage/PageParamConfig.qml"; then
+    fail "PageParamConfig.qml checks addresses in JavaScript"
+fi
+
 if [ "$failed" -eq 0 ]; then
     echo "layout rules hold"
 fi
