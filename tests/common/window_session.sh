@@ -92,6 +92,10 @@ window_session_close() {
     local status=0
     wait "$pid" || status=$?
     pid=
-    [ "$status" -eq 0 ] || fail "exit code $status"
+    if [ "$status" -ne 0 ]; then
+        # A sanitizer report at exit is longer than fail's tail: show it whole.
+        sed -n '/^==[0-9]*==/,$p' "$work/out.txt" >&2
+        fail "exit code $status"
+    fi
     grep -q "$1" "$work/out.txt" || fail "no \"$1\" at exit"
 }
