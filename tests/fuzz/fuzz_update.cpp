@@ -1,6 +1,11 @@
 // Runs the firmware update procedure against a module whose answers come
 // from the input, and checks what the procedure sends and what it reports.
 //
+// The procedure talks to an in-memory UpdateChannel on the fuzzer's own
+// thread: no engine thread, no port, no real waits. A wait with nothing
+// received moves the channel's clock on by the time asked for and ends with
+// no frame, as the engine's timed wait would.
+//
 // The input is a list of pieces (FuzzSupport.h); every request the procedure
 // sends is answered with the next piece: as the payload of a well-formed
 // frame, or, with the piece's flag set, as raw bytes (broken checks, several
@@ -9,31 +14,33 @@
 // Expectations:
 // - start requests announce the image's true size and check value, boot-in
 //   requests carry the identity's check value, packets carry the image;
-// - a run that reports success has sent every packet after a correct start
-//   and received a valid end confirmation after the last packet.
+// - every wait has the answer time as its limit;
+// - a run reports exactly one outcome; one that reports success has sent
+//   every packet after a correct start and received a valid end
+//   confirmation after the last packet.
 #include "FuzzSupport.h"
 
 #include "firmware/Check16.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateChannel.h"
 #include "firmware/VersionBlock.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
-#include "link/VxPtl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtEndian>
-
-#include <atomic>
-#include <memory>
 
 namespace {
 
 constexpr int image_size = 1800;  // 29 packets, the last one 8 bytes
 constexpr int packet_count = (image_size + FirmwareUpdate::packet_size - 1) / FirmwareUpdate::packet_size;
+constexpr int answer_time_ms = 3000;
+constexpr int max_queued_bodies = 1024;
 
 QByteArray make_image()
 {
@@ -50,180 +57,177 @@ QByteArray make_image()
 
 const QByteArray image = make_image();
 
-// What the simulated module saw and said during one run. Touched only by
-// the worker thread while a run is under way.
-struct Session
+// The module side of one run: answers from the input, and what the
+// procedure sent and reported.
+class FakeModuleChannel : public UpdateChannel
 {
-    QVector<QByteArray> answers;
-    QVector<bool> answer_is_raw;
-    int next_answer = 0;
+public:
+    FakeModuleChannel(const QString &image_path, const uint8_t *data, size_t size)
+        : m_image_path(image_path), m_pieces(data, size)
+    {
+    }
 
-    FrameAssembler module_view;  // what the engine receives, cut the same way
-    bool correct_start_seen = false;
-    QVector<bool> packet_sent = QVector<bool>(packet_count, false);
-    bool all_packets_sent = false;
-    bool end_confirmed_after_transfer = false;
-    int outcome_error = -1;  // 0 success, else the error code
+    void msg_push(QByteArray payload) override
+    {
+        // The request goes through the codec as it would on the line.
+        check_request(payload_of(frame_encode(payload)));
+        QByteArray piece;
+        bool raw = false;
+        if (!m_pieces.next(piece, raw))
+            return;
+        const QByteArray bytes = raw ? piece : frame_encode(piece);
+        m_assembler.feed(bytes, [this](QByteArray body) { receive(std::move(body)); });
+    }
+
+    bool take_frame(QByteArray &out, int timeout_ms) override
+    {
+        fuzz::require(timeout_ms == answer_time_ms, "every wait has the answer time as its limit");
+        out.clear();
+        if (m_queue.isEmpty()) {
+            m_clock_ms += timeout_ms;
+            return false;
+        }
+        out = m_queue.takeFirst();
+        return frame_check(out);
+    }
+
+    bool is_running() const override { return true; }
+    QString firmware_path() const override { return m_image_path; }
+    int answer_timeout_ms() const override { return answer_time_ms; }
+
+    void report_identity(const QString &text) override
+    {
+        static const QRegularExpression pattern("^[0-9A-F]{2}(-[0-9A-F]{2}){11}$");
+        fuzz::require(pattern.match(text).hasMatch(), "identity as twelve hex pairs");
+    }
+    void report_progress(uchar percent) override { fuzz::require(percent <= 100, "progress at most 100"); }
+    void report_finished() override { report_outcome(0); }
+    void report_error(uchar code) override
+    {
+        fuzz::require(code >= 1 && code <= 9, "error codes 1 to 9");
+        report_outcome(code);
+    }
+
+    int outcome() const { return m_outcome; }
+    bool end_confirmed_after_transfer() const { return m_end_confirmed_after_transfer; }
+
+private:
+    static QByteArray payload_of(const QByteArray &frame)
+    {
+        QByteArray body;
+        FrameAssembler assembler;
+        assembler.feed(frame, [&body](QByteArray b) { body = std::move(b); });
+        fuzz::require(frame_check(body), "the procedure's payloads make well-formed frames");
+        return body;
+    }
+
+    void receive(QByteArray body)
+    {
+        if (m_queue.size() >= max_queued_bodies)
+            return;
+        QByteArray payload = body;
+        if (frame_check(payload) && payload.size() >= 2 && quint8(payload.at(0)) == update_requests::code_update_answer
+            && quint8(payload.at(1)) == FirmwareUpdate::step_end && m_all_packets_sent)
+            m_end_confirmed_after_transfer = true;
+        m_queue.append(std::move(body));
+    }
+
+    void report_outcome(int outcome)
+    {
+        fuzz::require(m_outcome < 0, "one outcome a run");
+        m_outcome = outcome;
+    }
+
+    void check_start_request(const QByteArray &request)
+    {
+        const quint32 size = qFromLittleEndian<quint32>(request.constData() + 2);
+        const quint16 check = qFromLittleEndian<quint16>(request.constData() + 6);
+        fuzz::require(size == quint32(image.size()) && check == check16(image), "start announces the image");
+        m_correct_start_seen = true;
+        m_packet_sent.fill(false);
+        m_all_packets_sent = false;
+    }
+
+    void check_packet_request(const QByteArray &request)
+    {
+        const quint32 number = qFromLittleEndian<quint32>(request.constData() + 2 + 64);
+        fuzz::require(number < quint32(packet_count), "no packet beyond the image");
+        fuzz::require(m_correct_start_seen, "packets only after a start");
+        QByteArray expected = image.mid(int(number) * 64, 64);
+        expected.append(QByteArray(64 - expected.size(), char(0xFF)));
+        fuzz::require(request.mid(2, 64) == expected, "packet carries the image bytes");
+        m_packet_sent[int(number)] = true;
+        m_all_packets_sent = !m_packet_sent.contains(false);
+    }
+
+    static void check_boot_in_request(const QByteArray &request)
+    {
+        const QByteArray identity = request.mid(2, 12);
+        const quint16 check = qFromLittleEndian<quint16>(request.constData() + 14);
+        fuzz::require(check == check16(identity), "boot-in carries the identity's check value");
+    }
+
+    void check_request(const QByteArray &payload)
+    {
+        fuzz::require(payload.size() >= 2, "requests have a code and a sub-code");
+        if (quint8(payload.at(0)) == update_requests::code_query) {
+            fuzz::require(payload == QByteArray::fromHex("0002") || payload == QByteArray::fromHex("0000"),
+                          "only identity and version queries");
+            return;
+        }
+        fuzz::require(quint8(payload.at(0)) == update_requests::code_update_step && payload.size() == 70,
+                      "70-byte steps");
+        switch (quint8(payload.at(1))) {
+        case FirmwareUpdate::step_boot_in: check_boot_in_request(payload); break;
+        case FirmwareUpdate::step_start: check_start_request(payload); break;
+        case FirmwareUpdate::step_packet: check_packet_request(payload); break;
+        case FirmwareUpdate::step_end:
+        case FirmwareUpdate::step_reboot: break;
+        default: fuzz::require(false, "known update step");
+        }
+    }
+
+    QString m_image_path;
+    fuzz::Pieces m_pieces;
+    FrameAssembler m_assembler;
+    QVector<QByteArray> m_queue;
+    qint64 m_clock_ms = 0;  // the waits that ended with nothing received
+    bool m_correct_start_seen = false;
+    QVector<bool> m_packet_sent = QVector<bool>(packet_count, false);
+    bool m_all_packets_sent = false;
+    bool m_end_confirmed_after_transfer = false;
+    int m_outcome = -1;
 };
 
-std::unique_ptr<Session> session;
-VxPtl *engine = nullptr;
-QSemaphore run_done;
-std::atomic<bool> startup_done{false};
-
-QByteArray payload_of(const QByteArray &frame)
-{
-    QByteArray body;
-    FrameAssembler assembler;
-    assembler.feed(frame, [&body](QByteArray b) { body = std::move(b); });
-    fuzz::require(frame_check(body), "the engine sends well-formed frames");
-    return body;
-}
-
-void check_start_request(const QByteArray &request)
-{
-    const quint32 size = qFromLittleEndian<quint32>(request.constData() + 2);
-    const quint16 check = qFromLittleEndian<quint16>(request.constData() + 6);
-    fuzz::require(size == quint32(image.size()) && check == check16(image), "start announces the image");
-    session->correct_start_seen = true;
-    session->packet_sent.fill(false);
-    session->all_packets_sent = false;
-}
-
-void check_packet_request(const QByteArray &request)
-{
-    const quint32 number = qFromLittleEndian<quint32>(request.constData() + 2 + 64);
-    fuzz::require(number < quint32(packet_count), "no packet beyond the image");
-    fuzz::require(session->correct_start_seen, "packets only after a start");
-    QByteArray expected = image.mid(int(number) * 64, 64);
-    expected.append(QByteArray(64 - expected.size(), char(0xFF)));
-    fuzz::require(request.mid(2, 64) == expected, "packet carries the image bytes");
-    session->packet_sent[int(number)] = true;
-    session->all_packets_sent = !session->packet_sent.contains(false);
-}
-
-void check_boot_in_request(const QByteArray &request)
-{
-    const QByteArray identity = request.mid(2, 12);
-    const quint16 check = qFromLittleEndian<quint16>(request.constData() + 14);
-    fuzz::require(check == check16(identity), "boot-in carries the identity's check value");
-}
-
-void check_request(const QByteArray &payload)
-{
-    fuzz::require(payload.size() >= 2, "requests have a code and a sub-code");
-    if (quint8(payload.at(0)) == VxPtl::code_query) {
-        fuzz::require(payload == QByteArray::fromHex("0002") || payload == QByteArray::fromHex("0000"),
-                      "only identity and version queries");
-        return;
-    }
-    fuzz::require(quint8(payload.at(0)) == VxPtl::code_update_step && payload.size() == 70, "70-byte steps");
-    switch (quint8(payload.at(1))) {
-    case FirmwareUpdate::step_boot_in: check_boot_in_request(payload); break;
-    case FirmwareUpdate::step_start: check_start_request(payload); break;
-    case FirmwareUpdate::step_packet: check_packet_request(payload); break;
-    case FirmwareUpdate::step_end:
-    case FirmwareUpdate::step_reboot: break;
-    default: fuzz::require(false, "known update step");
-    }
-}
-
-void note_answer_bodies(const QByteArray &bytes)
-{
-    session->module_view.feed(bytes, [](QByteArray body) {
-        if (frame_check(body) && body.size() >= 2 && quint8(body.at(0)) == VxPtl::code_update_answer
-            && quint8(body.at(1)) == FirmwareUpdate::step_end && session->all_packets_sent)
-            session->end_confirmed_after_transfer = true;
-    });
-}
-
-void answer(const QByteArray &frame)
-{
-    const QByteArray payload = payload_of(frame);
-    // Heartbeat answers of the dispatch loop between runs are no requests.
-    if (payload.startsWith(char(VxPtl::code_heartbeat_answer)) || !startup_done.load())
-        return;
-    check_request(payload);
-    if (session->next_answer >= session->answers.size())
-        return;
-    const int i = session->next_answer++;
-    const QByteArray bytes = session->answer_is_raw[i] ? session->answers[i] : frame_encode(session->answers[i]);
-    note_answer_bodies(bytes);
-    engine->msg_receive(bytes);
-}
-
-void finish_run(int error)
-{
-    if (!startup_done.exchange(true))
-        return;  // the engine's own start-up query
-    session->outcome_error = error;
-    run_done.release();
-}
-
-void connect_engine()
-{
-    QObject::connect(engine, &VxPtl::msg_frame_push, engine, &answer, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_firmware_finished, engine, [] { finish_run(0); }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_firmware_err_info, engine, [](uchar e) {
-        fuzz::require(e >= 1 && e <= 9, "error codes 1 to 9");
-        finish_run(e);
-    }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_firmware_update, engine,
-                     [](uchar p) { fuzz::require(p <= 100, "progress at most 100"); }, Qt::DirectConnection);
-    QObject::connect(engine, &VxPtl::show_device_mac, engine, [](const QString &mac) {
-        static const QRegularExpression pattern("^[0-9A-F]{2}(-[0-9A-F]{2}){11}$");
-        fuzz::require(pattern.match(mac).hasMatch(), "identity as twelve hex pairs");
-    }, Qt::DirectConnection);
-}
-
-void start_engine()
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath("user.bin");
-    QFile file(path);
-    fuzz::require(file.open(QIODevice::WriteOnly) && file.write(image) == image.size(), "image written");
-    file.close();
-
-    engine = new VxPtl;
-    // Answers are queued before the procedure waits for them, so it never
-    // needs to wait; nothing queued means no answer.
-    engine->set_answer_timeout_ms(0);
-    engine->set_firmware_path(path);
-    connect_engine();
-    engine->start();
-    while (!startup_done.load())
-        QThread::msleep(1);
-}
-
-void load_answers(Session &s, const uint8_t *data, size_t size)
-{
-    fuzz::Pieces pieces(data, size);
-    QByteArray piece;
-    bool raw = false;
-    while (pieces.next(piece, raw)) {
-        s.answers.append(piece);
-        s.answer_is_raw.append(raw);
-    }
-}
+QString image_path;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::start_application(argc, argv);
-    start_engine();
+    const QString memory = QStringLiteral("/dev/shm");
+    const QString parent = QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+    static QTemporaryDir dir(parent + "/fuzz_update-XXXXXX");
+    fuzz::require(dir.isValid(), "temporary directory");
+    image_path = dir.filePath("user.bin");
+    QFile file(image_path);
+    fuzz::require(file.open(QIODevice::WriteOnly) && file.write(image) == image.size(), "image written");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    auto next = std::make_unique<Session>();
-    load_answers(*next, data, size);
-    session = std::move(next);
-    engine->request_update();
-    run_done.acquire();
-    if (session->outcome_error == 0)
-        fuzz::require(session->end_confirmed_after_transfer,
+    FakeModuleChannel channel(image_path, data, size);
+    FirmwareUpdate procedure(&channel);
+    // As the engine hands it over before every run: update even when the
+    // versions match.
+    procedure.set_force(true);
+    procedure.clear_other_options();
+    procedure.run_update();
+    fuzz::require(channel.outcome() >= 0, "a run reports its outcome");
+    if (channel.outcome() == 0)
+        fuzz::require(channel.end_confirmed_after_transfer(),
                       "success only after a full transfer and its end confirmation");
     return 0;
 }
