@@ -310,7 +310,10 @@ bool FirmwareUpdate::send_packets()
             qDebug() << "update packet send finished!";
             return true;
         }
-        file.seek(offset);
+        // After a confirmed packet the file is already there: a seek would
+        // cost a system call a packet and drop the file's read buffer.
+        if (file.pos() != offset)
+            file.seek(offset);
         m_engine->msg_push(packet_request(file.read(packet_size), number));
         QByteArray answer;
         if (!wait_answer(code_update_answer, answer, 2))
