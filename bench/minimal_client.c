@@ -1,6 +1,7 @@
 /* The least a program can do to write a firmware image into a module: the
- * same exchange as `orvanetools-cli update` (identity, model, identity,
- * version, boot-in, start, every packet, end, reboot), one blocking request
+ * same exchange as `orvanetools-cli update` up to the reboot (identity,
+ * model, identity, version, boot-in, start, every packet, end, reboot; not
+ * the command line's check afterwards), one blocking request
  * and answer after another on a raw serial line, no threads, no event loop.
  * bench/turnaround_bench.sh runs it beside the command line against the
  * same simulated module, as the yardstick of the command line's turnaround.
