@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QMutexLocker>
 
+#include <iterator>
+
 namespace {
 
 // True when the file ends in the middle of a line (a write cut short by a
@@ -44,6 +46,17 @@ QString ServiceLog::default_path()
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/orvanetools/service.jsonl");
+}
+
+QJsonObject ServiceLog::parameter_values(const QStringList &texts)
+{
+    static const char *const keys[] = {"ip", "di_base", "mask", "do_base", "gateway", "ai_base", "keep_time", "ao_base"};
+    QJsonObject object;
+    for (int i = 0; i < texts.size() && i < int(std::size(keys)); ++i) {
+        const bool address = i == 0 || i == 2 || i == 4;
+        object.insert(keys[i], address ? QJsonValue(texts.at(i)) : QJsonValue(texts.at(i).toInt()));
+    }
+    return object;
 }
 
 QByteArray ServiceLog::line(const ServiceLogEntry &entry, const QDateTime &time, const QString &program)

@@ -45,6 +45,10 @@ public:
     // False when the line could not be written (warned about once).
     bool append(const ServiceLogEntry &entry);
 
+    // An adapter's eight parameters (in the order of the parameter list) as
+    // the object a config line records: addresses as texts, numbers as numbers.
+    static QJsonObject parameter_values(const QStringList &texts);
+
     // The JSON text of one line, without its line break.
     static QByteArray line(const ServiceLogEntry &entry, const QDateTime &time, const QString &program);
 

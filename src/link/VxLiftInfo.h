@@ -67,4 +67,5 @@ private:
     QSerialPort m_serial;
     QMutex m_write_lock;
     bool m_app_registered = false;
+    QString m_identity;  // as the module told it, for the service log
 };

@@ -11,6 +11,7 @@
 #include "ServiceLogOptions.h"
 
 #include "iomodule/ParameterCommand.h"
+#include "iomodule/ServiceLog.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -44,12 +45,7 @@ const Parameter parameters[ParameterCommand::parameter_count] = {
 
 QJsonObject parameter_object(const QStringList &values)
 {
-    QJsonObject object;
-    for (int i = 0; i < values.size() && i < ParameterCommand::parameter_count; ++i) {
-        const bool address = i == 0 || i == 2 || i == 4;
-        object.insert(parameters[i].key, address ? QJsonValue(values.at(i)) : QJsonValue(values.at(i).toInt()));
-    }
-    return object;
+    return ServiceLog::parameter_values(values);
 }
 
 void print_parameters(const QStringList &values, bool json)

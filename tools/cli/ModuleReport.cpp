@@ -12,11 +12,7 @@ namespace module_report {
 
 QString version_text(const QByteArray &block)
 {
-    const VersionBlock version(block);
-    QStringList texts;
-    for (int number = 1; number <= 5; ++number)
-        texts.append(QString::fromUtf8(version.text(number)));
-    return texts.join(' ');
+    return VersionBlock(block).summary();
 }
 
 QString connection_failure_text(const ModuleConnection &module, int status)
