@@ -121,11 +121,12 @@ ServiceLog::Reading ServiceLog::read(const QString &path)
     int number = 0;
     while (!file.atEnd()) {
         // Bounded: a line without end in a huge file is skipped piecewise.
-        QByteArray text = file.readLine(max_line_bytes + 1);
+        // (readLine keeps one byte of its size for a terminating zero.)
+        QByteArray text = file.readLine(max_line_bytes + 2);
         ++number;
         if (text.size() > max_line_bytes && !text.endsWith('\n')) {
             while (!file.atEnd() && !text.endsWith('\n'))
-                text = file.readLine(max_line_bytes + 1);
+                text = file.readLine(max_line_bytes + 2);
             reading.notes << QStringLiteral("line %1 skipped: longer than %2 bytes").arg(number).arg(max_line_bytes);
             continue;
         }
