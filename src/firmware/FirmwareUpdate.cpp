@@ -85,6 +85,9 @@ QByteArray FirmwareUpdate::query_identity()
             emit m_engine->show_device_mac(text);
             return identity;
         }
+        // A wait cut short by the engine's quit asks nothing more.
+        if (!running())
+            break;
         qDebug() << "query device mac";
         m_engine->msg_push(request);
     }
