@@ -400,6 +400,20 @@ private Q_SLOTS:
         QCOMPARE(run.err.count("cannot be written"), 1);
     }
 
+    void calibration_is_logged()
+    {
+        ModSim sim({"--model", "PX30-8TC", "--calibration-time", "1"});
+        QVERIFY(sim.start());
+        const QString log = log_path("calibrate");
+        const CliRun run = run_cli({"calibrate", "--port", sim.device(), "--service-log", log});
+        QCOMPARE(run.exit_code, 0);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("calibrate"));
+        QCOMPARE(reading.entries.at(0).value("model").toString(), QString("PX30-8TC"));
+        QCOMPARE(reading.entries.at(0).value("result_text").toString(), QStringLiteral("校准完成!"));
+    }
+
     void history_skips_damaged_lines_and_filters()
     {
         const QString log = log_path("history");
