@@ -366,7 +366,7 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    m_update_running = true;
+    m_update_to_log = true;
     m_update_before = QJsonObject{{"version", VersionBlock(m_app_block).summary()}};
     VersionBlock image_block;
     FirmwareUpdate::check_image_file(file, &image_block);
@@ -376,9 +376,9 @@ void AppIoModule::on_firmware_update_start(QString path)
 
 void AppIoModule::on_firmware_outcome(uchar err)
 {
-    if (!m_update_running)
+    if (!m_update_to_log)
         return;
-    m_update_running = false;
+    m_update_to_log = false;
     if (err == FirmwareUpdate::no_error)
         log_service(QStringLiteral("update"), m_update_before, m_update_after, 0, QStringLiteral("success"));
     else

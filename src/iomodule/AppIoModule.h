@@ -113,7 +113,7 @@ private:
     int m_pending_type = 0;
     QJsonValue m_pending_before;
     QJsonValue m_pending_after;
-    bool m_update_running = false;
+    bool m_update_to_log = false;  // an update has begun and its line is not written yet
     QJsonValue m_update_before;
     QJsonValue m_update_after;
 };
