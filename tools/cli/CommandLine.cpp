@@ -113,6 +113,8 @@ QString exit_status_help()
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
         "  14  the module refused a parameter command (配置失败,请重试!)\n"
+        "  15  新固件未运行! (after an update the module did not come back running the image\n"
+        "      within 15 s)\n"
         "  64  bad command line\n");
 }
 

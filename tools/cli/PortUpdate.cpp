@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 
@@ -97,7 +98,18 @@ ServiceLogEntry PortUpdate::run(const QString &port, Report &report) const
         return fail(entry, exit_status::port_failed, module.error_text());
     if (result.error_code != 0)
         return fail(entry, result.error_code, FirmwareUpdate::error_text(quint8(result.error_code)));
-    entry.after = version_value(m_image.version_block);
+
+    // The run has only written the image; the update is complete once the
+    // module, asked after its reboot, runs it (FirmwareRunCheck).
+    FirmwareRunCheck check(VersionBlock(m_image.version_block));
+    report.note("image written, waiting for the module to run it");
+    const bool runs = module.wait_for_new_firmware(check);
+    module.close();
+    if (module.port_failed())
+        return fail(entry, exit_status::port_failed, module.error_text());
+    if (!runs)
+        return fail(entry, exit_status::firmware_not_running, FirmwareRunCheck::failure_text());
+    entry.after = version_value(check.image_block().bytes());
     entry.result = exit_status::success;
     entry.result_text = QStringLiteral("update finished");
     return entry;

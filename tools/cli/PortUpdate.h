@@ -6,8 +6,8 @@
 #include <QString>
 
 // The update of one module: connect, check the module's model against the
-// image's (and the force rules), run the engine's update procedure and judge
-// its outcome. A single update and every port of a multi-port update go
+// image's (and the force rules), run the engine's update procedure, and count
+// it a success only when the module runs the image after its reboot. A single update and every port of a multi-port update go
 // through run(); only the reporting differs.
 class PortUpdate
 {

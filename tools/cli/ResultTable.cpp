@@ -1,6 +1,7 @@
 #include "ResultTable.h"
 
 #include "ExitStatus.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 
 #include <QJsonObject>
@@ -70,6 +71,7 @@ QString status_text(int status)
     case exit_status::no_answer: return QStringLiteral("the module did not answer");
     case exit_status::model_mismatch: return QStringLiteral("a module of another kind");
     case exit_status::refused: return QStringLiteral("配置失败,请重试!");
+    case exit_status::firmware_not_running: return FirmwareRunCheck::failure_text();
     case exit_status::usage: return QStringLiteral("values refused, nothing sent");
     default: return FirmwareUpdate::error_text(quint8(status));
     }
