@@ -168,6 +168,28 @@ private Q_SLOTS:
         QVERIFY(good.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
     }
 
+    // Each port's success needs the module running the image after its
+    // reboot, as for a single update.
+    void update_of_several_ports_waits_for_the_new_firmware()
+    {
+        const QByteArray image = test_image::make(4000);
+        SimRow sims;
+        sims.add();
+        sims.add({"--stay-in-boot"});
+        QVERIFY(sims.start());
+        const QString log = log_path("verified");
+        const CliRun run = run_cli(QStringList{"update", "--force", "--answer-timeout", "300", "--service-log", log} +
+                                   sims.port_options() + QStringList{write_image("verified.bin", image)});
+        QCOMPARE(run.exit_code, 15);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 2);
+        QCOMPARE(reading.entries.at(0).value("result").toInt(), 0);
+        QCOMPARE(reading.entries.at(1).value("result").toInt(), 15);
+        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("新固件未运行!"));
+        QVERIFY(reading.entries.at(1).value("after").isNull());
+        QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
+    }
+
     void update_table_as_json()
     {
         const QByteArray image = test_image::make(4000);
