@@ -1,5 +1,6 @@
 #include "ParallelPorts.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
 
@@ -10,6 +11,10 @@ void ParallelPorts::run(int count, const std::function<void(int index)> &job)
 {
     if (count <= 0)
         return;
+    // Qt fills its cache of the program's path on first use, without a lock;
+    // every job asks for it (the engine, the model list), so it is filled
+    // here before the threads could race to do so.
+    QCoreApplication::applicationDirPath();
     QEventLoop loop;
     int running = count;
     std::vector<std::unique_ptr<QThread>> threads;
