@@ -1,9 +1,10 @@
 #include "iomodule/AppIoModule.h"
 
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
-#include "iomodule/ImageModel.h"
 #include "iomodule/PageCalibration.h"
+#include "iomodule/PageRules.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/SyncPayloads.h"
 #include "items/ItemText.h"
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 constexpr int identification_step = 0;
@@ -503,16 +503,17 @@ void AppIoModule::end_verification(bool runs)
 
 bool AppIoModule::check_bin_illegal(QString path)
 {
-    const ImageModel image = ImageModel::read(path);
-    if (image.status() != ImageModel::Read) {
+    const FirmwareImage image = FirmwareImage::read(path);
+    if (image.status() != FirmwareImage::Read) {
         show_update_info(image.problem_text());
         return false;
     }
-    const QString image_model = model_prefix + image.name();
+    const QString image_name = QString::fromLocal8Bit(image.model_name());
+    const QString image_model = model_prefix + image_name;
     qDebug() << image_model;
-    if (accepts_without_model(image.name()))
+    if (accepts_without_model(image_name))
         return true;
-    if (!m_model.isEmpty() ? image.name() == m_model : image_model == module_type_text())
+    if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
         return true;
     show_update_info(QStringLiteral("当前固件不匹配!"));
     return false;
@@ -533,7 +534,7 @@ bool AppIoModule::accepts_without_model(const QString &image_model)
 void AppIoModule::on_firmware_update_start(QString path)
 {
     qDebug() << path;
-    const QString file = local_path(path);
+    const QString file = PageRules::local_path(path);
     if (!check_bin_illegal(file)) {
         unlock_update_page();
         return;
@@ -557,12 +558,6 @@ void AppIoModule::on_firmware_outcome(uchar err)
         return;
     m_update_to_log = false;
     log_service(QStringLiteral("update"), m_update_before, QJsonValue(), err, FirmwareUpdate::error_text(err));
-}
-
-QString AppIoModule::local_path(const QString &path_or_url)
-{
-    const QUrl url(path_or_url);
-    return url.isLocalFile() ? url.toLocalFile() : path_or_url;
 }
 
 // ---------------------------------------------------------------- service log

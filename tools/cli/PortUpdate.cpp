@@ -4,11 +4,11 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 
-#include <QFile>
 #include <QJsonObject>
 
 namespace {
@@ -36,22 +36,15 @@ PortUpdate::PortUpdate(const Image &image, bool force, int answer_timeout_ms)
 
 int PortUpdate::check_image(const QString &path, Image &image)
 {
-    VersionBlock block;
-    const quint8 error = FirmwareUpdate::check_image_file(path, &block);
+    const FirmwareImage file = FirmwareImage::read(path);
+    const quint8 error = FirmwareUpdate::check_image(file);
     if (error != FirmwareUpdate::no_error) {
         cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
         return error;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + path);
-        return FirmwareUpdate::error_image_unreadable;
-    }
-    file.seek(FirmwareUpdate::model_name_offset);
     image.path = path;
-    image.model = FirmwareUpdate::image_model_name(QByteArray(FirmwareUpdate::model_name_offset, '\0') +
-                                                   file.read(FirmwareUpdate::model_name_length));
-    image.version_block = block.bytes();
+    image.model = file.model_name();
+    image.version_block = file.version_block().bytes();
     return exit_status::success;
 }
 
