@@ -29,6 +29,8 @@ hours=${1:?usage: scripts/fuzz-campaign.sh [--parallel N] HOURS}
 seconds=$(awk -v h="$hours" 'BEGIN { s = int(h * 3600); print (s < 1 ? 1 : s) }')
 
 source scripts/fuzz-common.sh
+# The commit the targets are built from (a later commit during the run does not count).
+commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src tests/fuzz || echo +changes)
 fuzz_build "${FUZZ_BUILD_JOBS:-$(nproc)}"
 targets=$(fuzz_targets)
 [ "$parallel" -gt 0 ] 2>/dev/null || parallel=$(echo "$targets" | wc -w)
@@ -74,7 +76,7 @@ append_line() {
     read -r executions cov_before cov_after crashes <"$work/$t/totals"
     [ -f "$log" ] || { echo "fuzz-campaign: $log is missing its table" >&2; exit 1; }
     printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(date -u +%Y-%m-%dT%H:%MZ)" "$t" \
-        "$(git rev-parse --short HEAD)" "$executions" "$(cumulative "$t" "$executions")" "$seconds" \
+        "$commit" "$executions" "$(cumulative "$t" "$executions")" "$seconds" \
         "$cov_before → $cov_after" "$crashes" >>"$log"
 }
 
