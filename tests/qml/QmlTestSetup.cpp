@@ -2,6 +2,8 @@
 
 #include "items/UsrItems.h"
 
+#include <OrvaneVersion.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -45,7 +47,7 @@ void QmlTestSetup::applicationAvailable()
     QStandardPaths::setTestModeEnabled(true);
     register_usr_items();
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
 
     const QString program_dir = make_program_dir(QStringLiteral("plain"), true);
     m_env.insert(QStringLiteral("logo_dirs"),

@@ -1,6 +1,8 @@
 #include "ModSim.h"
 #include "TestImage.h"
 
+#include <OrvaneVersion.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -70,6 +72,21 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains(expected), qPrintable(run.out));
         QVERIFY(run.out.contains("Exit status:"));
         QVERIFY(run.out.contains("13  the image is for another model"));
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--version";
+        QTest::newRow("short") << "-v";
+    }
+
+    void version()
+    {
+        QFETCH(QString, option);
+        const CliRun run = run_cli({option});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
     }
 
     void bad_command_line_data()
