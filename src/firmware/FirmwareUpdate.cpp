@@ -228,12 +228,13 @@ QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
 QString FirmwareUpdate::error_text(quint8 code)
 {
     static const char *const texts[] = {
-        "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常", "BIN文件未知",   "进入升级模式失败",
-        "开始升级失败",    "发送升级包数据失败", "结束升级失败",  "版本查询未响应",
+        QT_TR_NOOP("获取MAC标签失败"), QT_TR_NOOP("BIN文件大小异常"),   QT_TR_NOOP("BIN文件打开异常"),
+        QT_TR_NOOP("BIN文件未知"),     QT_TR_NOOP("进入升级模式失败"),   QT_TR_NOOP("开始升级失败"),
+        QT_TR_NOOP("发送升级包数据失败"), QT_TR_NOOP("结束升级失败"), QT_TR_NOOP("版本查询未响应"),
     };
     if (code < error_identity || code > error_version_query)
         return {};
-    return QString::fromUtf8(texts[code - 1]);
+    return tr(texts[code - 1]);
 }
 
 QString FirmwareUpdate::identity_text(const QByteArray &identity)

@@ -22,7 +22,8 @@ constexpr int module_steps = 3;
 constexpr int info_parts = 3;
 constexpr uchar progress_done = 100;
 
-const QString model_prefix = QStringLiteral("型号：");
+// Translated where shown; the debug line keeps the source text.
+const char *const model_prefix = QT_TRANSLATE_NOOP("AppIoModule", "型号：");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -159,7 +160,7 @@ void AppIoModule::handle_identification(const QByteArray &dat)
         call_main_menu("enable_calibration", m_models.kind(model) == ModelList::IoModule);
     }
     if (m_module_type)
-        m_module_type->setProperty("txt", model_prefix + model);
+        m_module_type->setProperty("txt", tr(model_prefix) + model);
     ++m_step;
 }
 
@@ -172,8 +173,8 @@ void AppIoModule::handle_status_chunk(const QByteArray &dat)
 void AppIoModule::handle_parameter_result(const QByteArray &dat)
 {
     m_config_pending = false;
-    const QString result = ParameterCommand::is_success(dat) ? QStringLiteral("成功")
-                                                             : QStringLiteral("配置失败,请重试!");
+    const QString result = ParameterCommand::is_success(dat) ? tr("成功")
+                                                             : tr("配置失败,请重试!");
     if (m_page)
         QMetaObject::invokeMethod(m_page, "ui_show_param_result", Q_ARG(QVariant, result));
     // Read everything again, also when a sequence was under way: part of its
@@ -295,7 +296,7 @@ void AppIoModule::on_ui_param_cfg(int type)
         if (parameters.size() != ParameterCommand::parameter_count) {
             if (m_page)
                 QMetaObject::invokeMethod(m_page, "ui_show_param_result",
-                                          Q_ARG(QVariant, QStringLiteral("配置失败,请重试!")));
+                                          Q_ARG(QVariant, tr("配置失败,请重试!")));
             return;
         }
     }
@@ -310,7 +311,7 @@ void AppIoModule::on_firmware_proc(uchar proc)
     if (!m_page)
         return;
     if (proc != progress_done) {
-        show_update_info(QString::asprintf("升级中：%d%%", proc));
+        show_update_info(QString::asprintf(tr("升级中：%d%%").toUtf8().constData(), proc));
         return;
     }
     show_update_info(QStringLiteral("success"));
@@ -333,11 +334,11 @@ bool AppIoModule::check_bin_illegal(QString path)
         show_update_info(image.problem_text());
         return false;
     }
-    const QString image_model = model_prefix + image.name();
-    qDebug() << image_model;
+    const QString image_model = tr(model_prefix) + image.name();
+    qDebug() << QString::fromUtf8(model_prefix) + image.name();
     if (image_model == module_type_text())
         return true;
-    show_update_info(QStringLiteral("当前固件不匹配!"));
+    show_update_info(tr("当前固件不匹配!"));
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "iomodule/ImageModel.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 
 ImageModel ImageModel::read(const QString &path)
@@ -25,8 +27,8 @@ ImageModel ImageModel::read(const QString &path)
 QString ImageModel::problem_text() const
 {
     switch (m_status) {
-    case Missing: return QStringLiteral("固件不存在!");
-    case Unreadable: return QStringLiteral("固件打开异常!");
+    case Missing: return QCoreApplication::translate("ImageModel", "固件不存在!");
+    case Unreadable: return QCoreApplication::translate("ImageModel", "固件打开异常!");
     default: return QString();
     }
 }

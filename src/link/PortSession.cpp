@@ -108,7 +108,7 @@ void PortSession::on_port_error(QSerialPort::SerialPortError error)
     if (error == QSerialPort::TimeoutError)
         return;
     m_failed = true;
-    m_error_text = QStringLiteral("通讯口异常!") + m_port.errorString();
+    m_error_text = tr("通讯口异常!") + m_port.errorString();
     // The run in progress ends with its error code, never as a success.
     if (m_engine)
         m_engine->msg_proc_quit();

@@ -38,7 +38,7 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 {
     const QString text = FirmwareUpdate::error_text(err);
     // A code the update procedure does not define still gets a line of its own.
-    return text.isEmpty() ? QStringLiteral("未知升级错误%1").arg(err) : text;
+    return text.isEmpty() ? tr("未知升级错误%1").arg(err) : text;
 }
 
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
@@ -67,7 +67,7 @@ void VxLiftInfo::open_port()
     m_serial.setStopBits(QSerialPort::OneStop);
     m_serial.setParity(QSerialPort::NoParity);
     if (!m_serial.open(QIODevice::ReadWrite)) {
-        qDebug() << qPrintable(tr("%1 serial port open faild:%2").arg(m_port_name, m_serial.errorString()));
+        qDebug() << qPrintable(QStringLiteral("%1 serial port open faild:%2").arg(m_port_name, m_serial.errorString()));
         return;
     }
     create_engine();
@@ -124,7 +124,7 @@ void VxLiftInfo::vxlift_info_work()
         m_engine->start();
         Q_EMIT vxptl_run();
     } else {
-        Q_EMIT vxptl_hw_err(QStringLiteral("通讯口打开异常!"));
+        Q_EMIT vxptl_hw_err(tr("通讯口打开异常!"));
     }
 }
 
@@ -190,7 +190,7 @@ void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)
     // Qt reports the clearing of an error as NoError; that is no fault.
     if (error == QSerialPort::NoError)
         return;
-    Q_EMIT vxptl_hw_err(QStringLiteral("通讯口异常!") + m_serial.errorString());
+    Q_EMIT vxptl_hw_err(tr("通讯口异常!") + m_serial.errorString());
     // A device that is gone keeps reporting read errors at every turn of the
     // event loop; stop polling it until the link is released.
     if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)

@@ -99,7 +99,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: "微软雅黑"
                 font.pixelSize: 18
-                text: "  固件升级"
+                text: qsTr("  固件升级")
             }
         }
 
@@ -122,7 +122,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: "微软雅黑"
                 font.pixelSize: 18
-                text: "  参数配置"
+                text: qsTr("  参数配置")
             }
         }
 
@@ -145,7 +145,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: "微软雅黑"
                 font.pixelSize: 18
-                text: "  设备状态"
+                text: qsTr("  设备状态")
             }
         }
 
@@ -168,7 +168,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: "微软雅黑"
                 font.pixelSize: 18
-                text: "  参数校准"
+                text: qsTr("  参数校准")
             }
         }
     }
@@ -190,7 +190,7 @@ Item {
             anchors.centerIn: parent
             font.family: "微软雅黑"
             font.pixelSize: 18
-            text: "断开"
+            text: qsTr("断开")
         }
 
         MouseArea {

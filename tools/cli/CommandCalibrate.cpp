@@ -9,6 +9,7 @@
 
 #include "iomodule/CalibrationCommand.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,7 +44,7 @@ int read_limit(const QCommandLineParser &parser, int &limit_s)
 int calibrate(ModuleConnection &module, int limit_s)
 {
     QByteArray answer;
-    cli_output::print(QStringLiteral("校准中..."));
+    cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准中..."));
     for (int i = 0; i < start_repeats; ++i) {
         pause_one_tick();
         if (!module.request_common(CalibrationCommand::start(), answer))
@@ -56,7 +57,7 @@ int calibrate(ModuleConnection &module, int limit_s)
         if (!module.request_common(CalibrationCommand::poll(), answer))
             return module_report::unanswered(module);
         if (CalibrationCommand::is_end(answer)) {
-            cli_output::print(QStringLiteral("校准完成!"));
+            cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准完成!"));
             return exit_status::success;
         }
     }

@@ -4,6 +4,10 @@
 #include "ExitStatus.h"
 #include "link/VxPtl.h"
 
+#include "firmware/FirmwareUpdate.h"
+
+#include <QCoreApplication>
+
 namespace {
 
 const char *const program_name = "orvanetools-cli";
@@ -85,24 +89,28 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
 
 QString exit_status_help()
 {
+    // The firmware error texts come from the update procedure, in the language shown.
+    const auto error = [](int code) { return FirmwareUpdate::error_text(quint8(code)); };
     return QStringLiteral(
         "Exit status:\n"
         "  0   success\n"
-        "  1   获取MAC标签失败 (the module did not give its identity)\n"
-        "  2   BIN文件大小异常 (image file missing)\n"
-        "  3   BIN文件打开异常 (image file cannot be opened)\n"
-        "  4   BIN文件未知 (not an application image)\n"
-        "  5   进入升级模式失败 (boot-in not confirmed)\n"
-        "  6   开始升级失败 (start not confirmed)\n"
-        "  7   发送升级包数据失败 (packet transfer failed)\n"
-        "  8   结束升级失败 (end not confirmed)\n"
-        "  9   版本查询未响应 (version query unanswered)\n"
+        "  1   %1 (the module did not give its identity)\n"
+        "  2   %2 (image file missing)\n"
+        "  3   %3 (image file cannot be opened)\n"
+        "  4   %4 (not an application image)\n"
+        "  5   %5 (boot-in not confirmed)\n"
+        "  6   %6 (start not confirmed)\n"
+        "  7   %7 (packet transfer failed)\n"
+        "  8   %8 (end not confirmed)\n"
+        "  9   %9 (version query unanswered)\n"
         "  10  the port cannot be opened\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
-        "  14  the module refused a parameter command (配置失败,请重试!)\n"
-        "  64  bad command line\n");
+        "  14  the module refused a parameter command (%10)\n"
+        "  64  bad command line\n")
+        .arg(error(1), error(2), error(3), error(4), error(5), error(6), error(7), error(8), error(9))
+        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"));
 }
 
 }  // namespace command_line

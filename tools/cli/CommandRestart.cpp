@@ -8,6 +8,7 @@
 
 #include "iomodule/ParameterCommand.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 
 int run_restart(const QStringList &arguments)
@@ -15,7 +16,7 @@ int run_restart(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Restarts an adapter."
         "\nExit status 13: the module is not of the kind this command serves."
-        "\nExit status 14: the module refused the command (配置失败,请重试!).");
+        "\nExit status 14: the module refused the command (" + QCoreApplication::translate("AdapterAccess", "配置失败,请重试!") + ").");
     command_line::add_connection_options(parser);
     ConnectionOptions options;
     const int parsed = command_line::parse_options_only(parser, "restart", arguments, options);

@@ -8,6 +8,7 @@
 #include "ProgressDisplay.h"
 #include "firmware/FirmwareUpdate.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QFile>
 
@@ -93,8 +94,9 @@ int run_update(const QStringList &arguments)
     cli_output::print("image model: " + QString::fromLocal8Bit(image_model));
     if (model_told && module_model != image_model) {
         if (!parser.isSet("force")) {
-            cli_output::print_error(QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
-                                                   "--force writes it anyway.")
+            cli_output::print_error(QCoreApplication::translate("CommandUpdate", "当前固件不匹配!")
+                                    + QStringLiteral(" The image is for %1, the module is %2; "
+                                                     "--force writes it anyway.")
                                         .arg(QString::fromLocal8Bit(image_model), QString::fromLocal8Bit(module_model)));
             return exit_status::model_mismatch;
         }

@@ -71,10 +71,10 @@ Item {
 
     function update_handle() {
         if (root.bin_path.length === 0) {
-            set_update_info("固件未选择")
+            set_update_info(qsTr("固件未选择"))
             return
         }
-        updateinfo.text = "更新准备中...."
+        updateinfo.text = qsTr("更新准备中....")
         disable_select()
         root.firmware_select(root.bin_path)
     }
@@ -117,7 +117,7 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "应用程序   "
+            title: qsTr("应用程序   ")
             Rectangle {
                 width: 250
                 height: 2
@@ -129,13 +129,13 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "固件版本："
+            title: qsTr("固件版本：")
             text: root.appinfo[0]
         }
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "引导程序   "
+            title: qsTr("引导程序   ")
             Rectangle {
                 width: 250
                 height: 2
@@ -147,7 +147,7 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "固件版本："
+            title: qsTr("固件版本：")
             text: root.bootinfo[0]
         }
     }
@@ -185,7 +185,7 @@ Item {
         Text {
             id: btn
             anchors.fill: parent
-            text: "更新"
+            text: qsTr("更新")
             color: "#1296db"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -229,7 +229,7 @@ Item {
         Text {
             id: btn_txt
             anchors.fill: parent
-            text: "打开"
+            text: qsTr("打开")
             color: "#1296db"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -289,7 +289,7 @@ Item {
         Text {
             id: selectinfo
             anchors.fill: parent
-            text: root.bin_name.length === 0 ? "" : "固件：" + root.bin_name
+            text: root.bin_name.length === 0 ? "" : qsTr("固件：") + root.bin_name
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -300,8 +300,8 @@ Item {
 
     FileDialog {
         id: filePath
-        title: "选择升级文件"
-        nameFilters: ["BIN文件(*.bin)"]
+        title: qsTr("选择升级文件")
+        nameFilters: [qsTr("BIN文件(*.bin)")]
         folder: root.path_url(root.bin_path)
         onAccepted: root.file_chosen(filePath.fileUrl)
     }
