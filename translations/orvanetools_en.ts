@@ -247,7 +247,7 @@
     </message>
     <message>
         <source>固件版本：</source>
-        <translation>Firmware version:</translation>
+        <translation>Version:</translation>
     </message>
     <message>
         <source>引导程序   </source>
