@@ -18,6 +18,8 @@ window_session_on_xvfb "$@"
 
 screen=
 shoot() { screen="$work/screen.png"; import -window root "$screen"; }
+# The window alone, as AppStream screenshots show it (packaging/screenshots/ are these).
+window_shot() { convert "$screen" -crop "${width}x$height+$x+$y" +repage "$1"; }
 pixel() { convert "$screen" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
 # Width in pixels of the dark text in the grey part of the connect button.
 label_width() {
@@ -46,7 +48,7 @@ program_args=(--lang en)
 window_session_start
 wait_for_connect_button
 english=$(label_width)
-cp "$screen" "$shot_welcome"
+window_shot "$shot_welcome"
 echo "connect label: $chinese pixels in Chinese, $english in English"
 [ "$chinese" -gt 10 ] || fail "no Chinese label on the connect button ($chinese pixels)"
 [ "$english" -gt $((chinese * 3 / 2)) ] || fail "the connect button is not labelled in English ($english against $chinese pixels)"
@@ -66,7 +68,7 @@ for _ in $(seq 40); do
     [ "$(pixel 341 555)" != "srgb(30,30,30)" ] && break
     sleep 0.25
 done
-cp "$screen" "$shot_update"
+window_shot "$shot_update"
 [ "$(pixel 341 555)" != "srgb(30,30,30)" ] || fail "the update page did not open"
 window_session_close "myapplock quit"
 echo "English window test passed; screenshots in $shot_welcome and $shot_update"
