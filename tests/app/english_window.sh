@@ -16,28 +16,17 @@ shot_update=$4
 source "$(dirname "$0")/../common/window_session.sh"
 window_session_on_xvfb "$@"
 
-screen=
-shoot() { screen="$work/screen.png"; import -window root "$screen"; }
-# The window alone, as AppStream screenshots show it (packaging/screenshots/ are these).
-window_shot() { convert "$screen" -crop "${width}x$height+$x+$y" +repage "$1"; }
-pixel() { convert "$screen" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
 # Width in pixels of the dark text in the grey part of the connect button.
 label_width() {
-    convert "$screen" -crop "160x30+$((x + 470))+$((y + 254))" +repage -threshold 50% -negate -trim \
+    convert "$work/screen.png" -crop "160x30+$((x + 470))+$((y + 254))" +repage -threshold 50% -negate -trim \
         -format '%w' info: 2>/dev/null
 }
-wait_for_connect_button() {
-    for _ in $(seq 60); do
-        shoot
-        [ "$(pixel 735 250)" = "srgb(0,113,188)" ] && return
-        sleep 0.25
-    done
-    fail "no connect button: $(pixel 735 250)"
-}
+# The window alone, as AppStream screenshots show it (packaging/screenshots/ are these).
+window_shot() { convert "$work/screen.png" -crop "${width}x$height+$x+$y" +repage "$1"; }
 
 program_args=(--lang zh)
 window_session_start
-wait_for_connect_button
+shoot
 chinese=$(label_width)
 window_session_close "myapplock quit"
 kill "$sim_pid" 2>/dev/null || true
@@ -46,29 +35,22 @@ rm -rf "$work"
 
 program_args=(--lang en)
 window_session_start
-wait_for_connect_button
+shoot
 english=$(label_width)
 window_shot "$shot_welcome"
 echo "connect label: $chinese pixels in Chinese, $english in English"
 [ "$chinese" -gt 10 ] || fail "no Chinese label on the connect button ($chinese pixels)"
 [ "$english" -gt $((chinese * 3 / 2)) ] || fail "the connect button is not labelled in English ($english against $chinese pixels)"
 
-# Connect, wait for the main menu (the disconnect button's frame), open the update page.
+# Connect; the disconnect button's frame (#1E1E1E) marks the main menu; its
+# first function button opens the update page, which covers that frame.
 click 600 270
-for _ in $(seq 60); do
-    sleep 0.25
-    shoot
-    [ "$(pixel 341 555)" = "srgb(30,30,30)" ] && break
-done
-[ "$(pixel 341 555)" = "srgb(30,30,30)" ] || fail "the main menu did not appear"
+wait_for_pixel 60 341 555 "srgb(30,30,30)"
+wait_for_line 30 "$work/out.txt" "app iomodule register"
 click 185 285
-sleep 1
-for _ in $(seq 40); do
-    shoot
-    [ "$(pixel 341 555)" != "srgb(30,30,30)" ] && break
-    sleep 0.25
-done
+menu_covered() { shoot && [ "$(pixel 341 555)" != "srgb(30,30,30)" ]; }
+wait_for 30 "the update page did not open" menu_covered
+# The version lines fill in once the page has read them (V1.0.0 from the simulator).
 window_shot "$shot_update"
-[ "$(pixel 341 555)" != "srgb(30,30,30)" ] || fail "the update page did not open"
 window_session_close "myapplock quit"
 echo "English window test passed; screenshots in $shot_welcome and $shot_update"
