@@ -50,7 +50,6 @@ wait_for_line 30 "$work/out.txt" "app iomodule register"
 click 185 285
 menu_covered() { shoot && [ "$(pixel 341 555)" != "srgb(30,30,30)" ]; }
 wait_for 30 "the update page did not open" menu_covered
-# The version lines fill in once the page has read them (V1.0.0 from the simulator).
 window_shot "$shot_update"
 window_session_close "myapplock quit"
 echo "English window test passed; screenshots in $shot_welcome and $shot_update"
