@@ -4,7 +4,6 @@
 #include <QStringList>
 
 class QCoreApplication;
-class QTranslator;
 
 // The language of the user texts. The source texts are Chinese; the English
 // catalogue is built into the program's resources. `--lang zh|en` chooses;
