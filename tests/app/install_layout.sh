@@ -3,9 +3,10 @@
 # where: the programs with resource/ beside them, the desktop entry pointing at
 # the installed program and naming the theme icon, the icons, the AppStream
 # metadata, the manual pages and the completion.
-#   install_layout.sh BUILD_DIR
+#   install_layout.sh BUILD_DIR MANPAGES   (MANPAGES: ON when the build makes them)
 set -euo pipefail
 build=$1
+manpages=${2:-ON}
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 prefix="/opt/Orvane Tools"
@@ -26,8 +27,10 @@ done
 [ -f "$root/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon named $icon"
 [ -f "$root/share/metainfo/org.orvane.OrvaneTools.metainfo.xml" ] || fail "no AppStream metadata"
 [ -f "$root/share/bash-completion/completions/orvanetools-cli" ] || fail "no bash completion"
-for page in orvanetools orvanetools-cli orvane-modsim; do
-    [ -f "$root/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
-done
+if [ "$manpages" = ON ]; then
+    for page in orvanetools orvanetools-cli orvane-modsim; do
+        [ -f "$root/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
+    done
+fi
 [ ! -e "$root/../../usr/bin/orvanetools" ] || fail "the packages' links were installed"
 echo "install layout ok"
