@@ -34,6 +34,18 @@
         <source>当前固件不匹配!</source>
         <translation>The firmware does not match this module!</translation>
     </message>
+    <message>
+        <source>引导程序</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>（引导程序）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在验证新固件...</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CommandCalibrate</name>
@@ -121,6 +133,13 @@
     <message>
         <source>当前固件不匹配!</source>
         <translation>The firmware does not match this module!</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareRunCheck</name>
+    <message>
+        <source>新固件未运行!</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -272,6 +291,14 @@
     <message>
         <source>BIN文件(*.bin)</source>
         <translation>BIN files (*.bin)</translation>
+    </message>
+    <message>
+        <source>（型号：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>）</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "items/VxLiftUiPort.h"
 #include "link/VxPtl.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaEnum>
 #include <QMutexLocker>
@@ -17,6 +18,9 @@ int g_engine_answer_timeout_ms = 0;
 // A stopped engine thread normally ends within microseconds; this bounds the
 // wait so that a link never leaves a worker thread running behind it.
 constexpr unsigned long engine_stop_wait_ms = 5000;
+// The last frames written before the port closes get this long to reach
+// the line.
+constexpr int flush_before_close_ms = 100;
 }  // namespace
 
 void VxLiftInfo::set_start_delay_ms(int ms)
@@ -53,6 +57,8 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
 VxLiftInfo::~VxLiftInfo()
 {
     // Closing must not report itself as a port error any more.
+    disconnect(&m_serial, nullptr, this, nullptr);
+    flush_pending_writes();
     close_broken_port();
     stop_engine();
     Q_EMIT vxptl_quit();
@@ -180,6 +186,7 @@ void VxLiftInfo::app_iomodule_register()
     connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
     connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
     connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
+    connect(m_engine, &VxPtl::show_firmware_finished, module, &AppIoModule::on_firmware_finished);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
     connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
 }
@@ -195,6 +202,20 @@ void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)
     // event loop; stop polling it until the link is released.
     if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
         QMetaObject::invokeMethod(this, &VxLiftInfo::close_broken_port, Qt::QueuedConnection);
+}
+
+// Frames handed to the port are written by the event loop; one written just
+// before the link is released (the last query to a silent module) would
+// otherwise die in the port's buffer. The wait is bounded.
+void VxLiftInfo::flush_pending_writes()
+{
+    if (!m_serial.isOpen())
+        return;
+    QDeadlineTimer deadline(flush_before_close_ms);
+    while (m_serial.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!m_serial.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
 }
 
 void VxLiftInfo::close_broken_port()

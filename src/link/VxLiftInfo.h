@@ -57,6 +57,7 @@ public Q_SLOTS:
 private:
     void open_port();
     void close_broken_port();
+    void flush_pending_writes();
     void create_engine();
     void connect_engine();
     void stop_engine();

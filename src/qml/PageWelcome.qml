@@ -8,6 +8,10 @@ Item {
     objectName: "ui_pagewelcome"
     anchors.fill: parent
 
+    // Set by the display adapter when the module has answered its identity
+    // query; without it the main menu is not shown.
+    property bool module_answered: false
+
     signal ui_dev_connect(string name)
     signal ui_enter_mainpage()
     signal selfDelete()
@@ -19,13 +23,14 @@ Item {
         ui_connect.visible = false
         ui_com.enabled = false
         ui_error.txt = ""
+        root.module_answered = false
         root.ui_dev_connect(ui_com.comname)
     }
 
     function run_finished() {
         ui_connect.visible = true
         ui_com.enabled = true
-        if (ui_error.txt === "") {
+        if (ui_error.txt === "" && root.module_answered) {
             root.visible = false
             root.ui_enter_mainpage()
         }

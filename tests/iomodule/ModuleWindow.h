@@ -73,12 +73,12 @@ public:
 
     // Starts the simulator, connects through a link and waits for the module
     // application.
-    bool connect_module(int timeout_ms = 10000)
+    bool connect_module(int timeout_ms = 10000, int answer_timeout_ms = 500)
     {
         if (!root || !menu || !sim.start())
             return false;
         VxLiftInfo::set_start_delay_ms(10);
-        VxLiftInfo::set_engine_answer_timeout_ms(500);
+        VxLiftInfo::set_engine_answer_timeout_ms(answer_timeout_ms);
         link = new VxLiftInfo(sim.device(), root);
         QElapsedTimer clock;
         clock.start();

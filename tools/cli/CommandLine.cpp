@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "link/VxPtl.h"
 
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 
 #include <QCoreApplication>
@@ -108,9 +109,11 @@ QString exit_status_help()
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
         "  14  the module refused a parameter command (%10)\n"
+        "  15  %11 (after an update the module did not come back running the image\n"
+        "      within 15 s)\n"
         "  64  bad command line\n")
         .arg(error(1), error(2), error(3), error(4), error(5), error(6), error(7), error(8), error(9))
-        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"));
+        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
 }
 
 }  // namespace command_line

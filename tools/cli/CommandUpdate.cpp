@@ -44,6 +44,29 @@ int report_update(const ModuleConnection &module, const ModuleConnection::Update
         cli_output::print_error(FirmwareUpdate::error_text(quint8(result.error_code)));
         return result.error_code;
     }
+    return exit_status::success;
+}
+
+// The run has only written the image; the update is complete once the
+// module, asked after its reboot, runs it (FirmwareRunCheck).
+int confirm_new_firmware(ModuleConnection &module, const QString &image_path)
+{
+    FirmwareRunCheck check;
+    if (!check.load_image(image_path)) {
+        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + image_path);
+        return FirmwareUpdate::error_image_unreadable;
+    }
+    cli_output::print("image written, waiting for the module to run it");
+    const bool runs = module.wait_for_new_firmware(check);
+    module.close();
+    if (module.port_failed()) {
+        cli_output::print_error(module.error_text());
+        return exit_status::port_failed;
+    }
+    if (!runs) {
+        cli_output::print_error(FirmwareRunCheck::failure_text());
+        return exit_status::firmware_not_running;
+    }
     cli_output::print("update finished");
     return exit_status::success;
 }
@@ -107,5 +130,8 @@ int run_update(const QStringList &arguments)
     const ModuleConnection::UpdateResult result =
         module.run_update(image_path, [&progress](int percent) { progress.show(percent); });
     progress.finish();
-    return report_update(module, result);
+    const int reported = report_update(module, result);
+    if (reported != exit_status::success)
+        return reported;
+    return confirm_new_firmware(module, image_path);
 }

@@ -130,10 +130,32 @@ ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image
     disconnect(progress);
     // Progress values still on their way are shown now, before the outcome.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    // The engine would pause before dispatching again; nothing more is
-    // asked of it, so it is told to stop right away.
-    m_session.stop();
+    // After a failure nothing more is asked of the engine, so it is told to
+    // stop right away; after a success the module is asked for its version.
+    if (m_update.error_code != 0 || m_port_failed)
+        m_session.stop();
     return m_update;
+}
+
+bool ModuleConnection::wait_for_new_firmware(FirmwareRunCheck &check)
+{
+    check.start();
+    m_info_answers.clear();
+    while (check.verdict() == FirmwareRunCheck::Waiting && !m_port_failed) {
+        m_session.engine()->send_query_info_data(QByteArray(1, '\0'));
+        // The engine holds answers back for a while after the run; every
+        // answer that comes is judged, the oldest first.
+        const int wait_ms = qMax(0, qMin(m_answer_timeout_ms, check.remaining_ms()));
+        if (!wait_until([this] { return !m_info_answers.isEmpty(); }, wait_ms))
+            continue;
+        while (!m_info_answers.isEmpty()) {
+            if (check.take_answer(m_info_answers.takeFirst()) == FirmwareRunCheck::Running)
+                return true;
+        }
+        const int pause_ms = qMax(0, qMin(version_poll_ms, check.remaining_ms()));
+        wait_until([] { return false; }, pause_ms);
+    }
+    return check.verdict() == FirmwareRunCheck::Running;
 }
 
 void ModuleConnection::close()

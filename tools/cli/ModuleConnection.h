@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FirmwareRunCheck.h"
 #include "link/PortSession.h"
 
 #include <QByteArray>
@@ -19,6 +20,9 @@ class ModuleConnection : public QObject
 
 public:
     static constexpr int max_unanswered_waits = 10;
+    // Pause between two version queries of a module that answers, but not
+    // yet with the new firmware (it may be rebooting).
+    static constexpr int version_poll_ms = 500;
 
     // Outcome of an update run.
     struct UpdateResult
@@ -41,8 +45,13 @@ public:
     bool query_model(QByteArray &model);
 
     // Runs the engine's update procedure with `image_path` (forced, as the
-    // window program does) and stops the engine as soon as it ends.
+    // window program does). A failed run stops the engine at once; after a
+    // finished one it keeps running for wait_for_new_firmware.
     UpdateResult run_update(const QString &image_path, const std::function<void(int)> &on_progress);
+
+    // Asks the module for its version after an update until `check` is
+    // settled: true when the module runs the image within the check's limit.
+    bool wait_for_new_firmware(FirmwareRunCheck &check);
 
     void close();
 

@@ -86,6 +86,8 @@ Item {
             title: qsTr("IO总数量：")
             text: root.status_text(3)
         }
+        // The slot lists below may be long (32 slots): their values get the
+        // width up to the refresh button and wrap onto a second line.
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
@@ -93,14 +95,20 @@ Item {
             text: root.status_text(4)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            objectName: "slots_5"
+            Layout.preferredWidth: 520
             Layout.preferredHeight: 26
+            titleWidth: 200
+            wrap: true
             title: qsTr("IO离线卡槽：")
             text: root.status_text(5)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            objectName: "slots_6"
+            Layout.preferredWidth: 520
             Layout.preferredHeight: 26
+            titleWidth: 200
+            wrap: true
             title: qsTr("IO配置异常卡槽：")
             text: root.status_text(6)
         }

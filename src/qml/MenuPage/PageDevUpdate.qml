@@ -14,6 +14,9 @@ Item {
 
     property string bin_path: ""
     property string bin_name: ""
+    // The image's model, named beside the file when the module could not
+    // tell its own (held in its boot loader).
+    property string bin_model: ""
     property var appinfo: ["", "", ""]
     property var bootinfo: ["", "", ""]
 
@@ -56,9 +59,13 @@ Item {
         return "file:///" + path
     }
 
+    // A new choice starts afresh: no earlier result or reminder stays beside
+    // the new file name.
     function file_chosen(url) {
         root.bin_path = local_path(url)
         root.bin_name = root.bin_path.substring(root.bin_path.lastIndexOf("/") + 1)
+        root.bin_model = ""
+        updateinfo.text = ""
         console.log(root.bin_path)
         console.log(root.bin_name)
     }
@@ -289,7 +296,8 @@ Item {
         Text {
             id: selectinfo
             anchors.fill: parent
-            text: root.bin_name.length === 0 ? "" : qsTr("固件：") + root.bin_name
+            text: root.bin_name.length === 0 ? ""
+                  : qsTr("固件：") + root.bin_name + (root.bin_model.length === 0 ? "" : qsTr("（型号：") + root.bin_model + qsTr("）"))
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

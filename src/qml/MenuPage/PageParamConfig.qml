@@ -22,6 +22,8 @@ Item {
     signal selfDelete()
     signal page_return()
     signal ui_param_cfg(int type)
+    // The wait for a command's result has ended without one.
+    signal param_cfg_timeout()
 
     onSelfDelete: root.destroy()
     onParamlistChanged: param_init()
@@ -118,8 +120,10 @@ Item {
         }
         root.dotcnt += 1
         root.dotwait += 1
-        if (root.dotwait > 100)
+        if (root.dotwait > 100) {
             ui_show_param_result(qsTr("配置超时,请重试!"))
+            root.param_cfg_timeout()
+        }
     }
 
     function ui_show_param_result(txt) {
