@@ -36,15 +36,15 @@
     </message>
     <message>
         <source>引导程序</source>
-        <translation type="unfinished"></translation>
+        <translation>Boot loader</translation>
     </message>
     <message>
         <source>（引导程序）</source>
-        <translation type="unfinished"></translation>
+        <translation> (boot loader)</translation>
     </message>
     <message>
         <source>正在验证新固件...</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifying the new firmware...</translation>
     </message>
 </context>
 <context>
@@ -139,7 +139,7 @@
     <name>FirmwareRunCheck</name>
     <message>
         <source>新固件未运行!</source>
-        <translation type="unfinished"></translation>
+        <translation>The new firmware is not running!</translation>
     </message>
 </context>
 <context>
@@ -294,11 +294,11 @@
     </message>
     <message>
         <source>（型号：</source>
-        <translation type="unfinished"></translation>
+        <translation> (model: </translation>
     </message>
     <message>
         <source>）</source>
-        <translation type="unfinished"></translation>
+        <translation>)</translation>
     </message>
 </context>
 <context>
