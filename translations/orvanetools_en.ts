@@ -136,6 +136,17 @@
     </message>
 </context>
 <context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>固件不存在!</source>
+        <translation>Firmware file does not exist!</translation>
+    </message>
+    <message>
+        <source>固件打开异常!</source>
+        <translation>Firmware file cannot be opened!</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareRunCheck</name>
     <message>
         <source>新固件未运行!</source>
@@ -179,17 +190,6 @@
     <message>
         <source>版本查询未响应</source>
         <translation>Version query unanswered</translation>
-    </message>
-</context>
-<context>
-    <name>ImageModel</name>
-    <message>
-        <source>固件不存在!</source>
-        <translation>Firmware file does not exist!</translation>
-    </message>
-    <message>
-        <source>固件打开异常!</source>
-        <translation>Firmware file cannot be opened!</translation>
     </message>
 </context>
 <context>
@@ -327,30 +327,6 @@
 <context>
     <name>PageParamConfig</name>
     <message>
-        <source>基地址非法!</source>
-        <translation> base address invalid!</translation>
-    </message>
-    <message>
-        <source>基地址溢出</source>
-        <translation> base address out of range</translation>
-    </message>
-    <message>
-        <source>数值溢出</source>
-        <translation>Value out of range</translation>
-    </message>
-    <message>
-        <source>IP地址非法!</source>
-        <translation>Invalid IP address!</translation>
-    </message>
-    <message>
-        <source>子网掩码非法!</source>
-        <translation>Invalid subnet mask!</translation>
-    </message>
-    <message>
-        <source>网关非法!</source>
-        <translation>Invalid gateway!</translation>
-    </message>
-    <message>
         <source>恢复中</source>
         <translation>Restoring</translation>
     </message>
@@ -483,6 +459,10 @@
         <source>通讯口异常!</source>
         <translation>Serial port error!</translation>
     </message>
+    <message>
+        <source>%1 serial port open faild:%2</source>
+        <translation>%1 serial port open faild:%2</translation>
+    </message>
 </context>
 <context>
     <name>StatusRecord</name>
@@ -504,10 +484,6 @@
     <message>
         <source>通讯口打开异常!</source>
         <translation>Serial port cannot be opened!</translation>
-    </message>
-    <message>
-        <source>通讯口异常!</source>
-        <translation>Serial port error!</translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,9 @@
 #include "firmware/FirmwareRunCheck.h"
 
+#include "firmware/FirmwareImage.h"
+
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 
 namespace {
 int g_limit_ms = FirmwareRunCheck::default_limit_ms;
@@ -30,10 +31,10 @@ FirmwareRunCheck::FirmwareRunCheck(const VersionBlock &image_block)
 
 bool FirmwareRunCheck::load_image(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(VersionBlock::image_offset))
+    const FirmwareImage image = FirmwareImage::read(path);
+    if (image.status() != FirmwareImage::Read)
         return false;
-    m_image_block = VersionBlock(file.read(VersionBlock::size));
+    m_image_block = image.version_block();
     return true;
 }
 

@@ -1,8 +1,9 @@
 #include "iomodule/AppIoModule.h"
 
+#include "firmware/FirmwareImage.h"
 #include "firmware/VersionBlock.h"
-#include "iomodule/ImageModel.h"
 #include "iomodule/PageCalibration.h"
+#include "iomodule/PageRules.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/SyncPayloads.h"
 #include "items/ItemText.h"
@@ -11,7 +12,6 @@
 #include <QJSValue>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 constexpr int identification_step = 0;
@@ -493,16 +493,17 @@ void AppIoModule::end_verification(bool runs)
 
 bool AppIoModule::check_bin_illegal(QString path)
 {
-    const ImageModel image = ImageModel::read(path);
-    if (image.status() != ImageModel::Read) {
+    const FirmwareImage image = FirmwareImage::read(path);
+    if (image.status() != FirmwareImage::Read) {
         show_update_info(image.problem_text());
         return false;
     }
-    const QString image_model = tr(model_prefix) + image.name();
-    qDebug() << QString::fromUtf8(model_prefix) + image.name();
-    if (accepts_without_model(image.name()))
+    const QString image_name = QString::fromLocal8Bit(image.model_name());
+    const QString image_model = tr(model_prefix) + image_name;
+    qDebug() << QString::fromUtf8(model_prefix) + image_name;
+    if (accepts_without_model(image_name))
         return true;
-    if (!m_model.isEmpty() ? image.name() == m_model : image_model == module_type_text())
+    if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
         return true;
     show_update_info(tr("当前固件不匹配!"));
     return false;
@@ -523,7 +524,7 @@ bool AppIoModule::accepts_without_model(const QString &image_model)
 void AppIoModule::on_firmware_update_start(QString path)
 {
     qDebug() << path;
-    const QString file = local_path(path);
+    const QString file = PageRules::local_path(path);
     if (!check_bin_illegal(file)) {
         unlock_update_page();
         return;
@@ -533,12 +534,6 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
     begin_update(file);
-}
-
-QString AppIoModule::local_path(const QString &path_or_url)
-{
-    const QUrl url(path_or_url);
-    return url.isLocalFile() ? url.toLocalFile() : path_or_url;
 }
 
 // ---------------------------------------------------------------- helpers

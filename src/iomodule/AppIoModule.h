@@ -102,7 +102,6 @@ private:
 
     QString module_type_text() const;
     void call_main_menu(const char *function, const QVariant &argument = QVariant());
-    static QString local_path(const QString &path_or_url);
 
     QPointer<QObject> m_module_type;
     QPointer<QObject> m_main_menu;

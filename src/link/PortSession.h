@@ -3,21 +3,19 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
-#include <memory>
-
 class VxPtl;
 
-// Joins a serial port and a protocol engine without any user interface:
-// opens the port at 115200 8N1, feeds received bytes to the engine, writes
-// the engine's frames, and stops the engine's thread cleanly. A port error
-// while open (a pulled adapter, a closed far end) ends the session and is
-// reported once through port_failed.
-// Frames are written by the thread that sends them, under a write lock: the
-// update's worker puts its next packet on the line itself rather than waking
-// the event loop for every packet of a transfer.
+// One serial port joined to one protocol engine, without any user interface;
+// the window's link and the command line both reach the module through it.
+// Opens the port at 115200 8N1, creates the engine, feeds received bytes to
+// it, writes its frames, and stops its thread cleanly. A port error while
+// open (a pulled adapter, a closed far end) ends the session: the engine is
+// told to quit, the port is closed and the failure is reported once through
+// port_failed with the user's text.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -25,7 +23,20 @@ class PortSession : public QObject
 public:
     static constexpr qint32 baud_rate = 115200;
 
+    // Which thread puts a frame of the engine on the line.
+    enum class FrameWrites {
+        // The thread that sends it, under the write lock: the update's worker
+        // puts its next packet on the line itself rather than waking the
+        // event loop for every packet of a transfer. Where the system offers
+        // no direct writes, the port's thread does (queued).
+        sending_thread,
+        // The owner connects the engine's frames itself and calls
+        // write_frame in the port's thread (the window's link does).
+        port_thread,
+    };
+
     explicit PortSession(const QString &port_name, QObject *parent = nullptr);
+    PortSession(const QString &port_name, FrameWrites writes, QObject *parent = nullptr);
     ~PortSession() override;
 
     // Opens the port and creates the engine (its thread not yet started).
@@ -36,7 +47,18 @@ public:
     // Tells the engine to quit, waits for its thread and closes the port.
     void stop();
 
-    VxPtl *engine() const { return m_engine.get(); }
+    // Writes one frame under the write lock.
+    void write_frame(const QByteArray &frame);
+    // Hands everything the port has read to the engine.
+    void on_ready_read();
+    // What a port error while open does: see the class comment. No error and
+    // the timeouts of blocking calls are no fault of the line.
+    void on_port_error(QSerialPort::SerialPortError error);
+
+    // The user's text for a port that failed while in use.
+    static QString port_error_text(const QString &error_string);
+
+    VxPtl *engine() const;
     bool is_open() const { return m_port.isOpen(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
@@ -44,21 +66,21 @@ public:
 signals:
     void port_failed(QString message);
 
-private slots:
-    void on_ready_read();
-    void on_port_error(QSerialPort::SerialPortError error);
-
 private:
     void apply_port_settings();
-    // Called directly in the sending thread (the worker or the event loop's).
-    void write_frame(const QByteArray &frame);
+    void connect_engine_frames();
+    void flush_pending_writes();
     void close_port();
+    void release_engine();
 
     QString m_port_name;
+    FrameWrites m_writes = FrameWrites::sending_thread;
     QSerialPort m_port;
-    std::unique_ptr<VxPtl> m_engine;
+    // Owned; handed over to its own finished signal when its thread does not
+    // end within the stop wait, so no thread loses its object under it.
+    QPointer<VxPtl> m_engine;
     QString m_error_text;
     bool m_failed = false;
-    QMutex m_write_lock;   // one frame on the line at a time
-    int m_line_fd = -1;    // the open port's descriptor, -1 once closed
+    QMutex m_write_lock;  // one frame on the line at a time
+    qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
 };

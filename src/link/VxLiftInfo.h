@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
 #include "items/VxLiftUiPort.h"
+#include "link/PortSession.h"
 #include "link/VxPtl.h"
 
-// One connection to one module over one serial port (115200 8N1). Opens the
-// port, creates the protocol engine and the display adapter, starts the
-// engine's thread one second later, turns port and firmware errors into user
-// texts, and creates the module application once the module has answered.
+// One connection to one module over one serial port (115200 8N1), for the
+// window. The port and the engine are a PortSession, the same as on the
+// command line; the link adds the window's duties: the display adapter, the
+// one-second start delay, firmware error texts, queued writes from the GUI
+// thread and the module application once the module has answered.
 // Destroying the link closes the port and stops the engine.
 class VxLiftInfo : public QObject
 {
@@ -34,7 +35,7 @@ public:
 
     QString port_name() const { return m_port_name; }
     VxPtl *engine() const { return m_engine; }
-    bool is_port_open() const { return m_serial.isOpen(); }
+    bool is_port_open() const { return m_session.is_open(); }
 
 Q_SIGNALS:
     void vxptl_finished();
@@ -56,16 +57,13 @@ public Q_SLOTS:
 
 private:
     void open_port();
-    void close_broken_port();
-    void flush_pending_writes();
     void create_engine();
     void connect_engine();
     void stop_engine();
 
     QString m_port_name;
-    QPointer<VxPtl> m_engine;
+    QPointer<VxPtl> m_engine;  // the session's; null when the port did not open
     QPointer<VxLiftUiPort> m_ui_port;
-    QSerialPort m_serial;
-    QMutex m_write_lock;
+    PortSession m_session;
     bool m_app_registered = false;
 };

@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import "theme"
 
 // A titled value row: the caption right-aligned in the left half, the value
 // left-aligned in the right half, each drawn as large as its half allows.
@@ -26,7 +27,7 @@ Item {
         Text {
             anchors.fill: parent
             text: root.title
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1
@@ -46,7 +47,7 @@ Item {
             anchors.fill: parent
             text: root.text
             color: root.txtcol
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1
@@ -62,7 +63,7 @@ Item {
             id: oneLine
             visible: false
             text: root.text
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pixelSize: root.wrapMaximumPixelSize
         }
 
@@ -74,7 +75,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: root.txtcol
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pixelSize: Math.max(root.wrapMinimumPixelSize,
                                      Math.min(root.wrapMaximumPixelSize,
                                               Math.floor(root.wrapMaximumPixelSize * 1.8 * width

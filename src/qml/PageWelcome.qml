@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
+import "theme"
 
 // First page: product slide show, port picker, connect button, status line
 // and the ripple gauge that runs while a connection is being made.
@@ -131,7 +132,7 @@ Item {
         anchors.leftMargin: 20
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        font.family: "微软雅黑"
+        font.family: Theme.font_family
         font.pixelSize: 16
         text: "ver" + Qt.application.version
     }

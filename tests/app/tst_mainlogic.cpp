@@ -4,6 +4,7 @@
 #include "app/MainLogic.h"
 #include "app/SerialComDiscovery.h"
 #include "items/ItemWaterRipple.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 #include "link/VxLiftInfo.h"
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
 void TestMainLogic::initTestCase()
 {
     register_usr_items();
+    PageRules::register_type();
     VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
 }
 

@@ -7,6 +7,7 @@
 #include "ModSim.h"
 
 #include "iomodule/AppIoModule.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 #include "link/VxLiftInfo.h"
 #include "link/VxPtl.h"
@@ -51,7 +52,7 @@ public:
     explicit ModuleWindow(const QStringList &sim_args, QObject *parent = nullptr)
         : QObject(parent), sim(sim_args)
     {
-        static const bool registered = (register_usr_items(), true);
+        static const bool registered = (register_usr_items(), PageRules::register_type(), true);
         Q_UNUSED(registered)
         m_view.rootContext()->setContextProperty(QStringLiteral("appwin"), &m_view);
         m_view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));

@@ -4,6 +4,7 @@
 #include "iomodule/PageCalibration.h"
 #include "iomodule/ParameterCommand.h"
 #include "items/ItemText.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <QSignalSpy>
@@ -685,6 +686,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     register_usr_items();
+    PageRules::register_type();
     int status = 0;
     {
         TestAppIoModule test;

@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <OrvaneVersion.h>
@@ -46,6 +47,7 @@ void QmlTestSetup::applicationAvailable()
     // The file dialog keeps its settings; keep them out of the user's files.
     QStandardPaths::setTestModeEnabled(true);
     register_usr_items();
+    PageRules::register_type();
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
 

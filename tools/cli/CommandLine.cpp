@@ -2,10 +2,9 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
-#include "link/VxPtl.h"
-
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
+#include "link/VxPtl.h"
 
 #include <QCoreApplication>
 
@@ -90,30 +89,24 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
 
 QString exit_status_help()
 {
-    // The firmware error texts come from the update procedure, in the language shown.
-    const auto error = [](int code) { return FirmwareUpdate::error_text(quint8(code)); };
-    return QStringLiteral(
-        "Exit status:\n"
-        "  0   success\n"
-        "  1   %1 (the module did not give its identity)\n"
-        "  2   %2 (image file missing)\n"
-        "  3   %3 (image file cannot be opened)\n"
-        "  4   %4 (not an application image)\n"
-        "  5   %5 (boot-in not confirmed)\n"
-        "  6   %6 (start not confirmed)\n"
-        "  7   %7 (packet transfer failed)\n"
-        "  8   %8 (end not confirmed)\n"
-        "  9   %9 (version query unanswered)\n"
+    QString help = QStringLiteral("Exit status:\n  0   success\n");
+    // The update's error codes keep their numbers; their texts come from the
+    // update procedure, in the language shown.
+    for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
+        help += QStringLiteral("  %1%2 (%3)\n")
+                    .arg(code, -4)
+                    .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
+    help += QStringLiteral(
         "  10  the port cannot be opened\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
-        "  14  the module refused a parameter command (%10)\n"
-        "  15  %11 (after an update the module did not come back running the image\n"
+        "  14  the module refused a parameter command (%1)\n"
+        "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
         "  64  bad command line\n")
-        .arg(error(1), error(2), error(3), error(4), error(5), error(6), error(7), error(8), error(9))
         .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
+    return help;
 }
 
 }  // namespace command_line

@@ -6,11 +6,11 @@
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "ProgressDisplay.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace {
 
@@ -18,19 +18,13 @@ namespace {
 // refused before the port is touched.
 int check_image(const QString &path, QByteArray &model)
 {
-    const quint8 error = FirmwareUpdate::check_image_file(path);
+    const FirmwareImage image = FirmwareImage::read(path);
+    const quint8 error = FirmwareUpdate::check_image(image);
     if (error != FirmwareUpdate::no_error) {
         cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
         return error;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + path);
-        return FirmwareUpdate::error_image_unreadable;
-    }
-    file.seek(FirmwareUpdate::model_name_offset);
-    model = FirmwareUpdate::image_model_name(QByteArray(FirmwareUpdate::model_name_offset, '\0') +
-                                             file.read(FirmwareUpdate::model_name_length));
+    model = image.model_name();
     return exit_status::success;
 }
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import QtQuick.Dialogs 1.3
 import QtQuick.Controls 2.5
 import "../"
+import "../theme"
 
 // Device status page: shows the adapter's running status written by the
 // application and asks it for fresh values.
@@ -119,7 +120,7 @@ Item {
         width: 130
         height: 60
         color: "transparent"
-        border.color: "#1296db"
+        border.color: Theme.accent
         border.width: 2
         radius: 10
         anchors.verticalCenter: parent.verticalCenter
@@ -130,23 +131,23 @@ Item {
             id: btn
             anchors.fill: parent
             text: qsTr("刷新")
-            color: "#1296db"
+            color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_large
         }
 
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
             onEntered: {
-                select.color = "#1296db"
+                select.color = Theme.accent
                 btn.color = "white"
             }
             onExited: {
                 select.color = "transparent"
-                btn.color = "#1296db"
+                btn.color = Theme.accent
             }
             onClicked: root.dev_status_refresh()
         }

@@ -1,5 +1,6 @@
 #include "ModSim.h"
 #include "TestImage.h"
+#include "firmware/FirmwareUpdate.h"
 
 #include <OrvaneVersion.h>
 
@@ -95,6 +96,17 @@ private Q_SLOTS:
         const CliRun run = run_cli({option});
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
+    }
+
+    // The exit statuses 1 to 9 are the update's error codes, each with its text.
+    void help_lists_every_update_error()
+    {
+        const CliRun run = run_cli({"--help"});
+        for (quint8 code = 1; code <= 9; ++code) {
+            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(FirmwareUpdate::error_text(code));
+            QVERIFY2(run.out.contains(line), qPrintable(line));
+        }
+        QVERIFY(run.out.contains("  2   BIN文件大小异常 (image file missing)"));
     }
 
     void bad_command_line_data()
