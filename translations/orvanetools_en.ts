@@ -46,6 +46,10 @@
         <source>正在验证新固件...</source>
         <translation>Verifying the new firmware...</translation>
     </message>
+    <message>
+        <source>校准完成!</source>
+        <translation>Calibration finished!</translation>
+    </message>
 </context>
 <context>
     <name>CommandCalibrate</name>
@@ -126,13 +130,6 @@
     <message>
         <source>端口号</source>
         <translation>Port</translation>
-    </message>
-</context>
-<context>
-    <name>CommandUpdate</name>
-    <message>
-        <source>当前固件不匹配!</source>
-        <translation>The firmware does not match this module!</translation>
     </message>
 </context>
 <context>
@@ -462,6 +459,28 @@
     <message>
         <source>%1 serial port open faild:%2</source>
         <translation>%1 serial port open faild:%2</translation>
+    </message>
+</context>
+<context>
+    <name>PortUpdate</name>
+    <message>
+        <source>当前固件不匹配!</source>
+        <translation>The firmware does not match this module!</translation>
+    </message>
+</context>
+<context>
+    <name>ResultTable</name>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>通讯口异常!</source>
+        <translation>Serial port error!</translation>
+    </message>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
     </message>
 </context>
 <context>

@@ -73,6 +73,9 @@ QByteArray FirmwareUpdate::query_identity()
             m_engine->report_identity(text);
             return identity;
         }
+        // A wait cut short by the engine's quit asks nothing more.
+        if (!running())
+            break;
         qDebug() << "query device mac";
         m_engine->msg_push(request);
     }

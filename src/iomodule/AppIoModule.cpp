@@ -1,6 +1,7 @@
 #include "iomodule/AppIoModule.h"
 
 #include "firmware/FirmwareImage.h"
+#include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/PageRules.h"
@@ -10,6 +11,7 @@
 
 #include <QDebug>
 #include <QJSValue>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -235,8 +237,9 @@ void AppIoModule::handle_status_chunk(const QByteArray &dat)
 void AppIoModule::handle_parameter_result(const QByteArray &dat)
 {
     m_config_pending = false;
-    const QString result = ParameterCommand::is_success(dat) ? tr("成功")
-                                                             : tr("配置失败,请重试!");
+    const bool success = ParameterCommand::is_success(dat);
+    const QString result = success ? tr("成功") : tr("配置失败,请重试!");
+    log_parameter_result(success, result);
     if (m_page)
         QMetaObject::invokeMethod(m_page, "ui_show_param_result", Q_ARG(QVariant, result));
     // Read everything again, also when a sequence was under way: part of its
@@ -276,6 +279,7 @@ void AppIoModule::handle_application_info(const QByteArray &dat)
     note_boot_loader(boot_loader);
     if (!boot_loader)
         m_app_info += SyncPayloads::info_text(dat);
+    m_app_block = dat;
     ++m_step;
 }
 
@@ -365,6 +369,9 @@ void AppIoModule::setup_calibration_page()
     connect(calibration, &PageCalibration::pc_data_out, this, &AppIoModule::app_data_out);
     connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));
     connect(this, &AppIoModule::app_data_in, calibration, &PageCalibration::mcu_data_in);
+    connect(calibration, &PageCalibration::calibration_ended, this, [this] {
+        log_service(QStringLiteral("calibrate"), QJsonValue(), QJsonValue(), 0, tr("校准完成!"));
+    });
 }
 
 void AppIoModule::show_update_info(const QString &text)
@@ -396,6 +403,9 @@ void AppIoModule::on_ui_param_cfg(int type)
         }
     }
     m_config_pending = true;
+    m_pending_type = type;
+    m_pending_before = ServiceLog::parameter_values(m_status.record().parameter_texts());
+    m_pending_after = type == ParameterCommand::Save ? QJsonValue(ServiceLog::parameter_values(parameters)) : QJsonValue();
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 
@@ -482,6 +492,7 @@ void AppIoModule::end_verification(bool runs)
 {
     m_verifying = false;
     m_verify_timer->stop();
+    log_verification(runs);
     if (runs) {
         show_update_info(QStringLiteral("success"));
         return;
@@ -533,7 +544,67 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
+    m_update_to_log = true;
+    m_update_before = QJsonObject{{"version", VersionBlock(m_app_block).summary()}};
+    VersionBlock image_block;
+    FirmwareUpdate::check_image_file(file, &image_block);
+    m_update_after = QJsonObject{{"version", image_block.summary()}};
     begin_update(file);
+}
+
+void AppIoModule::on_firmware_outcome(uchar err)
+{
+    // A finished run is judged by the verification that follows it.
+    if (!m_update_to_log || err == FirmwareUpdate::no_error)
+        return;
+    m_update_to_log = false;
+    log_service(QStringLiteral("update"), m_update_before, QJsonValue(), err, FirmwareUpdate::error_text(err));
+}
+
+// ---------------------------------------------------------------- service log
+
+void AppIoModule::set_service_log(const QString &port, const QString &identity, const QString &path)
+{
+    m_port = port;
+    m_identity = identity;
+    m_service_log = std::make_unique<ServiceLog>(path);
+}
+
+void AppIoModule::log_verification(bool runs)
+{
+    if (!m_update_to_log)
+        return;
+    m_update_to_log = false;
+    static const int not_running = 15;  // the command line's status for it
+    if (runs)
+        log_service(QStringLiteral("update"), m_update_before, m_update_after, 0, QStringLiteral("success"));
+    else
+        log_service(QStringLiteral("update"), m_update_before, QJsonValue(), not_running,
+                    FirmwareRunCheck::failure_text());
+}
+
+void AppIoModule::log_parameter_result(bool success, const QString &text)
+{
+    static const int refused = 14;  // the command line's status for a refused command
+    const QString action = m_pending_type == ParameterCommand::Save      ? QStringLiteral("config set")
+                           : m_pending_type == ParameterCommand::Restore ? QStringLiteral("config restore")
+                                                                         : QStringLiteral("restart");
+    log_service(action, m_pending_before, success ? m_pending_after : QJsonValue(), success ? 0 : refused, text);
+}
+
+void AppIoModule::log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,
+                              const QString &text)
+{
+    ServiceLogEntry entry;
+    entry.port = m_port;
+    entry.identity = m_identity;
+    entry.model = module_type_text().mid(tr(model_prefix).size());
+    entry.action = action;
+    entry.before = before;
+    entry.after = after;
+    entry.result = result;
+    entry.result_text = text;
+    m_service_log->append(entry);
 }
 
 // ---------------------------------------------------------------- helpers

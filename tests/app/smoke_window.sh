@@ -25,6 +25,7 @@ chmod 700 "$work/runtime"
 cp "$program" "$work/program/$name"
 cp -r "$(dirname "$program")/resource" "$work/program/resource"
 export XDG_RUNTIME_DIR="$work/runtime"
+export XDG_STATE_HOME="$work/state"  # the service log stays in the test's directory
 export QT_QPA_PLATFORM=xcb
 export QT_QUICK_BACKEND=software
 lock="$XDG_RUNTIME_DIR/$name.lock"

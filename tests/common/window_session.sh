@@ -46,6 +46,7 @@ window_session_start() {
     cp "$program" "$work/program/$name"
     if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
     export XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_STATE_HOME="$work/state"  # the service log stays in the test's directory
     export QT_QPA_PLATFORM=xcb
     export QT_QUICK_BACKEND=software
 

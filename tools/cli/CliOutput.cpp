@@ -9,6 +9,7 @@
 namespace {
 
 bool debug_lines_shown = false;
+thread_local QString line_prefix;
 
 void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -20,7 +21,8 @@ void message_handler(QtMsgType type, const QMessageLogContext &, const QString &
 
 void write_line(std::FILE *stream, const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // One write per line: lines of threads printing side by side stay whole.
+    const QByteArray bytes = (line_prefix + line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
@@ -37,6 +39,11 @@ void print(const QString &line)
 void print_error(const QString &line)
 {
     write_line(stderr, line);
+}
+
+void set_thread_prefix(const QString &prefix)
+{
+    line_prefix = prefix;
 }
 
 bool stdout_is_terminal()

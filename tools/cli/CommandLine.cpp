@@ -28,9 +28,14 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser)
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes)
 {
-    parser.addOption({"port", "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).", "PORT"});
+    parser.addOption({"port",
+                      takes == ConnectionOptions::Ports::several
+                          ? "Serial port of a module, e.g. /dev/ttyUSB0 (115200 8N1); repeat it for several "
+                            "modules, which are served at once."
+                          : "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).",
+                      "PORT"});
     parser.addOption({"answer-timeout",
                       "How long to wait for each answer of the module, in ms (default 3000). "
                       "A request goes out again after each unanswered wait, 10 times at most.",
@@ -57,8 +62,14 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
 bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options)
 {
     options.port = parser.value("port");
-    if (options.port.isEmpty()) {
+    options.ports = parser.values("port");
+    if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
+        return false;
+    }
+    if (options.takes == ConnectionOptions::Ports::several && options.ports.removeDuplicates() > 0) {
+        // Two conversations on one line would garble each other.
+        cli_output::print_error("a port is given twice");
         return false;
     }
     if (parser.isSet("answer-timeout")) {

@@ -7,14 +7,21 @@
 // Options every command that talks to a module shares.
 struct ConnectionOptions
 {
-    QString port;
+    // Whether the command serves several modules at once: a property of each
+    // command, set before the options are read.
+    enum class Ports { one, several };
+    Ports takes = Ports::one;
+    bool port_required = true;  // false where another option names the ports (update --all)
+
+    QString port;       // the port (of a command that takes one)
+    QStringList ports;  // every --port in the order given, each once
     int answer_timeout_ms = 3000;
     bool verbose = false;
 };
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser);
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes = ConnectionOptions::Ports::one);
 
 // Parses `arguments` (the words after the command name). Returns -1 when the
 // command should go on, otherwise the exit status (help shown, or an error
