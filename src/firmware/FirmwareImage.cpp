@@ -1,5 +1,6 @@
 #include "firmware/FirmwareImage.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 FirmwareImage FirmwareImage::read(const QString &path)
@@ -30,8 +31,8 @@ QByteArray FirmwareImage::model_name_of(const QByteArray &image)
 QString FirmwareImage::problem_text() const
 {
     switch (m_status) {
-    case Missing: return QStringLiteral("固件不存在!");
-    case Unreadable: return QStringLiteral("固件打开异常!");
+    case Missing: return QCoreApplication::translate("FirmwareImage", "固件不存在!");
+    case Unreadable: return QCoreApplication::translate("FirmwareImage", "固件打开异常!");
     default: return QString();
     }
 }

@@ -24,10 +24,11 @@ constexpr int adapter_steps = 4;
 constexpr int module_steps = 3;
 constexpr int info_parts = 3;
 
-const QString model_prefix = QStringLiteral("型号：");
-const QString boot_loader_name = QStringLiteral("引导程序");
-const QString boot_loader_mark = QStringLiteral("（引导程序）");
-const QString verifying_text = QStringLiteral("正在验证新固件...");
+// Translated where shown; debug lines keep the source texts.
+const char *const model_prefix = QT_TRANSLATE_NOOP("AppIoModule", "型号：");
+const char *const boot_loader_name = QT_TRANSLATE_NOOP("AppIoModule", "引导程序");
+const char *const boot_loader_mark = QT_TRANSLATE_NOOP("AppIoModule", "（引导程序）");
+const char *const verifying_text = QT_TRANSLATE_NOOP("AppIoModule", "正在验证新固件...");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -191,11 +192,11 @@ void AppIoModule::show_model_line()
 {
     if (!m_module_type)
         return;
-    QString line = model_prefix;
+    QString line = tr(model_prefix);
     if (m_model.isEmpty())
-        line += boot_loader_name;
+        line += tr(boot_loader_name);
     else
-        line += m_boot_loader_runs ? m_model + boot_loader_mark : m_model;
+        line += m_boot_loader_runs ? m_model + tr(boot_loader_mark) : m_model;
     m_module_type->setProperty("txt", line);
 }
 
@@ -237,7 +238,7 @@ void AppIoModule::handle_parameter_result(const QByteArray &dat)
 {
     m_config_pending = false;
     const bool success = ParameterCommand::is_success(dat);
-    const QString result = success ? QStringLiteral("成功") : QStringLiteral("配置失败,请重试!");
+    const QString result = success ? tr("成功") : tr("配置失败,请重试!");
     log_parameter_result(success, result);
     if (m_page)
         QMetaObject::invokeMethod(m_page, "ui_show_param_result", Q_ARG(QVariant, result));
@@ -369,7 +370,7 @@ void AppIoModule::setup_calibration_page()
     connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));
     connect(this, &AppIoModule::app_data_in, calibration, &PageCalibration::mcu_data_in);
     connect(calibration, &PageCalibration::calibration_ended, this, [this] {
-        log_service(QStringLiteral("calibrate"), QJsonValue(), QJsonValue(), 0, QStringLiteral("校准完成!"));
+        log_service(QStringLiteral("calibrate"), QJsonValue(), QJsonValue(), 0, tr("校准完成!"));
     });
 }
 
@@ -397,7 +398,7 @@ void AppIoModule::on_ui_param_cfg(int type)
         if (parameters.size() != ParameterCommand::parameter_count) {
             if (m_page)
                 QMetaObject::invokeMethod(m_page, "ui_show_param_result",
-                                          Q_ARG(QVariant, QStringLiteral("配置失败,请重试!")));
+                                          Q_ARG(QVariant, tr("配置失败,请重试!")));
             return;
         }
     }
@@ -427,7 +428,7 @@ void AppIoModule::on_firmware_proc(uchar proc)
     // 100 is the last packet acknowledged, not yet an update: the end and
     // reboot steps follow, and then the module must be seen running it.
     if (m_page)
-        show_update_info(QString::asprintf("升级中：%d%%", proc));
+        show_update_info(QString::asprintf(tr("升级中：%d%%").toUtf8().constData(), proc));
 }
 
 void AppIoModule::on_firmware_err(QString err)
@@ -469,7 +470,7 @@ void AppIoModule::begin_verification()
     m_verifying = true;
     m_run_check.start();
     m_verify_timer->start(FirmwareRunCheck::limit_ms());
-    show_update_info(verifying_text);
+    show_update_info(tr(verifying_text));
 }
 
 bool AppIoModule::new_firmware_confirmed(const QByteArray &block)
@@ -509,13 +510,13 @@ bool AppIoModule::check_bin_illegal(QString path)
         return false;
     }
     const QString image_name = QString::fromLocal8Bit(image.model_name());
-    const QString image_model = model_prefix + image_name;
-    qDebug() << image_model;
+    const QString image_model = tr(model_prefix) + image_name;
+    qDebug() << QString::fromUtf8(model_prefix) + image_name;
     if (accepts_without_model(image_name))
         return true;
     if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
         return true;
-    show_update_info(QStringLiteral("当前固件不匹配!"));
+    show_update_info(tr("当前固件不匹配!"));
     return false;
 }
 
@@ -597,7 +598,7 @@ void AppIoModule::log_service(const QString &action, const QJsonValue &before, c
     ServiceLogEntry entry;
     entry.port = m_port;
     entry.identity = m_identity;
-    entry.model = module_type_text().mid(model_prefix.size());
+    entry.model = module_type_text().mid(tr(model_prefix).size());
     entry.action = action;
     entry.before = before;
     entry.after = after;

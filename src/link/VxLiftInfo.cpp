@@ -32,7 +32,7 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 {
     const QString text = FirmwareUpdate::error_text(err);
     // A code the update procedure does not define still gets a line of its own.
-    return text.isEmpty() ? QStringLiteral("未知升级错误%1").arg(err) : text;
+    return text.isEmpty() ? tr("未知升级错误%1").arg(err) : text;
 }
 
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
@@ -103,7 +103,7 @@ void VxLiftInfo::vxlift_info_work()
         m_session.start();
         Q_EMIT vxptl_run();
     } else {
-        Q_EMIT vxptl_hw_err(QStringLiteral("通讯口打开异常!"));
+        Q_EMIT vxptl_hw_err(tr("通讯口打开异常!"));
     }
 }
 

@@ -90,6 +90,12 @@ wait_for_first_frame
 hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
 IFS=', ' read -r hint_flags _ hint_decorations _ <<<"$hints"
 [ $((hint_flags & 2)) -ne 0 ] && [ $((hint_decorations)) -eq 0 ] || fail "the window asks for a system frame ($hints)"
+# The window names itself and carries the program icon for window managers and task bars.
+[ "$(xdotool getwindowname "$window")" = "OrvaneTools" ] || fail "window title is \"$(xdotool getwindowname "$window")\""
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 48 128; do
+    [[ "$icons" == *"Icon ($size x $size)"* ]] || fail "no $size pixel window icon among: $icons"
+done
 click_close_button
 expect_clean_exit
 

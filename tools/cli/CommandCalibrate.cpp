@@ -11,6 +11,7 @@
 
 #include "iomodule/CalibrationCommand.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -45,7 +46,7 @@ int read_limit(const QCommandLineParser &parser, int &limit_s)
 int calibrate(ModuleConnection &module, int limit_s)
 {
     QByteArray answer;
-    cli_output::print(QStringLiteral("校准中..."));
+    cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准中..."));
     for (int i = 0; i < start_repeats; ++i) {
         pause_one_tick();
         if (!module.request_common(CalibrationCommand::start(), answer))
@@ -58,7 +59,7 @@ int calibrate(ModuleConnection &module, int limit_s)
         if (!module.request_common(CalibrationCommand::poll(), answer))
             return module_report::unanswered(module);
         if (CalibrationCommand::is_end(answer)) {
-            cli_output::print(QStringLiteral("校准完成!"));
+            cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准完成!"));
             return exit_status::success;
         }
     }
@@ -96,8 +97,9 @@ int run_calibrate(const QStringList &arguments)
     if (entry.result == exit_status::success)
         entry.result = calibrate(module, limit_s);
     module.close();
-    entry.result_text = entry.result == exit_status::success ? QStringLiteral("校准完成!")
-                                                             : result_table::status_text(entry.result);
+    entry.result_text = entry.result == exit_status::success
+                            ? QCoreApplication::translate("CommandCalibrate", "校准完成!")
+                            : result_table::status_text(entry.result);
     result_table::log_all(service_log_options::path(parser), {entry});
     return entry.result;
 }

@@ -13,6 +13,7 @@
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/ServiceLog.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -33,14 +34,14 @@ struct Parameter
 };
 
 const Parameter parameters[ParameterCommand::parameter_count] = {
-    {"ip", "ip", "IP地址", "IP address, four numbers 0..255 (e.g. 192.168.2.100)."},
-    {"di-base", "di_base", "DI基地址", "DI base address, 0..65535 outside 8192..12288."},
-    {"mask", "mask", "子网掩码", "Subnet mask, four numbers 0..255."},
-    {"do-base", "do_base", "DO基地址", "DO base address."},
-    {"gateway", "gateway", "网关", "Gateway, four numbers 0..255."},
-    {"ai-base", "ai_base", "AI基地址", "AI base address."},
-    {"keep-time", "keep_time", "连接保持时间", "Connection keep time in ms, 0..65535."},
-    {"ao-base", "ao_base", "AO基地址", "AO base address."},
+    {"ip", "ip", QT_TRANSLATE_NOOP("CommandConfig", "IP地址"), "IP address, four numbers 0..255 (e.g. 192.168.2.100)."},
+    {"di-base", "di_base", QT_TRANSLATE_NOOP("CommandConfig", "DI基地址"), "DI base address, 0..65535 outside 8192..12288."},
+    {"mask", "mask", QT_TRANSLATE_NOOP("CommandConfig", "子网掩码"), "Subnet mask, four numbers 0..255."},
+    {"do-base", "do_base", QT_TRANSLATE_NOOP("CommandConfig", "DO基地址"), "DO base address."},
+    {"gateway", "gateway", QT_TRANSLATE_NOOP("CommandConfig", "网关"), "Gateway, four numbers 0..255."},
+    {"ai-base", "ai_base", QT_TRANSLATE_NOOP("CommandConfig", "AI基地址"), "AI base address."},
+    {"keep-time", "keep_time", QT_TRANSLATE_NOOP("CommandConfig", "连接保持时间"), "Connection keep time in ms, 0..65535."},
+    {"ao-base", "ao_base", QT_TRANSLATE_NOOP("CommandConfig", "AO基地址"), "AO base address."},
 };
 
 QJsonObject parameter_object(const QStringList &values)
@@ -55,7 +56,7 @@ void print_parameters(const QStringList &values, bool json)
         return;
     }
     for (int i = 0; i < values.size(); ++i)
-        cli_output::print(QString::fromUtf8(parameters[i].caption) + ": " + values.at(i));
+        cli_output::print(QCoreApplication::translate("CommandConfig", parameters[i].caption) + ": " + values.at(i));
 }
 
 // The current values with the given options laid over them; false when no
@@ -225,7 +226,7 @@ int run_config(const QStringList &arguments)
         "set and restore serve several adapters at once (one --port each); a table closes such a run, and the "
         "exit status is that of the first port, in the order given, that failed."
         "\nExit status 13: the module is not of the kind this command serves."
-        "\nExit status 14: the module refused the command (配置失败,请重试!).");
+        "\nExit status 14: the module refused the command (" + QCoreApplication::translate("AdapterAccess", "配置失败,请重试!") + ").");
     command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
     parser.addOption({"json", "show and set: print the parameters as one JSON object (with several ports: the "
                               "closing table as a JSON array)."});

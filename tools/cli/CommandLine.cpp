@@ -2,8 +2,11 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -98,7 +101,8 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
 QString exit_status_help()
 {
     QString help = QStringLiteral("Exit status:\n  0   success\n");
-    // The update's error codes keep their numbers and texts.
+    // The update's error codes keep their numbers; their texts come from the
+    // update procedure, in the language shown.
     for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
         help += QStringLiteral("  %1%2 (%3)\n")
                     .arg(code, -4)
@@ -108,10 +112,11 @@ QString exit_status_help()
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
-        "  14  the module refused a parameter command (配置失败,请重试!)\n"
-        "  15  新固件未运行! (after an update the module did not come back running the image\n"
+        "  14  the module refused a parameter command (%1)\n"
+        "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
-        "  64  bad command line\n");
+        "  64  bad command line\n")
+        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
     return help;
 }
 

@@ -11,6 +11,7 @@
 
 #include "iomodule/ParameterCommand.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 
 #include <vector>
@@ -41,7 +42,7 @@ int run_restart(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Restarts an adapter, or several at once (one --port each)."
         "\nExit status 13: the module is not of the kind this command serves."
-        "\nExit status 14: the module refused the command (配置失败,请重试!).");
+        "\nExit status 14: the module refused the command (" + QCoreApplication::translate("AdapterAccess", "配置失败,请重试!") + ").");
     command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
     service_log_options::add(parser);
     ConnectionOptions options;

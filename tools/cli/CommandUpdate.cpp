@@ -11,6 +11,7 @@
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QMetaObject>

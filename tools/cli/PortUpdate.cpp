@@ -9,6 +9,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 namespace {
@@ -75,9 +76,9 @@ ServiceLogEntry PortUpdate::run(const QString &port, Report &report) const
     if (model_told && module_model != m_image.model) {
         if (!m_force)
             return fail(entry, exit_status::model_mismatch,
-                        QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
-                                       "--force writes it anyway.")
-                            .arg(QString::fromLocal8Bit(m_image.model), entry.model));
+                        QCoreApplication::translate("PortUpdate", "当前固件不匹配!")
+                            + QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
+                                  .arg(QString::fromLocal8Bit(m_image.model), entry.model));
         report.note("model differs, written anyway (--force)");
     }
 
