@@ -1,11 +1,11 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "firmware/Check16.h"
+#include "firmware/RegularFile.h"
 #include "link/VxPtl.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
 
@@ -104,13 +104,20 @@ bool FirmwareUpdate::read_version_block(VersionBlock &block)
 quint8 FirmwareUpdate::read_version_block(const QString &path, VersionBlock &block)
 {
     block = VersionBlock();
-    if (!QFileInfo::exists(path)) {
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, path);
+    if (status == RegularFile::Missing) {
         qDebug() << "bin no exits";
         return error_image_missing;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (status != RegularFile::Opened) {
+        qDebug().noquote() << "bin file" << RegularFile::status_text(status);
         return error_image_unreadable;
+    }
+    if (file.size() > max_image_size) {
+        qDebug() << "bin file too large:" << file.size();
+        return error_image_missing;
+    }
     QByteArray bytes;
     if (file.seek(VersionBlock::image_offset))
         bytes = file.read(VersionBlock::size);
@@ -256,13 +263,20 @@ uchar FirmwareUpdate::progress(quint32 number, qint64 size)
 
 bool FirmwareUpdate::send_start_request()
 {
-    QFile file(m_firmware_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << file.errorString();
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
+    if (status != RegularFile::Opened) {
+        qDebug().noquote() << RegularFile::status_text(status);
         return false;
     }
-    const QByteArray image = file.readAll();
+    const qint64 size = file.size();
+    const QByteArray image = size <= max_image_size ? file.readAll() : QByteArray();
     file.close();
+    // An image not read whole would announce a wrong size and check value.
+    if (image.size() != size) {
+        qDebug() << "bin file not read whole:" << image.size() << "of" << size;
+        return false;
+    }
     const QByteArray request = start_request(image);
     qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check16(image);
     m_engine->msg_push(request);
@@ -322,9 +336,10 @@ bool FirmwareUpdate::send_step_request(Step step)
 
 bool FirmwareUpdate::send_packets()
 {
-    QFile file(m_firmware_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "update bin file error:" + file.errorString();
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
+    if (status != RegularFile::Opened) {
+        qDebug().noquote() << "update bin file error:" + RegularFile::status_text(status);
         return false;
     }
     const qint64 size = file.size();

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <limits>
+
 class VxPtl;
 
 // Writes a firmware image into the connected module. Runs on the engine's
@@ -47,6 +49,11 @@ public:
     static constexpr int max_attempts = 3;
     static constexpr int model_name_offset = 1664;
     static constexpr int model_name_length = 128;
+    // The largest image the procedure can read whole for the size and check
+    // value of its start request: a byte string holds a little less than
+    // 2 GiB. A larger one is refused with error code 2 before anything is
+    // sent, instead of being announced with size 0.
+    static constexpr qint64 max_image_size = qint64(std::numeric_limits<int>::max()) - 4096;
 
     explicit FirmwareUpdate(VxPtl *engine, QObject *parent = nullptr);
 
@@ -65,7 +72,8 @@ public:
     void run_update();
 
     // The image's version block at its fixed offset; false (with error code
-    // 2 or 3) when the file is missing or cannot be opened.
+    // 2 or 3) when the file is missing, too large, or cannot be opened as a
+    // regular file.
     bool read_version_block(VersionBlock &block);
 
     // The checks made on an image before anything is sent to the module:

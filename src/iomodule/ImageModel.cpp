@@ -1,14 +1,18 @@
 #include "iomodule/ImageModel.h"
 
+#include "firmware/RegularFile.h"
+
 #include <QFile>
 
 ImageModel ImageModel::read(const QString &path)
 {
     ImageModel image;
-    QFile file(path);
-    if (path.isEmpty() || !file.exists())
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, path);
+    if (status == RegularFile::Missing)
         return image;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device is no image; opening one would block the window.
+    if (status != RegularFile::Opened) {
         image.m_status = Unreadable;
         return image;
     }

@@ -1,8 +1,8 @@
 #include "CliOutput.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -10,19 +10,33 @@ namespace {
 
 bool debug_lines_shown = false;
 
+// Set once a stream refused a write (its reader has gone); nothing more is
+// written to it.
+bool stdout_gone = false;
+bool stderr_gone = false;
+
+void write_bytes(std::FILE *stream, bool &gone, const QByteArray &bytes)
+{
+    if (gone)
+        return;
+    const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    if (written != size_t(bytes.size()) || std::fflush(stream) != 0) {
+        gone = true;
+        std::clearerr(stream);
+    }
+}
+
 void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtDebugMsg && !debug_lines_shown)
         return;
-    const QByteArray bytes = message.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    write_bytes(stderr, stderr_gone, message.toUtf8() + '\n');
 }
 
-void write_line(std::FILE *stream, const QString &line)
+bool is_control(QChar c)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    const ushort code = c.unicode();
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
 }  // namespace
@@ -31,12 +45,17 @@ namespace cli_output {
 
 void print(const QString &line)
 {
-    write_line(stdout, line);
+    write_bytes(stdout, stdout_gone, line.toUtf8() + '\n');
 }
 
 void print_error(const QString &line)
 {
-    write_line(stderr, line);
+    write_bytes(stderr, stderr_gone, line.toUtf8() + '\n');
+}
+
+void write_stdout(const QByteArray &bytes)
+{
+    write_bytes(stdout, stdout_gone, bytes);
 }
 
 bool stdout_is_terminal()
@@ -48,6 +67,29 @@ void show_debug_lines(bool show)
 {
     debug_lines_shown = show;
     qInstallMessageHandler(message_handler);
+}
+
+void ignore_broken_pipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+QString module_text(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (is_control(c))
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString module_text(const QByteArray &local_8bit)
+{
+    return module_text(QString::fromLocal8Bit(local_8bit));
 }
 
 }  // namespace cli_output

@@ -50,8 +50,12 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
     return -1;
 }
 
-bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options)
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options, PortUse ports)
 {
+    if (ports == PortUse::single && parser.values("port").size() > 1) {
+        cli_output::print_error("--port is given more than once; this command talks to one port");
+        return false;
+    }
     options.port = parser.value("port");
     if (options.port.isEmpty()) {
         cli_output::print_error("missing --port PORT");
@@ -71,7 +75,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
 }
 
 int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
-                       ConnectionOptions &options)
+                       ConnectionOptions &options, PortUse ports)
 {
     const int parsed = parse(parser, command, arguments);
     if (parsed >= 0)
@@ -80,7 +84,7 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
         cli_output::print_error(command + " takes no arguments besides its options");
         return exit_status::usage;
     }
-    return read_connection_options(parser, options) ? -1 : exit_status::usage;
+    return read_connection_options(parser, options, ports) ? -1 : exit_status::usage;
 }
 
 QString exit_status_help()

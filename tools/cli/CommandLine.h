@@ -14,6 +14,10 @@ struct ConnectionOptions
 
 namespace command_line {
 
+// How many ports a command talks to. A command that talks to one refuses a
+// repeated --port: silently taking the last one could reach the wrong module.
+enum class PortUse { single, several };
+
 void add_connection_options(QCommandLineParser &parser);
 
 // Parses `arguments` (the words after the command name). Returns -1 when the
@@ -21,14 +25,16 @@ void add_connection_options(QCommandLineParser &parser);
 // printed with a hint).
 int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments);
 
-// Fills `options`; false (with the message printed) when one is missing or bad.
-bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options);
+// Fills `options`; false (with the message printed) when one is missing or
+// bad, or when --port is repeated for a command of one port.
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options,
+                             PortUse ports = PortUse::single);
 
 // For commands that take options only: parse, refuse positional arguments and
 // read the connection options. Returns -1 when the command should go on,
 // otherwise the exit status.
 int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
-                       ConnectionOptions &options);
+                       ConnectionOptions &options, PortUse ports = PortUse::single);
 
 // The exit statuses, as the help texts list them.
 QString exit_status_help();

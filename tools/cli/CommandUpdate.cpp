@@ -7,6 +7,7 @@
 #include "ModuleReport.h"
 #include "ProgressDisplay.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/RegularFile.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -22,8 +23,8 @@ int check_image(const QString &path, QByteArray &model)
         cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
         return error;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (RegularFile::open(file, path) != RegularFile::Opened) {
         cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + path);
         return FirmwareUpdate::error_image_unreadable;
     }
@@ -88,14 +89,14 @@ int run_update(const QStringList &arguments)
     const bool model_told = module.query_model(module_model);
     if (!model_told && !parser.isSet("force"))
         return module_report::unanswered(module);
-    cli_output::print("module model: " + (model_told ? QString::fromLocal8Bit(module_model)
+    cli_output::print("module model: " + (model_told ? cli_output::module_text(module_model)
                                                      : QStringLiteral("no answer, written anyway (--force)")));
-    cli_output::print("image model: " + QString::fromLocal8Bit(image_model));
+    cli_output::print("image model: " + cli_output::module_text(image_model));
     if (model_told && module_model != image_model) {
         if (!parser.isSet("force")) {
             cli_output::print_error(QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
                                                    "--force writes it anyway.")
-                                        .arg(QString::fromLocal8Bit(image_model), QString::fromLocal8Bit(module_model)));
+                                        .arg(cli_output::module_text(image_model), cli_output::module_text(module_model)));
             return exit_status::model_mismatch;
         }
         cli_output::print("model differs, written anyway (--force)");

@@ -28,6 +28,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("orvanetools-cli");
     QCoreApplication::setApplicationVersion("1.3.0");
     cli_output::show_debug_lines(false);
+    cli_output::ignore_broken_pipes();
 
     QStringList arguments = app.arguments().mid(1);
     if (arguments.isEmpty()) {

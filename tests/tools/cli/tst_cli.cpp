@@ -1,5 +1,6 @@
 #include "ModSim.h"
 #include "TestImage.h"
+#include "HostileFiles.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +83,11 @@ private Q_SLOTS:
         QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
         QTest::newRow("update with two images") << QStringList{"update", "--port", "x", "a.bin", "b.bin"};
         QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
+        // Commands of one port never pick one of two.
+        QTest::newRow("identify with two ports") << QStringList{"identify", "--port", "x", "--port", "y"};
+        QTest::newRow("status with two ports") << QStringList{"status", "--port", "x", "--port", "y"};
+        QTest::newRow("config show with two ports") << QStringList{"config", "show", "--port", "x", "--port", "y"};
+        QTest::newRow("calibrate with two ports") << QStringList{"calibrate", "--port", "x", "--port", "x"};
     }
 
     void bad_command_line()
@@ -228,6 +234,36 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
     }
 
+    // Files that are no image are refused before the port is touched: a FIFO
+    // or a device would block or never end, an image of 2 GiB or more cannot
+    // be read whole for its size and check value.
+    void image_that_is_no_file_data()
+    {
+        QTest::addColumn<hostile_files::Kind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fifo") << hostile_files::Fifo << qint64(0) << 3 << QStringLiteral("BIN文件打开异常");
+        QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0) << 3
+                                           << QStringLiteral("BIN文件打开异常");
+        QTest::newRow("2 GiB") << hostile_files::Sparse << (qint64(1) << 31) << 2 << QStringLiteral("BIN文件大小异常");
+        QTest::newRow("over 4 GiB") << hostile_files::Sparse << (qint64(1) << 32) + 64 << 2
+                                    << QStringLiteral("BIN文件大小异常");
+    }
+
+    void image_that_is_no_file()
+    {
+        QFETCH(hostile_files::Kind, kind);
+        QFETCH(qint64, size);
+        QFETCH(int, exit_code);
+        QFETCH(QString, text);
+        const QString path = m_dir.filePath(QStringLiteral("hostile-%1.bin").arg(QTest::currentDataTag()));
+        QVERIFY(hostile_files::make(kind, path, test_image::make(2000), size));
+        const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path}, 20000);
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    }
+
     void update_fails_in_module()
     {
         ModSim sim({"--no-confirm", "2"});
@@ -237,6 +273,69 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 6);
         QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
         QVERIFY(!run.out.contains("update finished"));
+    }
+
+    // Texts from the module or the image reach the terminal with their
+    // control characters shown, never as bytes a terminal would obey.
+    void module_texts_are_shown_escaped_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("sim_args");
+        QTest::addColumn<QString>("expected");
+        const QString hostile = QStringLiteral("X\x1b]2;owned\x07\x1b[2JY");
+        const QString shown = QStringLiteral("X\\x1b]2;owned\\x07\\x1b[2JY");
+        QTest::newRow("model") << QStringList{"identify"} << QStringList{"--model", hostile} << "model: " + shown;
+        QTest::newRow("version text")
+            << QStringList{"identify"} << QStringList{"--app-version", hostile + ",V1,D,HW,QH"}
+            << "application: " + shown + " V1 D HW QH";
+        QTest::newRow("model of the wrong kind")
+            << QStringList{"status"} << QStringList{"--model", hostile} << shown + " is not an adapter";
+        QTest::newRow("model told before an update")
+            << QStringList{"update", "IMAGE"} << QStringList{"--model", hostile} << "module model: " + shown;
+    }
+
+    void module_texts_are_shown_escaped()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, sim_args);
+        QFETCH(QString, expected);
+        ModSim sim(sim_args);
+        QVERIFY(sim.start());
+        arguments.replaceInStrings("IMAGE", write_image("plain.bin", test_image::make(3000)));
+        const CliRun run = run_cli(arguments + QStringList{"--port", sim.device()});
+        const QString output = run.out + run.err;
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        QVERIFY(!output.contains(QChar(0x1b)));
+        QVERIFY(!output.contains(QChar(0x07)));
+    }
+
+    // A reader that goes away (`| head -3`) stops the printing, never the
+    // command: the update runs to its end and says so in its exit status.
+    void closed_output_does_not_stop_the_command_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("update") << QStringList{"update", "IMAGE"};
+        QTest::newRow("identify") << QStringList{"identify"};
+    }
+
+    void closed_output_does_not_stop_the_command()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(20000);
+        arguments.replaceInStrings("IMAGE", write_image("piped.bin", image));
+        QProcess process;
+        process.start(cli_program(), arguments + QStringList{"--port", sim.device()});
+        QVERIFY(process.waitForStarted());
+        process.closeReadChannel(QProcess::StandardOutput);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        if (arguments.first() == "update")
+            QVERIFY(test_image::read(saved) == image);
     }
 
     void hangup_during_update()
