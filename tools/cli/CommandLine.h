@@ -36,6 +36,16 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
 int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
                        ConnectionOptions &options, PortUse ports = PortUse::single);
 
+// Keeps the raw bytes of the process arguments, for local_path.
+void remember_raw_arguments(int argc, char *argv[]);
+
+// A path from the command line, fit for QFile. File names are bytes; a name
+// that is not valid in the local encoding (Latin-1 bytes in a UTF-8 locale)
+// loses its bytes when decoded into text and would be reported missing. Such
+// a file is opened by its raw name once, and reached through its open
+// descriptor (/proc/self/fd/N) from then on.
+QString local_path(const QString &argument);
+
 // The exit statuses, as the help texts list them.
 QString exit_status_help();
 

@@ -16,16 +16,17 @@ namespace {
 
 // The checks that need no module: a missing, unreadable or foreign file is
 // refused before the port is touched.
-int check_image(const QString &path, QByteArray &model)
+int check_image(const QString &path, const QString &shown_path, QByteArray &model)
 {
     const quint8 error = FirmwareUpdate::check_image_file(path);
     if (error != FirmwareUpdate::no_error) {
-        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
+        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + shown_path);
         return error;
     }
     QFile file;
     if (RegularFile::open(file, path) != RegularFile::Opened) {
-        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + path);
+        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " +
+                                shown_path);
         return FirmwareUpdate::error_image_unreadable;
     }
     file.seek(FirmwareUpdate::model_name_offset);
@@ -70,10 +71,11 @@ int run_update(const QStringList &arguments)
     ConnectionOptions options;
     if (!command_line::read_connection_options(parser, options))
         return exit_status::usage;
-    const QString image_path = parser.positionalArguments().constFirst();
+    const QString image_argument = parser.positionalArguments().constFirst();
+    const QString image_path = command_line::local_path(image_argument);
 
     QByteArray image_model;
-    const int image_status = check_image(image_path, image_model);
+    const int image_status = check_image(image_path, image_argument, image_model);
     if (image_status != exit_status::success)
         return image_status;
 

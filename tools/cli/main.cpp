@@ -29,6 +29,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion("1.3.0");
     cli_output::show_debug_lines(false);
     cli_output::ignore_broken_pipes();
+    command_line::remember_raw_arguments(argc, argv);
 
     QStringList arguments = app.arguments().mid(1);
     if (arguments.isEmpty()) {

@@ -3,6 +3,8 @@
 #include "HostileFiles.h"
 
 #include <QProcess>
+
+#include <cstdio>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -262,6 +264,34 @@ private Q_SLOTS:
         const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path}, 20000);
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    }
+
+    // File names are bytes: a name that is not valid UTF-8 (here Latin-1
+    // "é") still names the image, which is written whole.
+    void image_name_not_in_the_locale_encoding()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(3000);
+        const QByteArray raw_name = QFile::encodeName(m_dir.path()) + "/caf\xe9.bin";
+        {
+            QFile file;
+            FILE *stream = std::fopen(raw_name.constData(), "wb");
+            QVERIFY(stream);
+            QVERIFY(file.open(stream, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write(image), qint64(image.size()));
+        }
+        // QProcess would encode the argument as text; the shell passes bytes.
+        QProcess process;
+        process.start("/bin/sh", {"-c", R"sh(exec "$0" update --port "$1" "$2/$(printf 'caf\351.bin')")sh",
+                                  cli_program(), sim.device(), m_dir.path()});
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY(test_image::read(saved) == image);
     }
 
     void update_fails_in_module()
