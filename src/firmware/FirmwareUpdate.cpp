@@ -5,6 +5,7 @@
 #include "link/VxPtl.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 #include <QtEndian>
@@ -61,13 +62,33 @@ bool FirmwareUpdate::running() const
 
 bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
 {
-    const bool valid = m_engine->take_frame(answer, m_engine->answer_timeout_ms());
-    if (valid && answer.size() >= min_size && quint8(answer.at(0)) == code) {
-        m_tries = 0;
-        return true;
+    return wait_for([code, min_size](const QByteArray &frame) {
+        return frame.size() >= min_size && quint8(frame.at(0)) == code;
+    }, answer);
+}
+
+// Waits one answer time for a frame that `awaited` accepts. A frame that
+// fails its check is taken for this request's answer, garbled: the wait ends
+// and the request goes out again at once. A valid frame that is not awaited
+// is no answer to this request (a late answer to an earlier one, which a
+// module that was busy sends all at once, or a frame sent on its own): it is
+// dropped and the wait goes on to its limit. So a burst of late answers
+// cannot use up the tries of the request after them, and the run's error
+// code names the step that truly failed.
+bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer)
+{
+    const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
+    for (;;) {
+        const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (valid && awaited(answer)) {
+            m_tries = 0;
+            return true;
+        }
+        if (!valid || deadline.hasExpired() || !running()) {
+            ++m_tries;
+            return false;
+        }
     }
-    ++m_tries;
-    return false;
 }
 
 QByteArray FirmwareUpdate::query_identity()
@@ -284,8 +305,8 @@ bool FirmwareUpdate::send_start_request()
 }
 
 // Sends a step request again after every unanswered wait. A confirmation of
-// another step is waited past, but only so many times in a row, so a module
-// that keeps answering wrongly cannot hold the run forever.
+// another step is waited past within the wait, so a module that keeps
+// answering wrongly holds the run no longer than its answer times.
 bool FirmwareUpdate::confirm_step(Step step)
 {
     static const char *const success_lines[] = {"", "device boot in success", "start update device success", "",
@@ -296,18 +317,17 @@ bool FirmwareUpdate::confirm_step(Step step)
                                                 "",
                                                 "error: end update device no respond",
                                                 "error: reboot device no respond"};
+    // A confirmation of another step is waited past within the same wait.
+    const auto confirms_step = [step](const QByteArray &frame) {
+        return frame.size() >= 2 && quint8(frame.at(0)) == VxPtl::code_update_answer && quint8(frame.at(1)) == step;
+    };
     m_tries = 0;
-    int wrong_confirmations = 0;
     send_step_request(step);
-    while (running() && m_tries < max_unanswered_waits && wrong_confirmations < max_unanswered_waits) {
+    while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (wait_answer(VxPtl::code_update_answer, answer, 2)) {
-            if (quint8(answer.at(1)) == step) {
-                qDebug() << success_lines[step];
-                return true;
-            }
-            ++wrong_confirmations;
-            continue;
+        if (wait_for(confirms_step, answer)) {
+            qDebug() << success_lines[step];
+            return true;
         }
         send_step_request(step);
     }

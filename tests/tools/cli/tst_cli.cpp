@@ -368,6 +368,34 @@ private Q_SLOTS:
             QVERIFY(test_image::read(saved) == image);
     }
 
+    // A module kept busy by a step answers its requests only after the
+    // step's time limit, and then all of them at once. The retry must not
+    // take that burst of late answers for unanswered identity queries: the
+    // exit status names the step that failed.
+    void late_answers_in_a_burst_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("boot-in") << "1" << 5;
+        QTest::newRow("start") << "2" << 6;
+        QTest::newRow("end") << "4" << 8;
+    }
+
+    void late_answers_in_a_burst()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, exit_code);
+        // Busy for 13 answer waits: after the 10 waits of the step, before
+        // the 10 of the retry's identity query.
+        ModSim sim({"--busy-step", step, "--busy-time", "1.3"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
+                                    write_image("busy.bin", test_image::make(3000))});
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(!run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
+        QVERIFY(!sim.log_lines("note busy for").isEmpty());
+    }
+
     void hangup_during_update()
     {
         ModSim sim({"--baud", "115200"});
