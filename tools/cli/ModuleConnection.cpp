@@ -70,13 +70,13 @@ int ModuleConnection::connect_module()
     return m_startup_error;
 }
 
-bool ModuleConnection::request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer)
+bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
     for (int wait = 0; wait < max_unanswered_waits && !m_port_failed; ++wait) {
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
-            answer = answers.takeFirst();
+            answer = answers.take_first();
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerBuffer.h"
 #include "link/PortSession.h"
 
 #include <QByteArray>
@@ -49,10 +50,14 @@ public:
     QString identity() const { return m_identity; }
     bool port_failed() const { return m_port_failed; }
     QString error_text() const { return m_session.error_text(); }
+    // Answers of codes 0x0E and 0x01 that no request has taken yet.
+    const AnswerBuffer &common_answers() const { return m_common_answers; }
+    const AnswerBuffer &info_answers() const { return m_info_answers; }
+    VxPtl *engine() const { return m_session.engine(); }
 
 private:
     bool wait_until(const std::function<bool()> &done, int timeout_ms);
-    bool request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer);
+    bool request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer);
 
     PortSession m_session;
     int m_answer_timeout_ms = 3000;
@@ -61,7 +66,7 @@ private:
     int m_startup_error = 0;
     bool m_startup_done = false;
     bool m_port_failed = false;
-    QList<QByteArray> m_common_answers;
-    QList<QByteArray> m_info_answers;
+    AnswerBuffer m_common_answers;
+    AnswerBuffer m_info_answers;
     UpdateResult m_update;
 };
