@@ -80,23 +80,58 @@ void PortSession::on_ready_read()
 void PortSession::write_frame(const QByteArray &frame)
 {
     QMutexLocker lock(&m_write_lock);
-    const char *data = frame.constData();
-    size_t left = size_t(frame.size());
-    while (m_line_fd >= 0 && left > 0) {
-        const ssize_t written = ::write(m_line_fd, data, left);
+    if (m_line_fd < 0 || m_write_failed || !m_engine)
+        return;
+    const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
+    if (!write_with_deadline(frame, deadline) && deadline.hasExpired() && m_engine->is_running()) {
+        m_write_failed = true;
+        fail_from_write(QStringLiteral("write timed out: the module takes nothing from the line"));
+    }
+}
+
+bool PortSession::write_with_deadline(const QByteArray &data, const QDeadlineTimer &deadline)
+{
+    const char *next = data.constData();
+    size_t left = size_t(data.size());
+    while (left > 0) {
+        const ssize_t written = ::write(m_line_fd, next, left);
         if (written > 0) {
-            data += written;
+            next += written;
             left -= size_t(written);
         } else if (written < 0 && errno == EAGAIN) {
-            // The port is non-blocking; wait for room in its output buffer.
+            // The port is non-blocking; wait for room in its output buffer,
+            // but not past the deadline nor after the engine has stopped.
+            if (deadline.hasExpired() || !m_engine->is_running())
+                return false;
             pollfd room{m_line_fd, POLLOUT, 0};
-            ::poll(&room, 1, 100);
+            ::poll(&room, 1, int(qBound<qint64>(1, deadline.remainingTime(), 100)));
         } else if (written < 0 && errno != EINTR) {
             // The event loop hears of the failure from the port itself.
             qDebug().noquote() << "write failed:" << std::strerror(errno);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void PortSession::fail_from_write(const QString &reason)
+{
+    qDebug().noquote() << reason;
+    // The run in progress ends with its error code, never as a success.
+    m_engine->msg_proc_quit();
+    QMetaObject::invokeMethod(this, [this, reason] { report_failure(reason); }, Qt::QueuedConnection);
+}
+
+void PortSession::report_failure(const QString &reason)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_error_text = QStringLiteral("通讯口异常!") + reason;
+    if (m_engine)
+        m_engine->msg_proc_quit();
+    close_port();
+    emit port_failed(m_error_text);
 }
 
 void PortSession::on_port_error(QSerialPort::SerialPortError error)
@@ -107,11 +142,5 @@ void PortSession::on_port_error(QSerialPort::SerialPortError error)
     // Timeouts of blocking calls are no fault of the line.
     if (error == QSerialPort::TimeoutError)
         return;
-    m_failed = true;
-    m_error_text = QStringLiteral("通讯口异常!") + m_port.errorString();
-    // The run in progress ends with its error code, never as a success.
-    if (m_engine)
-        m_engine->msg_proc_quit();
-    close_port();
-    emit port_failed(m_error_text);
+    report_failure(m_port.errorString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
 #include <QSerialPort>
@@ -17,7 +18,9 @@ class VxPtl;
 // reported once through port_failed.
 // Frames are written by the thread that sends them, under a write lock: the
 // update's worker puts its next packet on the line itself rather than waking
-// the event loop for every packet of a transfer.
+// the event loop for every packet of a transfer. Every write has a deadline,
+// the engine's answer time: a line that takes no more (a module that never
+// reads) ends the session as a port failure instead of blocking for ever.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -52,6 +55,14 @@ private:
     void apply_port_settings();
     // Called directly in the sending thread (the worker or the event loop's).
     void write_frame(const QByteArray &frame);
+    // Puts all of `data` on the line before `deadline`; false when the line
+    // takes no more in time (a module that does not read), when the engine
+    // stops meanwhile, or when the write fails. Called with the write lock held.
+    bool write_with_deadline(const QByteArray &data, const QDeadlineTimer &deadline);
+    // Ends the session as a port failure with `reason`; any thread.
+    void fail_from_write(const QString &reason);
+    // The failure, reported once in the event loop's thread.
+    void report_failure(const QString &reason);
     void close_port();
 
     QString m_port_name;
@@ -61,4 +72,5 @@ private:
     bool m_failed = false;
     QMutex m_write_lock;   // one frame on the line at a time
     int m_line_fd = -1;    // the open port's descriptor, -1 once closed
+    bool m_write_failed = false;  // under the write lock: no more writes are tried
 };

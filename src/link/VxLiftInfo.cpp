@@ -164,7 +164,23 @@ void VxLiftInfo::on_lift_com_ready()
 void VxLiftInfo::on_lift_com_send(QByteArray msg)
 {
     QMutexLocker lock(&m_write_lock);
-    m_serial.write(msg);
+    write_within_cap(msg);
+}
+
+bool VxLiftInfo::write_within_cap(const QByteArray &msg)
+{
+    if (!m_serial.isOpen() || m_write_cap_passed)
+        return false;
+    if (m_serial.bytesToWrite() + msg.size() <= max_pending_write_bytes) {
+        m_serial.write(msg);
+        return true;
+    }
+    m_write_cap_passed = true;
+    qDebug() << "write buffer full:" << m_serial.bytesToWrite() << "bytes wait";
+    Q_EMIT vxptl_hw_err(QStringLiteral("通讯口异常!") + tr("the module takes nothing from the line"));
+    // Nothing more is queued for a line that takes nothing.
+    QMetaObject::invokeMethod(this, &VxLiftInfo::close_broken_port, Qt::QueuedConnection);
+    return false;
 }
 
 void VxLiftInfo::app_iomodule_register()

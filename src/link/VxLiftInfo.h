@@ -26,6 +26,11 @@ public:
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
 
+    // Bytes that may wait to be written before the link counts as failed: a
+    // module that never reads would otherwise make the port's write buffer
+    // grow without end (every heartbeat it sends is answered).
+    static constexpr qint64 max_pending_write_bytes = 64 * 1024;
+
     // Text shown for a firmware error code of the engine.
     static QString firmware_error_text(uchar err);
 
@@ -35,6 +40,7 @@ public:
     QString port_name() const { return m_port_name; }
     VxPtl *engine() const { return m_engine; }
     bool is_port_open() const { return m_serial.isOpen(); }
+    qint64 pending_write_bytes() const { return m_serial.bytesToWrite(); }
 
 Q_SIGNALS:
     void vxptl_finished();
@@ -57,6 +63,9 @@ public Q_SLOTS:
 private:
     void open_port();
     void close_broken_port();
+    // Queues `msg` for the port unless that would pass the write cap; past
+    // it the link is reported as failed. False when nothing was queued.
+    bool write_within_cap(const QByteArray &msg);
     void create_engine();
     void connect_engine();
     void stop_engine();
@@ -67,4 +76,5 @@ private:
     QSerialPort m_serial;
     QMutex m_write_lock;
     bool m_app_registered = false;
+    bool m_write_cap_passed = false;  // reported once; nothing more is written
 };

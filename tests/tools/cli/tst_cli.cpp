@@ -396,6 +396,26 @@ private Q_SLOTS:
         QVERIFY(!sim.log_lines("note busy for").isEmpty());
     }
 
+    // A module that stops reading its line while it floods heartbeats: the
+    // answers back up until a write cannot finish within the answer time,
+    // which ends the command as a failed port instead of hanging it.
+    void module_that_stops_reading()
+    {
+        ModSim sim({"--model", "PX30-8TC"});
+        QVERIFY(sim.start());
+        QProcess process;
+        process.start(cli_program(),
+                      {"calibrate", "--limit", "60", "--port", sim.device(), "--answer-timeout", "300"});
+        QVERIFY(sim.wait_for_log("in 0D FC", 20000));
+        sim.control("set fault no-read=on");
+        sim.control("set fault flood=09");
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 11);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("通讯口异常!write timed out")), qPrintable(err));
+    }
+
     void hangup_during_update()
     {
         ModSim sim({"--baud", "115200"});
