@@ -135,7 +135,10 @@ void SimSession::top_up_flood()
     if (m_config.silent || !m_pty.is_open() || !m_pty.has_client())
         return;
     const QByteArray frame = frame_encode(m_config.flood_payload);
-    while (m_pty.pending_bytes() + m_outbound.queued_bytes() < flood_ahead_bytes)
+    // Counted out beforehand: bytes a departed client never takes leave the
+    // line's backlog as it was.
+    const int room = flood_ahead_bytes - m_pty.pending_bytes() - m_outbound.queued_bytes();
+    for (int frames = room > 0 ? room / frame.size() + 1 : 0; frames > 0 && m_pty.has_client(); --frames)
         m_outbound.push(frame);
 }
 
