@@ -17,31 +17,19 @@ window_session_on_xvfb "$@"
 window_session_start
 
 screen="$work/screen.png"
-pixel() { # pixel X Y of the window in the last screenshot
-    convert "$screen" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:
-}
-shoot() { import -window root "$screen"; }
-
-# Right end of the connect button, outside the round gauge that replaces it.
-button_blue="srgb(0,113,188)"
-shoot
-[ "$(pixel 735 250)" = "$button_blue" ] || fail "no connect button: $(pixel 735 250)"
 
 click 600 270
-sleep 0.5
-shoot
+# The round gauge replaces the connect button while the module is reached.
+gauge_shown() {
+    shoot
+    [ "$(pixel 735 250)" = "srgb(238,238,238)" ] || return 1
+    [ "$(pixel 615 200)" = "srgb(255,255,255)" ] || [ "$(pixel 615 200)" = "srgb(224,224,224)" ]
+}
+wait_for 30 "no ripple gauge in place of the connect button: $(pixel 735 250) $(pixel 615 200)" gauge_shown
 cp "$screen" "$shot_connecting"
-[ "$(pixel 735 250)" = "srgb(238,238,238)" ] || fail "connect button still shown while connecting: $(pixel 735 250)"
-[ "$(pixel 615 200)" = "srgb(255,255,255)" ] || [ "$(pixel 615 200)" = "srgb(224,224,224)" ] \
-    || fail "no ripple gauge while connecting: $(pixel 615 200)"
 
 # The disconnect button's frame (#1E1E1E) marks the main menu.
-for _ in $(seq 60); do
-    sleep 0.25
-    shoot
-    [ "$(pixel 341 555)" = "srgb(30,30,30)" ] && break
-done
-[ "$(pixel 341 555)" = "srgb(30,30,30)" ] || fail "the main menu did not appear: $(pixel 341 555)"
+wait_for_pixel 60 341 555 "srgb(30,30,30)"
 grep -q "in 00 02" "$work/modsim.log" || fail "the module was never asked for its identity"
 grep -q "app iomodule register" "$work/out.txt" || fail "the module application was not registered"
 
@@ -50,13 +38,9 @@ red_pixels() {
     convert "$screen" -crop "510x25+$((x + 217))+$((y + 32))" +repage \
         -fx 'r > 0.8 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:
 }
-for _ in $(seq 40); do
-    shoot
-    [ "$(red_pixels)" -gt 50 ] && break
-    sleep 0.25
-done
+model_line_shown() { shoot && [ "$(red_pixels)" -gt 50 ]; }
+wait_for 30 "no model line on the main menu" model_line_shown
 cp "$screen" "$shot_menu"
-[ "$(red_pixels)" -gt 50 ] || fail "no model line on the main menu"
 grep -q "in 0D 03 00 00" "$work/modsim.log" || fail "the module was never asked for its model"
 
 # Close with the painted close button; the program ends normally.

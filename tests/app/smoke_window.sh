@@ -34,7 +34,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 start_program() {
     "$work/program/$name" >"$work/out.txt" 2>&1 &
     pid=$!
-    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
     [ -n "$window" ] || fail "no window appeared"
 }
 
@@ -42,19 +42,33 @@ window_geometry() { # sets x y width height
     eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
 }
 
+pixel() { convert "$screenshot" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+
+# The window is mapped before its first frame, which may take many seconds
+# under the sanitizers on a busy machine: the logo's orange shows it is drawn.
+wait_for_first_frame() {
+    window_geometry
+    for _ in $(seq 150); do
+        import -window root "$screenshot"
+        [ "$(pixel 44 24)" = "srgb(237,91,43)" ] && return 0
+        sleep 0.2
+    done
+    fail "the window was never drawn: $(pixel 44 24) at the logo"
+}
+
 click_close_button() {
     window_geometry
     # The painted close button sits 25..7 pixels from the right edge, 5..23 down.
-    xdotool mousemove $((x + width - 16)) $((y + 14))
-    sleep 0.2
+    # --sync makes the pointer arrive before the press.
+    xdotool mousemove --sync $((x + width - 16)) $((y + 14))
     xdotool click 1
 }
 
 expect_clean_exit() {
     local status=0
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
+        sleep 0.2
     done
     kill -0 "$pid" 2>/dev/null && fail "the program did not end after the close button"
     wait "$pid" || status=$?
@@ -65,15 +79,8 @@ expect_clean_exit() {
 }
 
 start_program
-window_geometry
+wait_for_first_frame
 [ "$width" -eq 800 ] && [ "$height" -eq 600 ] || fail "window is ${width}x$height, not 800x600"
-pixel() { convert "$screenshot" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
-# The first frame may take a while on a busy machine.
-for _ in $(seq 20); do
-    sleep 0.5
-    import -window root "$screenshot"
-    [ "$(pixel 44 24)" = "srgb(237,91,43)" ] && break
-done
 [ "$(pixel 400 300)" = "srgb(238,238,238)" ] || fail "window body is $(pixel 400 300), not #eeeeee"
 [ "$(pixel 777 14)" = "srgb(237,91,43)" ] || fail "no close button: $(pixel 777 14)"
 [ "$(pixel 44 24)" = "srgb(237,91,43)" ] || fail "no logo: $(pixel 44 24)"
@@ -87,6 +94,7 @@ expect_clean_exit
 
 # The released lock lets the next start through.
 start_program
+wait_for_first_frame
 click_close_button
 expect_clean_exit
 echo "smoke test passed; screenshot in $screenshot"

@@ -5,6 +5,12 @@
 #                                          start the simulator and the program, wait
 #                                          for the window; sets x y width height
 #   click X Y                              click at a point of the window
+#   shoot                                  screenshot of the screen into $work/screen.png
+#   pixel X Y                              colour of a window point in the last screenshot
+#   wait_for SECONDS WHAT COMMAND...       poll COMMAND until it succeeds; fail with WHAT
+#                                          when SECONDS pass first
+#   wait_for_pixel SECONDS X Y COLOUR      wait until a window point shows COLOUR
+#   wait_for_line SECONDS FILE PATTERN     wait until FILE holds a line matching PATTERN
 #   window_session_close LINE              close with the painted close button; expect
 #                                          exit code 0 and LINE in the program's output
 #   fail MESSAGE                           end the test with the program's last lines
@@ -50,23 +56,46 @@ window_session_start() {
     "$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
     pid=$!
     local window
-    window=$(timeout 15 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
     [ -n "$window" ] || fail "no window appeared"
     eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
-    sleep 1
+    # The window is mapped before its first frame; the connect button's blue
+    # shows that the welcome page has been drawn and takes clicks.
+    wait_for_pixel 30 735 250 "srgb(0,113,188)"
 }
 
-click() { xdotool mousemove $((x + $1)) $((y + $2)); sleep 0.2; xdotool click 1; }
+# Waits are bounded polls on a condition, never fixed sleeps: under the
+# sanitizers on a busy machine each step takes several times as long.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what (waited $seconds s)"
+        sleep 0.2
+    done
+}
+
+shoot() { import -window root "$work/screen.png"; }
+pixel() { convert "$work/screen.png" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+shows_pixel() { shoot && [ "$(pixel "$1" "$2")" = "$3" ]; }
+wait_for_pixel() { wait_for "$1" "no $4 at $2,$3 of the window" shows_pixel "$2" "$3" "$4"; }
+wait_for_line() { wait_for "$1" "no line \"$3\" in $(basename "$2")" grep -Eq "$3" "$2"; }
+
+# --sync makes the pointer arrive before the press, so the press lands where aimed.
+click() { xdotool mousemove --sync $((x + $1)) $((y + $2)); xdotool click 1; }
 
 window_session_close() {
     click $((width - 16)) 14
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+    wait_for 60 "the program did not end after the close button" program_ended
     local status=0
     wait "$pid" || status=$?
     pid=
-    [ "$status" -eq 0 ] || fail "exit code $status"
+    if [ "$status" -ne 0 ]; then
+        # A sanitizer report at exit is longer than fail's tail: show it whole.
+        sed -n '/^==[0-9]*==/,$p' "$work/out.txt" >&2
+        fail "exit code $status"
+    fi
     grep -q "$1" "$work/out.txt" || fail "no \"$1\" at exit"
 }

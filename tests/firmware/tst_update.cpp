@@ -16,7 +16,10 @@ namespace {
 class LinkedModule
 {
 public:
-    explicit LinkedModule(const QStringList &sim_args, int answer_timeout_ms = 200)
+    // The answer time is short enough that dropped requests cost little, and
+    // long enough that a simulator slowed by the sanitizers on a busy machine
+    // still answers within it (200 ms was not: the end step ran out of waits).
+    explicit LinkedModule(const QStringList &sim_args, int answer_timeout_ms = 1000)
         : sim(sim_args + QStringList{"--save-image", saved_path()})
         , m_answer_timeout_ms(answer_timeout_ms)
     {
@@ -103,7 +106,7 @@ public:
     QStringList port_failures;
 
 private:
-    int m_answer_timeout_ms = 200;
+    int m_answer_timeout_ms = 1000;
 };
 
 }  // namespace

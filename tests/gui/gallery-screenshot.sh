@@ -19,17 +19,18 @@ xvfb-run -a -s "-screen 0 1280x960x24" bash -c '
     "$@" &
     pid=$!
     trap "kill $pid 2>/dev/null || true" EXIT
-    for _ in $(seq 50); do
-        xdotool search --name "item gallery" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    sleep 1
+    # Bounded polls on what the screen shows, never fixed sleeps: under the
+    # sanitizers on a busy machine the first frame can take many seconds.
+    shown() { import -window root "$output" && [ "$(identify -format %k "$output")" -ge 100 ]; }
+    for _ in $(seq 150); do shown && break; sleep 0.2; done
     if [ "$edit" = "--edit" ]; then
+        cp "$output" "$output.before"
         # The edit switch sits in the title bar, left of the Reset button.
-        xdotool mousemove 1010 28 click 1
-        sleep 0.5
+        xdotool mousemove --sync 1010 28 click 1
+        changed() { import -window root "$output" && [ "$(compare -metric AE "$output" "$output.before" null: 2>&1 || true)" != 0 ]; }
+        for _ in $(seq 150); do changed && break; sleep 0.2; done
+        rm -f "$output.before"
     fi
-    import -window root "$output"
 ' gallery-screenshot "$output" "$edit" "${program[@]}"
 
 colours=$(identify -format %k "$output")
