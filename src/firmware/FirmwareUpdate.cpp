@@ -62,9 +62,16 @@ bool FirmwareUpdate::running() const
 
 bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
 {
-    return wait_for([code, min_size](const QByteArray &frame) {
-        return frame.size() >= min_size && quint8(frame.at(0)) == code;
+    const bool came = wait_for([code](const QByteArray &frame) {
+        return !frame.isEmpty() && quint8(frame.at(0)) == code;
     }, answer);
+    // An answer too short to hold what is read from it is garbled.
+    if (came && answer.size() >= min_size) {
+        m_tries = 0;
+        return true;
+    }
+    ++m_tries;
+    return false;
 }
 
 // Waits one answer time for a frame that `awaited` accepts. A frame that
@@ -80,14 +87,10 @@ bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awa
     const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
     for (;;) {
         const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline.remainingTime(), 0)));
-        if (valid && awaited(answer)) {
-            m_tries = 0;
+        if (valid && awaited(answer))
             return true;
-        }
-        if (!valid || deadline.hasExpired() || !running()) {
-            ++m_tries;
+        if (!valid || deadline.hasExpired() || !running())
             return false;
-        }
     }
 }
 
@@ -326,9 +329,11 @@ bool FirmwareUpdate::confirm_step(Step step)
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
         if (wait_for(confirms_step, answer)) {
+            m_tries = 0;
             qDebug() << success_lines[step];
             return true;
         }
+        ++m_tries;
         send_step_request(step);
     }
     qDebug() << failure_lines[step];

@@ -98,7 +98,7 @@ public:
 private:
     bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
     // One answer time for a frame `awaited` accepts; other valid frames are
-    // dropped on the way. False (one more try) when none came.
+    // dropped on the way. False when none came, or a garbled frame did.
     bool wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer);
     // Waits one answer time without counting it as a try; a frame that comes
     // in the meantime is dropped, nothing was asked.
