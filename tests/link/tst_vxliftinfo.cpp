@@ -171,7 +171,8 @@ void TestVxLiftInfo::module_that_stops_reading_fails_the_link()
     QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 10000);
     sim.control(QStringLiteral("set fault no-read=on"));
     sim.control(QStringLiteral("set fault flood=09"));
-    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 30000);
+    // Generous: under the sanitizers the line takes long to back up.
+    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 150000);
     QVERIFY2(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")), qPrintable(failures.constFirst()));
     QVERIFY(pending_at_failure <= VxLiftInfo::max_pending_write_bytes);
     QTRY_VERIFY_WITH_TIMEOUT(!link.is_port_open(), 5000);

@@ -404,12 +404,13 @@ private Q_SLOTS:
         ModSim sim({"--model", "PX30-8TC"});
         QVERIFY(sim.start());
         QProcess process;
-        process.start(cli_program(),
-                      {"calibrate", "--limit", "60", "--port", sim.device(), "--answer-timeout", "300"});
+        // The default answer time: the line backs up well within the ten
+        // unanswered waits of a poll, even under the sanitizers.
+        process.start(cli_program(), {"calibrate", "--limit", "600", "--port", sim.device()});
         QVERIFY(sim.wait_for_log("in 0D FC", 20000));
         sim.control("set fault no-read=on");
         sim.control("set fault flood=09");
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(120000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 11);
         const QString err = QString::fromUtf8(process.readAllStandardError());
