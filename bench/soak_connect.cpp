@@ -6,6 +6,7 @@
 #include "ModSim.h"
 
 #include "app/MainLogic.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 #include "link/VxLiftInfo.h"
 #include "link/VxPtl.h"
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     }
 
     register_usr_items();
+    PageRules::register_type();
     VxLiftInfo::set_start_delay_ms(10);
     ModSim sim;
     if (!sim.start()) {

@@ -46,10 +46,15 @@ if [ "$quick" = 1 ]; then
     timeout_ms=200
     image_size=4096
     row_limit=120
+    # Slow end steps scaled to the short answer waits (ten waits: 2 s).
+    short_end_delay=0.5
+    long_end_delay=1.5
 else
     timeout_ms=3000
     image_size=12800
     row_limit=600
+    short_end_delay=2
+    long_end_delay=10
 fi
 
 work=$(mktemp -d)
@@ -100,9 +105,11 @@ module_image() {
 }
 
 # One update row: modsim fault options, then the CLI's update.
-#   update_row ID "fault text" "modsim args" [hangup-after-packets] [update options]
+#   update_row ID "fault text" "modsim args" [hangup-after-packets] [update options] [once]
+# With "once" the row also requires that the module installed the image at
+# most once (a slow end step must not make the tool write it again).
 update_row() {
-    local id=$1 label=$2 args=$3 hangup_packets=${4:-} update_options=${5:-}
+    local id=$1 label=$2 args=$3 hangup_packets=${4:-} update_options=${5:-} once=${6:-}
     local dir=$work/$id
     mkdir -p "$dir"
     local sim_in=$dir/sim.in
@@ -153,6 +160,12 @@ update_row() {
     if [ "$status" = 0 ] && [ "$held" != yes ]; then verdict="FALSE SUCCESS"; fi
     if [ "$held" = "WRONG IMAGE" ]; then verdict="WRONG IMAGE"; fi
     if [ "$status" = 124 ]; then verdict="NO END"; fi
+    local installs
+    installs=$(grep -c '^note image verified' "$dir/modsim.log" 2>/dev/null || true)
+    if [ -n "$once" ]; then
+        held="$held, installed ${installs}×"
+        [ "$installs" -le 1 ] || verdict="INSTALLED ${installs} TIMES"
+    fi
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$label" "update" "exit $status: $seen" "$held" "$took" "$verdict" \
         >"$dir/row"
 }
@@ -256,7 +269,10 @@ write_table() {
     echo "window program under Xvfb."
     echo
     echo "The rule every row keeps: an update reports success only when the module confirmed the"
-    echo "end of a transfer whose check value it verified (Check: ok)."
+    echo "end of a transfer whose check value it verified (Check: ok). The command line reports"
+    echo "success only when the module, asked after its reboot, answers with the image's version"
+    echo "block within 15 s; otherwise it exits with 15 (新固件未运行!), as in rows 11 and 20 where"
+    echo "the module holds the image but does not run it."
     echo
     echo "Regenerate with \`scripts/fault-matrix.sh\` (after a build); the test suite runs the"
     echo "same matrix with \`--quick\` (test \`fault_matrix\`)."
@@ -293,10 +309,10 @@ rows=(
     "14|every 4th packet refused with 0xFF|--refuse-every 4 --refuse-byte 255"
     "15|paced at 115200 baud|--baud 115200"
     "16|paced at 115200 baud, every 5th request dropped|--baud 115200 --drop-every 5"
-    "21|busy 13 answer waits on each end request, then answers all at once|--busy-step 4 --busy-time $busy_time"
-    "22|never reads its line|--no-read"
-    "23|floods heartbeats and never reads its line|--no-read --flood 09"
-    "24|floods well-formed 0x01 frames|--flood $info_frame"
+    "24|busy 13 answer waits on each end request, then answers all at once|--busy-step 4 --busy-time $busy_time"
+    "25|never reads its line|--no-read"
+    "26|floods heartbeats and never reads its line|--no-read --flood 09"
+    "27|floods well-formed 0x01 frames|--flood $info_frame"
 )
 
 for row in "${rows[@]}"; do
@@ -307,6 +323,10 @@ done
 [[ 18 =~ $only ]] && update_row 18 "hang-up in the middle of the transfer, paced at 115200 baud" "--baud 115200" 20 &
 [[ 19 =~ $only ]] && window_row 19 &
 [[ 20 =~ $only ]] && update_row 20 "stays in the boot loader, update with --force" "--stay-in-boot" "" --force &
+[[ 21 =~ $only ]] && update_row 21 "end step confirmed after ${short_end_delay} s" "--end-delay $short_end_delay" "" "" once &
+[[ 22 =~ $only ]] && update_row 22 "end step confirmed after ${long_end_delay} s" "--end-delay $long_end_delay" "" "" once &
+[[ 23 =~ $only ]] && update_row 23 "starts in the boot loader (update cut off before), update with --force" \
+    "--start-in-boot" "" --force &
 wait
 
 cat "$work"/*/row >"$work/rows.tsv"

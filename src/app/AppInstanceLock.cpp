@@ -1,17 +1,12 @@
 #include "app/AppInstanceLock.h"
 
+#include "firmware/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // How long a start waits for the lock before it gives up.
@@ -22,37 +17,6 @@ QString runtime_directory()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QString();
-}
-
-// Writes `content` to the regular file at `path`, never through a symbolic
-// link (which could point at any file of the user) and never blocking on a
-// FIFO put there. A link in the file's place is replaced by a regular file.
-bool write_regular_file(const QString &path, const QByteArray &content, QString &error)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(name.constData(), flags, 0644);
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
-        fd = ::open(name.constData(), flags | O_EXCL, 0644);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
-    if (!ok)
-        error = QStringLiteral("not a regular file");
-    for (qint64 done = 0; ok && done < content.size();) {
-        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (!ok)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        done += written;
-    }
-    ::close(fd);
-    return ok;
 }
 }  // namespace
 
@@ -72,7 +36,7 @@ bool AppInstanceLock::alreadyRunning()
 {
     // A lock file someone else put in the shared directory says nothing about
     // this user's copies: say what is wrong instead of "already running".
-    const QString problem = lock_file_problem(lock_path(), uint(::geteuid()));
+    const QString problem = lock_file_problem(lock_path(), RegularFile::user_id());
     if (!problem.isEmpty()) {
         qWarning().noquote() << problem;
         return true;
@@ -94,21 +58,22 @@ QString AppInstanceLock::lock_path()
         return QDir(runtime).absoluteFilePath(name + QStringLiteral(".lock"));
     // The temporary directory is shared by every user of the machine: the
     // user id keeps each user's lock apart.
-    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1-%2.lock").arg(name).arg(uint(::geteuid())));
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1-%2.lock").arg(name).arg(RegularFile::user_id()));
 }
 
 QString AppInstanceLock::lock_file_problem(const QString &path, uint user_id)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+    bool regular = false;
+    uint owner_id = 0;
+    if (!RegularFile::entry(path, regular, owner_id))
         return QString();  // no lock file yet: the lock makes one
-    if (!S_ISREG(info.st_mode))
+    if (!regular)
         return QStringLiteral("The lock file %1 is not a regular file; remove it to start the program.").arg(path);
-    if (info.st_uid != user_id)
+    if (owner_id != user_id)
         return QStringLiteral("The lock file %1 belongs to another user (uid %2); remove it, or set "
                               "XDG_RUNTIME_DIR to a directory of your own, to start the program.")
             .arg(path)
-            .arg(uint(info.st_uid));
+            .arg(owner_id);
     return QString();
 }
 
@@ -122,6 +87,6 @@ QString AppInstanceLock::marker_path()
 void AppInstanceLock::write_marker()
 {
     QString error;
-    if (!write_regular_file(marker_path(), QCoreApplication::applicationName().toUtf8(), error))
+    if (!RegularFile::write(marker_path(), QCoreApplication::applicationName().toUtf8(), error))
         qDebug() << "cannot write" << marker_path() << error;
 }

@@ -82,7 +82,7 @@ void MainLogic::on_connect_to_dev(QString com)
     release_link();
     auto *link = new VxLiftInfo(com, parent());
     m_link = link;
-    connect(link, &VxLiftInfo::vxptl_error, this, &MainLogic::on_connect_error);
+    connect(link, &VxLiftInfo::vxptl_error, this, &MainLogic::on_link_failed);
     connect(link, &VxLiftInfo::vxptl_hw_err, this, &MainLogic::on_com_hardware_error);
 }
 
@@ -107,6 +107,22 @@ void MainLogic::on_com_hardware_error(QString er)
     if (auto *ripple = find<ItemWaterRipple>("ui_waterripple"))
         ripple->set_run(false);
     release_link();
+    show_welcome_page();
+    qDebug() << "com hardware err";
+}
+
+// A failed update or a module that gave no identity: the link is gone, so no
+// page that stands for a connected module may stay up. The error text is
+// already on the welcome page's status line (display adapter).
+void MainLogic::on_link_failed()
+{
+    release_link();
+    show_welcome_page();
+    qDebug() << "link released";
+}
+
+void MainLogic::show_welcome_page()
+{
     if (QObject *menu = find("ui_pagemainmenu")) {
         menu->setProperty("visible", false);
         QMetaObject::invokeMethod(menu, "clean_module_type");
@@ -114,7 +130,6 @@ void MainLogic::on_com_hardware_error(QString er)
     }
     if (QObject *welcome = find("ui_pagewelcome"))
         welcome->setProperty("visible", true);
-    qDebug() << "com hardware err";
 }
 
 void MainLogic::on_com_name_change(QString name)

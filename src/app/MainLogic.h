@@ -36,6 +36,7 @@ public Q_SLOTS:
     void on_connect_to_dev(QString com);
     void on_connect_error();
     void on_com_hardware_error(QString er);
+    void on_link_failed();
     void on_com_name_change(QString name);
 
 private:
@@ -44,6 +45,7 @@ private:
     void fill_product_images();
     void connect_pages();
     void release_link();
+    void show_welcome_page();
 
     QPointer<SerialComDiscovery> m_discovery;
     QPointer<VxLiftInfo> m_link;

@@ -1,6 +1,7 @@
 #include "app/AppInstanceLock.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <QCommandLineParser>
@@ -126,6 +127,7 @@ std::unique_ptr<QObject> create_page_flow(QObject *main_window_item, const Launc
 int run_main_window(QGuiApplication &app, const LaunchOptions &options)
 {
     register_usr_items();
+    PageRules::register_type();
     set_application_identity();
     if (options.gallery)
         return run_gallery(app);

@@ -1,30 +1,19 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "firmware/Check16.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/RegularFile.h"
-#include "link/VxPtl.h"
+#include "firmware/UpdateChannel.h"
 
 #include <QDebug>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QStringList>
-#include <QtEndian>
+
+#include <iterator>
 
 namespace {
 
-QByteArray little_endian_32(quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 4);
-}
-
-QByteArray little_endian_16(quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    return QByteArray(bytes, 2);
-}
+using namespace update_requests;
 
 // Writes one of the version lines, texts in the order 5, 1, 3, 4, 2.
 void log_version_line(const char *label, const VersionBlock &block)
@@ -35,7 +24,7 @@ void log_version_line(const char *label, const VersionBlock &block)
 
 }  // namespace
 
-FirmwareUpdate::FirmwareUpdate(VxPtl *engine, QObject *parent)
+FirmwareUpdate::FirmwareUpdate(UpdateChannel *engine, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_firmware_path(engine->firmware_path())
@@ -102,11 +91,11 @@ QByteArray FirmwareUpdate::query_identity()
     m_engine->msg_push(request);
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (wait_answer(VxPtl::code_info, answer, 1 + identity_size)) {
+        if (wait_answer(code_info, answer, 1 + identity_size)) {
             const QByteArray identity = answer.right(identity_size);
             const QString text = identity_text(identity);
             qDebug().noquote() << text;
-            emit m_engine->show_device_mac(text);
+            m_engine->report_identity(text);
             return identity;
         }
         qDebug() << "query device mac";
@@ -119,53 +108,52 @@ QByteArray FirmwareUpdate::query_identity()
 
 bool FirmwareUpdate::read_version_block(VersionBlock &block)
 {
-    const quint8 error = read_version_block(m_firmware_path, block);
+    const FirmwareImage image = FirmwareImage::read(m_firmware_path);
+    block = image.version_block();
+    const quint8 error = read_error(image);
     if (error != no_error)
         m_error_code = error;
     return error == no_error;
 }
 
-quint8 FirmwareUpdate::read_version_block(const QString &path, VersionBlock &block)
+quint8 FirmwareUpdate::read_error(const FirmwareImage &image)
 {
-    block = VersionBlock();
-    QFile file;
-    const RegularFile::Status status = RegularFile::open(file, path);
-    if (status == RegularFile::Missing) {
+    switch (image.status()) {
+    case FirmwareImage::Missing:
         qDebug() << "bin no exits";
         return error_image_missing;
-    }
-    if (status != RegularFile::Opened) {
-        qDebug().noquote() << "bin file" << RegularFile::status_text(status);
-        return error_image_unreadable;
-    }
-    if (file.size() > max_image_size) {
-        qDebug() << "bin file too large:" << file.size();
+    case FirmwareImage::TooLarge:
+        qDebug() << "bin file too large";
         return error_image_missing;
+    case FirmwareImage::Unreadable:
+        qDebug() << "bin file cannot be opened as a regular file";
+        return error_image_unreadable;
+    case FirmwareImage::Read:
+        break;
     }
-    QByteArray bytes;
-    if (file.seek(VersionBlock::image_offset))
-        bytes = file.read(VersionBlock::size);
-    file.close();
-    // A short image leaves the rest of the block zero.
-    block = VersionBlock(bytes);
+    return no_error;
+}
+
+quint8 FirmwareUpdate::check_image(const FirmwareImage &image)
+{
+    const quint8 error = read_error(image);
+    if (error != no_error) {
+        qDebug() << "faild to get local version";
+        return error;
+    }
+    if (!image.version_block().is_application()) {
+        qDebug() << "local file error!";
+        return error_image_unknown;
+    }
     return no_error;
 }
 
 quint8 FirmwareUpdate::check_image_file(const QString &path, VersionBlock *block)
 {
-    VersionBlock local;
-    const quint8 error = read_version_block(path, local);
+    const FirmwareImage image = FirmwareImage::read(path);
     if (block)
-        *block = local;
-    if (error != no_error) {
-        qDebug() << "faild to get local version";
-        return error;
-    }
-    if (!local.is_application()) {
-        qDebug() << "local file error!";
-        return error_image_unknown;
-    }
-    return no_error;
+        *block = image.version_block();
+    return check_image(image);
 }
 
 bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
@@ -191,7 +179,7 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     int boot_loader_answers = 0;
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (!wait_answer(VxPtl::code_info, answer, 1 + VersionBlock::size)) {
+        if (!wait_answer(code_info, answer, 1 + VersionBlock::size)) {
             qDebug() << "check version";
             m_engine->msg_push(request);
             continue;
@@ -223,66 +211,47 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     return false;
 }
 
-QByteArray FirmwareUpdate::step_request(Step step, const QByteArray &data)
+namespace {
+
+// The one table of the update's error codes 1 to 9: the user's text and
+// what happened, in the order of the codes.
+struct ErrorEntry
 {
-    QByteArray request;
-    request.reserve(request_size);
-    request.append(char(VxPtl::code_update_step)).append(char(step)).append(data);
-    request.append(QByteArray(request_size - request.size(), '\0'));
-    return request.left(request_size);
+    const char *text;
+    const char *meaning;
+};
+constexpr ErrorEntry error_table[] = {
+    {"获取MAC标签失败", "the module did not give its identity"},
+    {"BIN文件大小异常", "image file missing"},
+    {"BIN文件打开异常", "image file cannot be opened"},
+    {"BIN文件未知", "not an application image"},
+    {"进入升级模式失败", "boot-in not confirmed"},
+    {"开始升级失败", "start not confirmed"},
+    {"发送升级包数据失败", "packet transfer failed"},
+    {"结束升级失败", "end not confirmed"},
+    {"版本查询未响应", "version query unanswered"},
+};
+static_assert(std::size(error_table) == FirmwareUpdate::error_version_query, "one entry per error code");
+
+const ErrorEntry *error_entry(quint8 code)
+{
+    if (code < FirmwareUpdate::error_identity || code > FirmwareUpdate::error_version_query)
+        return nullptr;
+    return &error_table[code - 1];
 }
 
-QByteArray FirmwareUpdate::boot_in_request(const QByteArray &identity)
-{
-    return step_request(step_boot_in, identity + little_endian_16(check16(identity)));
-}
-
-QByteArray FirmwareUpdate::start_request(const QByteArray &image)
-{
-    return step_request(step_start, little_endian_32(quint32(image.size())) + little_endian_16(check16(image)));
-}
-
-QByteArray FirmwareUpdate::packet_request(const QByteArray &bytes, quint32 number)
-{
-    QByteArray packet = bytes.left(packet_size);
-    packet.append(QByteArray(packet_size - packet.size(), char(0xFF)));
-    return step_request(step_packet, packet + little_endian_32(number));
-}
-
-QByteArray FirmwareUpdate::image_model_name(const QByteArray &image)
-{
-    const QByteArray field = image.mid(model_name_offset, model_name_length);
-    const int zero = field.indexOf('\0');
-    return zero < 0 ? field : field.left(zero);
-}
+}  // namespace
 
 QString FirmwareUpdate::error_text(quint8 code)
 {
-    static const char *const texts[] = {
-        "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常", "BIN文件未知",   "进入升级模式失败",
-        "开始升级失败",    "发送升级包数据失败", "结束升级失败",  "版本查询未响应",
-    };
-    if (code < error_identity || code > error_version_query)
-        return {};
-    return QString::fromUtf8(texts[code - 1]);
+    const ErrorEntry *entry = error_entry(code);
+    return entry ? QString::fromUtf8(entry->text) : QString();
 }
 
-QString FirmwareUpdate::identity_text(const QByteArray &identity)
+QString FirmwareUpdate::error_meaning(quint8 code)
 {
-    QStringList pairs;
-    for (char byte : identity)
-        pairs.append(QString::asprintf("%02X", quint8(byte)));
-    return pairs.join('-');
-}
-
-uchar FirmwareUpdate::progress(quint32 number, qint64 size)
-{
-    if (size <= 0)
-        return 100;
-    // Same order of operations as the module's own progress figure; a short
-    // image's last packet would otherwise go past 100.
-    const double percent = double(quint64(number) * packet_size) / double(size) * 100.0;
-    return uchar(qMin(qint64(percent), qint64(100)));
+    const ErrorEntry *entry = error_entry(code);
+    return entry ? QString::fromUtf8(entry->meaning) : QString();
 }
 
 bool FirmwareUpdate::send_start_request()
@@ -294,7 +263,7 @@ bool FirmwareUpdate::send_start_request()
         return false;
     }
     const qint64 size = file.size();
-    const QByteArray image = size <= max_image_size ? file.readAll() : QByteArray();
+    const QByteArray image = size <= FirmwareImage::max_size ? file.readAll() : QByteArray();
     file.close();
     // An image not read whole would announce a wrong size and check value.
     if (image.size() != size) {
@@ -322,7 +291,7 @@ bool FirmwareUpdate::confirm_step(Step step)
                                                 "error: reboot device no respond"};
     // A confirmation of another step is waited past within the same wait.
     const auto confirms_step = [step](const QByteArray &frame) {
-        return frame.size() >= 2 && quint8(frame.at(0)) == VxPtl::code_update_answer && quint8(frame.at(1)) == step;
+        return frame.size() >= 2 && quint8(frame.at(0)) == code_update_answer && quint8(frame.at(1)) == step;
     };
     m_tries = 0;
     send_step_request(step);
@@ -372,7 +341,7 @@ bool FirmwareUpdate::send_packets()
     quint32 number = 0;
     int refusals = 0;
     while (running() && m_tries < max_unanswered_waits && refusals < max_unanswered_waits) {
-        emit m_engine->show_firmware_update(progress(number, size));
+        m_engine->report_progress(progress(number, size));
         const qint64 offset = qint64(number) * packet_size;
         if (offset >= size) {
             file.close();
@@ -382,7 +351,7 @@ bool FirmwareUpdate::send_packets()
         file.seek(offset);
         m_engine->msg_push(packet_request(file.read(packet_size), number));
         QByteArray answer;
-        if (!wait_answer(VxPtl::code_update_answer, answer, 2))
+        if (!wait_answer(code_update_answer, answer, 2))
             continue;
         const quint8 confirmation = quint8(answer.at(1));
         if (confirmation == step_packet || confirmation == packet_accepted_alt) {
@@ -446,7 +415,7 @@ void FirmwareUpdate::run_update()
             break;
     }
     if (m_error_code != no_error)
-        emit m_engine->show_firmware_err_info(m_error_code);
+        m_engine->report_error(m_error_code);
     else
-        emit m_engine->show_firmware_finished();
+        m_engine->report_finished();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/UpdateRequests.h"
 #include "firmware/VersionBlock.h"
 
 #include <QByteArray>
@@ -7,13 +8,14 @@
 #include <QString>
 
 #include <functional>
-#include <limits>
 
-class VxPtl;
+class FirmwareImage;
+class UpdateChannel;
 
 // Writes a firmware image into the connected module. Runs on the engine's
-// worker thread: sends through the engine's msg_push, receives through its
-// take_frame and reports through the engine's signals.
+// worker thread and talks to the module only through the engine's
+// UpdateChannel: sends with msg_push, receives with take_frame and reports
+// through the engine's signals.
 class FirmwareUpdate : public QObject
 {
     Q_OBJECT
@@ -35,28 +37,21 @@ public:
 
     // Sub-codes of the update step requests and their confirmations.
     enum Step : quint8 {
-        step_boot_in = 1,
-        step_start = 2,
-        step_packet = 3,
-        step_end = 4,
-        step_reboot = 5,
+        step_boot_in = update_requests::step_boot_in,
+        step_start = update_requests::step_start,
+        step_packet = update_requests::step_packet,
+        step_end = update_requests::step_end,
+        step_reboot = update_requests::step_reboot,
     };
 
-    static constexpr int packet_size = 64;
-    static constexpr int request_size = 70;
-    static constexpr int identity_size = 12;
+    static constexpr int packet_size = update_requests::packet_size;
+    static constexpr int request_size = update_requests::request_size;
+    static constexpr int identity_size = update_requests::identity_size;
     static constexpr quint8 packet_accepted_alt = 0xFE;  // also confirms a packet
     static constexpr int max_unanswered_waits = 10;
     static constexpr int max_attempts = 3;
-    static constexpr int model_name_offset = 1664;
-    static constexpr int model_name_length = 128;
-    // The largest image the procedure can read whole for the size and check
-    // value of its start request: a byte string holds a little less than
-    // 2 GiB. A larger one is refused with error code 2 before anything is
-    // sent, instead of being announced with size 0.
-    static constexpr qint64 max_image_size = qint64(std::numeric_limits<int>::max()) - 4096;
 
-    explicit FirmwareUpdate(VxPtl *engine, QObject *parent = nullptr);
+    explicit FirmwareUpdate(UpdateChannel *engine, QObject *parent = nullptr);
 
     void set_force(bool force);
     void clear_other_options();
@@ -80,20 +75,13 @@ public:
     // The checks made on an image before anything is sent to the module:
     // 0 when `path` holds an application image, else error code 2, 3 or 4.
     static quint8 check_image_file(const QString &path, VersionBlock *block = nullptr);
+    // The same checks on an image already read.
+    static quint8 check_image(const FirmwareImage &image);
 
     // The user text of an error code 1 to 9 (empty for any other value).
     static QString error_text(quint8 code);
-    // Identity bytes as upper-case hex pairs joined by "-".
-    static QString identity_text(const QByteArray &identity);
-    // Progress of packet `number` for an image of `size` bytes, 0 to 100.
-    static uchar progress(quint32 number, qint64 size);
-    // A 70-byte update request: 04, step, `data`, zero bytes to the end.
-    static QByteArray step_request(Step step, const QByteArray &data);
-    static QByteArray boot_in_request(const QByteArray &identity);
-    static QByteArray start_request(const QByteArray &image);
-    static QByteArray packet_request(const QByteArray &bytes, quint32 number);
-    // The model name an image carries (empty when the file is too short).
-    static QByteArray image_model_name(const QByteArray &image);
+    // What went wrong, in a few English words (empty for any other value).
+    static QString error_meaning(quint8 code);
 
 private:
     bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
@@ -107,10 +95,11 @@ private:
     bool send_step_request(Step step);
     bool send_start_request();
     bool check_local_version_block(VersionBlock &local);
-    static quint8 read_version_block(const QString &path, VersionBlock &block);
+    // Error code 2 or 3 when the image could not be read, else 0.
+    static quint8 read_error(const FirmwareImage &image);
     bool running() const;
 
-    VxPtl *m_engine = nullptr;
+    UpdateChannel *m_engine = nullptr;  // the engine that owns the thread
     quint8 m_options = 0;
     QString m_firmware_path;
     QByteArray m_identity;  // sent with every boot-in request of a run

@@ -1,6 +1,7 @@
 #include "firmware/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,4 +54,47 @@ QString RegularFile::status_text(Status status)
     case TooLarge: return QStringLiteral("too large");
     }
     return QString();
+}
+
+bool RegularFile::write(const QString &path, const QByteArray &content, QString &error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::open(name.constData(), flags, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), flags | O_EXCL, 0644);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
+    if (!ok)
+        error = QStringLiteral("not a regular file");
+    for (qint64 done = 0; ok && done < content.size();) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (!ok)
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        done += written;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool RegularFile::entry(const QString &path, bool &regular, uint &owner_id)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    regular = S_ISREG(info.st_mode);
+    owner_id = uint(info.st_uid);
+    return true;
+}
+
+uint RegularFile::user_id()
+{
+    return uint(::geteuid());
 }

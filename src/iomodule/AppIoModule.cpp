@@ -1,7 +1,9 @@
 #include "iomodule/AppIoModule.h"
 
-#include "iomodule/ImageModel.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/VersionBlock.h"
 #include "iomodule/PageCalibration.h"
+#include "iomodule/PageRules.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/SyncPayloads.h"
 #include "items/ItemText.h"
@@ -10,7 +12,6 @@
 #include <QJSValue>
 #include <QMetaObject>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 constexpr int identification_step = 0;
@@ -20,9 +21,11 @@ constexpr int status_step = 3;
 constexpr int adapter_steps = 4;
 constexpr int module_steps = 3;
 constexpr int info_parts = 3;
-constexpr uchar progress_done = 100;
 
 const QString model_prefix = QStringLiteral("型号：");
+const QString boot_loader_name = QStringLiteral("引导程序");
+const QString boot_loader_mark = QStringLiteral("（引导程序）");
+const QString verifying_text = QStringLiteral("正在验证新固件...");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -37,6 +40,8 @@ AppIoModule::AppIoModule(QObject *root)
     : QObject(root)
 {
     m_work_timer->setTimerType(Qt::PreciseTimer);
+    m_verify_timer->setSingleShot(true);
+    connect(m_verify_timer.get(), &QTimer::timeout, this, &AppIoModule::on_verification_timeout);
     qDebug() << m_models.adapters();
     qDebug() << m_models.io_modules();
     if (!root)
@@ -70,12 +75,19 @@ void AppIoModule::on_app_workhandle()
 void AppIoModule::run_step()
 {
     // A parameter command waits for its answer: asking for anything else now
-    // would make the two answers indistinguishable.
-    if (m_config_pending)
+    // would make the two answers indistinguishable. During an update run the
+    // line belongs to the update procedure alone.
+    if (m_config_pending || m_update_running)
         return;
     switch (m_step) {
     case identification_step:
         emit app_data_out(SyncPayloads::identification_request());
+        // A boot loader knows nothing of application data: ask now and then
+        // which firmware answers.
+        if (++m_identification_ticks > boot_probe_ticks && m_identification_ticks % boot_probe_ticks == 1) {
+            m_probe_answers_due = qMin(m_probe_answers_due + 1, max_probe_answers_due);
+            emit app_tag00_out(SyncPayloads::application_info_query());
+        }
         break;
     case boot_info_step:
         emit app_tag00_out(SyncPayloads::boot_info_query());
@@ -114,6 +126,7 @@ void AppIoModule::start_sync()
     m_app_info.clear();
     m_sync_running = true;
     m_step = identification_step;
+    m_identification_ticks = 0;
     m_status.reset();
     m_work_timer->start(restart_tick_ms);
 }
@@ -140,13 +153,21 @@ void AppIoModule::on_app_data_in(QByteArray dat)
         emit app_data_in(dat);
 }
 
+// A model once identified, or a type line already written by someone else,
+// is not identified again by a restarted sequence.
+bool AppIoModule::model_known() const
+{
+    return !m_model.isEmpty() || (!module_type_text().isEmpty() && !m_boot_loader_runs);
+}
+
 void AppIoModule::handle_identification(const QByteArray &dat)
 {
-    if (!module_type_text().isEmpty()) {
+    if (model_known()) {
         ++m_step;
         return;
     }
     const QString model = SyncPayloads::model_name(dat);
+    m_model = model;
     if (m_models.kind(model) == ModelList::Adapter) {
         call_main_menu("enable_func");
         call_main_menu("enable_calibration", false);
@@ -158,8 +179,49 @@ void AppIoModule::handle_identification(const QByteArray &dat)
         m_step_limit = module_steps;
         call_main_menu("enable_calibration", m_models.kind(model) == ModelList::IoModule);
     }
-    if (m_module_type)
-        m_module_type->setProperty("txt", model_prefix + model);
+    show_model_line();
+    ++m_step;
+}
+
+// "型号：" and the model; a module found in its boot loader is marked so, and
+// one that never told its model is named by its boot loader alone.
+void AppIoModule::show_model_line()
+{
+    if (!m_module_type)
+        return;
+    QString line = model_prefix;
+    if (m_model.isEmpty())
+        line += boot_loader_name;
+    else
+        line += m_boot_loader_runs ? m_model + boot_loader_mark : m_model;
+    m_module_type->setProperty("txt", line);
+}
+
+void AppIoModule::note_boot_loader(bool runs)
+{
+    if (runs == m_boot_loader_runs)
+        return;
+    m_boot_loader_runs = runs;
+    if (runs)
+        qDebug() << "module runs its boot loader";
+    if (!m_model.isEmpty() || runs)
+        show_model_line();
+}
+
+// The answer to the version query asked at the identification step: a boot
+// loader gets the update function only; the sequence goes on with the info
+// queries. An application answering it is waited past: it will tell its model.
+void AppIoModule::handle_boot_probe(const QByteArray &dat)
+{
+    if (!VersionBlock(dat).is_boot_loader())
+        return;
+    note_boot_loader(true);
+    if (m_model.isEmpty()) {
+        call_main_menu("disable_func");
+        call_main_menu("enable_calibration", false);
+        m_step_limit = module_steps;
+        show_model_line();
+    }
     ++m_step;
 }
 
@@ -181,14 +243,38 @@ void AppIoModule::handle_parameter_result(const QByteArray &dat)
     start_sync();
 }
 
+// An answer to a version query asked at the identification step may come
+// late (the engine holds answers back for a while after an update run): an
+// application's block then is no answer to the boot info step.
 void AppIoModule::on_app_tag00_in(QByteArray dat)
 {
-    if (m_step == boot_info_step)
+    const bool probe_answer_due = m_probe_answers_due > 0;
+    if (probe_answer_due)
+        --m_probe_answers_due;
+    if (m_step == identification_step) {
+        handle_boot_probe(dat);
+    } else if (m_step == boot_info_step && probe_answer_due && !VersionBlock(dat).is_boot_loader()) {
+        qDebug() << "late version answer skipped";
+    } else if (m_step == boot_info_step) {
         m_boot_info += SyncPayloads::info_text(dat);
-    else if (m_step == application_info_step)
-        m_app_info += SyncPayloads::info_text(dat);
-    else
+        ++m_step;
+    } else if (m_step == application_info_step) {
+        handle_application_info(dat);
+    }
+}
+
+// The application's version block. After an update it must be the image's
+// own before the sequence goes on; the next tick asks again until then.
+// A boot loader's block is no application version: the row stays empty and
+// the model line says what runs.
+void AppIoModule::handle_application_info(const QByteArray &dat)
+{
+    if (m_verifying && !new_firmware_confirmed(dat))
         return;
+    const bool boot_loader = VersionBlock(dat).is_boot_loader();
+    note_boot_loader(boot_loader);
+    if (!boot_loader)
+        m_app_info += SyncPayloads::info_text(dat);
     ++m_step;
 }
 
@@ -231,6 +317,8 @@ void AppIoModule::setup_update_page()
     const QStringList app_info = m_app_info.split(QLatin1Char('$'));
     if (app_info.size() == info_parts)
         m_page->setProperty("appinfo", app_info);
+    else if (m_boot_loader_runs && sequence_complete())
+        m_page->setProperty("appinfo", QStringList({QString(), QString(), QString()}));
     const QStringList boot_info = m_boot_info.split(QLatin1Char('$'));
     if (boot_info.size() == info_parts)
         m_page->setProperty("bootinfo", boot_info);
@@ -252,6 +340,7 @@ void AppIoModule::setup_parameter_page()
         if (!m_sync_running)
             start_sync();
         connect(m_page, SIGNAL(ui_param_cfg(int)), this, SLOT(on_ui_param_cfg(int)));
+        connect(m_page, SIGNAL(param_cfg_timeout()), this, SLOT(on_param_cfg_timeout()));
     }
 }
 
@@ -283,6 +372,12 @@ void AppIoModule::show_update_info(const QString &text)
         QMetaObject::invokeMethod(m_page, "set_update_info", Q_ARG(QVariant, text));
 }
 
+void AppIoModule::unlock_update_page()
+{
+    if (m_page)
+        QMetaObject::invokeMethod(m_page, "enable_select");
+}
+
 // ---------------------------------------------------------------- parameters
 
 void AppIoModule::on_ui_param_cfg(int type)
@@ -303,64 +398,141 @@ void AppIoModule::on_ui_param_cfg(int type)
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 
-// ---------------------------------------------------------------- firmware
-
-void AppIoModule::on_firmware_proc(uchar proc)
+// The page gave up waiting for the result: the command is forgotten, and
+// the module is read again, as after a result.
+void AppIoModule::on_param_cfg_timeout()
 {
-    if (!m_page)
+    if (!m_config_pending)
         return;
-    if (proc != progress_done) {
-        show_update_info(QString::asprintf("升级中：%d%%", proc));
-        return;
-    }
-    show_update_info(QStringLiteral("success"));
+    qDebug() << "parameter command unanswered";
+    m_config_pending = false;
     if (!m_sync_running)
         start_sync();
 }
 
+// ---------------------------------------------------------------- firmware
+
+void AppIoModule::on_firmware_proc(uchar proc)
+{
+    // 100 is the last packet acknowledged, not yet an update: the end and
+    // reboot steps follow, and then the module must be seen running it.
+    if (m_page)
+        show_update_info(QString::asprintf("升级中：%d%%", proc));
+}
+
 void AppIoModule::on_firmware_err(QString err)
 {
-    if (!m_page)
+    m_update_running = false;
+    m_verifying = false;
+    m_verify_timer->stop();
+    if (m_page) {
+        show_update_info(QStringLiteral("success"));
+        show_update_info(err);
+    }
+    start_sync();
+}
+
+// The run has ended with its end and reboot steps: the sequence runs again,
+// and its version query decides whether the module runs the image.
+void AppIoModule::on_firmware_finished()
+{
+    if (!m_update_running)
         return;
-    show_update_info(QStringLiteral("success"));
-    show_update_info(err);
+    m_update_running = false;
+    begin_verification();
+    start_sync();
+}
+
+void AppIoModule::begin_update(const QString &path)
+{
+    m_update_running = true;
+    m_verifying = false;
+    m_verify_timer->stop();
+    m_run_check = FirmwareRunCheck();
+    if (!m_run_check.load_image(path))
+        qDebug() << "image version block unreadable";
+    emit app_dev_firmwareupdate(path);
+}
+
+void AppIoModule::begin_verification()
+{
+    m_verifying = true;
+    m_run_check.start();
+    m_verify_timer->start(FirmwareRunCheck::limit_ms());
+    show_update_info(verifying_text);
+}
+
+bool AppIoModule::new_firmware_confirmed(const QByteArray &block)
+{
+    const FirmwareRunCheck::Verdict verdict = m_run_check.take_answer(block);
+    if (verdict == FirmwareRunCheck::Waiting)
+        return false;
+    end_verification(verdict == FirmwareRunCheck::Running);
+    return true;
+}
+
+void AppIoModule::on_verification_timeout()
+{
+    if (m_verifying)
+        end_verification(m_run_check.verdict() == FirmwareRunCheck::Running);
+}
+
+void AppIoModule::end_verification(bool runs)
+{
+    m_verifying = false;
+    m_verify_timer->stop();
+    if (runs) {
+        show_update_info(QStringLiteral("success"));
+        return;
+    }
+    qDebug() << "new firmware not running";
+    show_update_info(FirmwareRunCheck::failure_text());
+    unlock_update_page();
 }
 
 bool AppIoModule::check_bin_illegal(QString path)
 {
-    const ImageModel image = ImageModel::read(path);
-    if (image.status() != ImageModel::Read) {
+    const FirmwareImage image = FirmwareImage::read(path);
+    if (image.status() != FirmwareImage::Read) {
         show_update_info(image.problem_text());
         return false;
     }
-    const QString image_model = model_prefix + image.name();
+    const QString image_name = QString::fromLocal8Bit(image.model_name());
+    const QString image_model = model_prefix + image_name;
     qDebug() << image_model;
-    if (image_model == module_type_text())
+    if (accepts_without_model(image_name))
+        return true;
+    if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
         return true;
     show_update_info(QStringLiteral("当前固件不匹配!"));
     return false;
 }
 
+// A module held in its boot loader without telling its model cannot be
+// compared with the image: any application image may finish its update.
+// The page names the image's model beside the file, for the user to judge.
+bool AppIoModule::accepts_without_model(const QString &image_model)
+{
+    if (!m_model.isEmpty() || !m_boot_loader_runs)
+        return false;
+    if (m_page)
+        m_page->setProperty("bin_model", image_model);
+    return true;
+}
+
 void AppIoModule::on_firmware_update_start(QString path)
 {
     qDebug() << path;
-    const QString file = local_path(path);
+    const QString file = PageRules::local_path(path);
     if (!check_bin_illegal(file)) {
-        if (m_page)
-            QMetaObject::invokeMethod(m_page, "enable_select");
+        unlock_update_page();
         return;
     }
     if (parent()) {
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    emit app_dev_firmwareupdate(file);
-}
-
-QString AppIoModule::local_path(const QString &path_or_url)
-{
-    const QUrl url(path_or_url);
-    return url.isLocalFile() ? url.toLocalFile() : path_or_url;
+    begin_update(file);
 }
 
 // ---------------------------------------------------------------- helpers

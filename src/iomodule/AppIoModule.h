@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FirmwareRunCheck.h"
 #include "iomodule/ModelList.h"
 #include "iomodule/StatusDownload.h"
 
@@ -26,6 +27,12 @@ public:
     static constexpr int first_tick_ms = 1000;
     static constexpr int adapter_tick_ms = 200;
     static constexpr int restart_tick_ms = 100;
+    // Unanswered identification ticks after which the module is also asked
+    // which firmware it runs: a boot loader does not tell its model.
+    static constexpr int boot_probe_ticks = 3;
+    // Version answers of such questions still awaited are counted up to this
+    // (lost ones cost the boot info step one tick each).
+    static constexpr int max_probe_answers_due = 64;
 
     // `root` is the main document's window item; it becomes the parent.
     explicit AppIoModule(QObject *root);
@@ -36,6 +43,10 @@ public:
     bool sequence_complete() const { return m_step >= m_step_limit; }
     bool status_complete() const { return m_status.complete(); }
     const ModelList &models() const { return m_models; }
+    bool update_running() const { return m_update_running; }
+    bool verifying_new_firmware() const { return m_verifying; }
+    bool boot_loader_runs() const { return m_boot_loader_runs; }
+    QString model() const { return m_model; }
     // Interval of the running synchronisation timer, or 0 when it is stopped.
     int tick_interval_ms() const;
 
@@ -53,6 +64,8 @@ public Q_SLOTS:
     void on_menu_page_destory();
     void on_firmware_proc(uchar proc);
     void on_firmware_err(QString err);
+    void on_firmware_finished();
+    void on_param_cfg_timeout();
     void on_firmware_update_start(QString path);
     bool check_bin_illegal(QString path);
     void dev_sync();
@@ -66,6 +79,17 @@ private:
     void handle_identification(const QByteArray &dat);
     void handle_status_chunk(const QByteArray &dat);
     void handle_parameter_result(const QByteArray &dat);
+    void handle_boot_probe(const QByteArray &dat);
+    void handle_application_info(const QByteArray &dat);
+    void note_boot_loader(bool runs);
+    void show_model_line();
+    bool model_known() const;
+
+    void begin_update(const QString &path);
+    void begin_verification();
+    bool new_firmware_confirmed(const QByteArray &block);
+    void end_verification(bool runs);
+    void on_verification_timeout();
 
     void page_setup();
     void setup_update_page();
@@ -73,10 +97,11 @@ private:
     void setup_status_page();
     void setup_calibration_page();
     void show_update_info(const QString &text);
+    void unlock_update_page();
+    bool accepts_without_model(const QString &image_model);
 
     QString module_type_text() const;
     void call_main_menu(const char *function, const QVariant &argument = QVariant());
-    static QString local_path(const QString &path_or_url);
 
     QPointer<QObject> m_module_type;
     QPointer<QObject> m_main_menu;
@@ -91,5 +116,13 @@ private:
     QPointer<QObject> m_page;
     bool m_page_hooked = false;
     bool m_config_pending = false;
+    QString m_model;                 // as the module told it; empty until identified
+    bool m_boot_loader_runs = false; // the module answered its version query from its boot loader
+    int m_identification_ticks = 0;
+    int m_probe_answers_due = 0;     // answers to the identification step's version queries
+    bool m_update_running = false;   // from the update request to the run's end
+    bool m_verifying = false;        // the run ended; waiting to see the module run the image
+    FirmwareRunCheck m_run_check;
+    std::unique_ptr<QTimer> m_verify_timer = std::make_unique<QTimer>();  // no parent: owned here
     ModelList m_models = ModelList::load(ModelList::default_path());
 };

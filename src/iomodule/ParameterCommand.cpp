@@ -91,28 +91,33 @@ bool ParameterCommand::is_address(const QString &text)
     return true;
 }
 
-bool ParameterCommand::is_number(const QString &text)
+bool ParameterCommand::is_number(const QString &text, EmptyNumbers empty)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (text.isEmpty())
+        return empty == EmptyNumbers::allowed;
     return digits.match(text).hasMatch();
 }
 
 long long ParameterCommand::number_value(const QString &text)
 {
-    // Digits too many for 64 bits are still a number above every limit.
+    // Digits too many for 64 bits are still a number above every limit; an
+    // empty text (where it may pass) is 0.
+    if (text.isEmpty())
+        return 0;
     bool ok = false;
     const long long value = text.toLongLong(&ok);
     return ok ? value : std::numeric_limits<long long>::max();
 }
 
-QString ParameterCommand::problem(const QStringList &parameters)
+QString ParameterCommand::problem(const QStringList &parameters, EmptyNumbers empty)
 {
     if (parameters.size() != parameter_count)
         return QStringLiteral("参数数量错误!");
     for (int index : base_indexes) {
         const QString &text = parameters.at(index);
         const long long value = number_value(text);
-        if (!is_number(text) || (value >= reserved_low && value <= reserved_high))
+        if (!is_number(text, empty) || (value >= reserved_low && value <= reserved_high))
             return base_name(index) + QStringLiteral("基地址非法!");
     }
     for (int index : base_indexes) {
@@ -120,7 +125,7 @@ QString ParameterCommand::problem(const QStringList &parameters)
             return base_name(index) + QStringLiteral("基地址溢出");
     }
     const QString &keep = parameters.at(keep_index);
-    if (!is_number(keep) || number_value(keep) > u16_max)
+    if (!is_number(keep, empty) || number_value(keep) > u16_max)
         return QStringLiteral("数值溢出");
     for (const auto &slot : address_slots) {
         if (!is_address(parameters.at(slot[0])))

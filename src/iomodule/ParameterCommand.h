@@ -28,17 +28,22 @@ public:
     static QByteArray address_bytes(const QString &text);
     static bool is_success(const QByteArray &answer);
 
-    // The checks the parameter page makes before a save, in its order: base
-    // addresses outside 8192..12288 and at most 65535, keep time at most
-    // 65535, then complete addresses (four numbers 0..255). Numbers must be
-    // digits only; unlike the page, an empty number is refused too.
+    // Whether an empty base address or keep time passes the checks (it is
+    // then sent as 0). The parameter page lets it pass; the command line,
+    // where an empty option is a slip, refuses it.
+    enum class EmptyNumbers { refused, allowed };
+
+    // The checks made before a save, by the parameter page and by the
+    // command line alike, in this order: base addresses outside 8192..12288
+    // and at most 65535, keep time at most 65535, then complete addresses
+    // (four numbers 0..255). Numbers must be digits only.
     // Returns the message to show, or an empty string when the set is good.
-    static QString problem(const QStringList &parameters);
+    static QString problem(const QStringList &parameters, EmptyNumbers empty = EmptyNumbers::refused);
 
 private:
     static quint8 command_byte(int type);
     static void put_u16(QByteArray &bytes, int offset, const QString &text);
     static bool is_address(const QString &text);
-    static bool is_number(const QString &text);
+    static bool is_number(const QString &text, EmptyNumbers empty);
     static long long number_value(const QString &text);
 };

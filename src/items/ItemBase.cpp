@@ -184,6 +184,9 @@ void ItemBase::paint_edit_frame(QPainter *painter) const
     if (!m_modify)
         return;
     painter->save();
+    // An outline only: the item's own painting may have left a brush set,
+    // which would fill the frame over everything.
+    painter->setBrush(Qt::NoBrush);
     painter->setPen(QColor(QStringLiteral("red")));
     painter->drawRect(0, 1, int(width() - 2), int(height() - 2));
     painter->restore();

@@ -162,17 +162,25 @@ QFont ItemTime::font_of_size(int pixel_size) const
     return font;
 }
 
+// The coarse search of sizes 1, 11, 21, ... stops at the first size that
+// leaves at most 20 pixels free, but never takes one too wide or too high
+// for the item: then the last size that fitted is kept.
 int ItemTime::text_pixel_size(const QString &text) const
 {
     const auto text_width = [&](int size) { return QFontMetrics(font_of_size(size)).boundingRect(text).width(); };
     const int full_size = std::max(1, int(height()));
     if (int(text_width(full_size) - width()) <= 0)
         return full_size;
-    for (int size = fit_first_size; size <= fit_last_size; size += fit_step) {
-        if (int(width() - text_width(size)) <= fit_free_pixels)
-            return size;
+    int fitting = fit_first_size;
+    for (int size = fit_first_size; size <= fit_last_size && size <= full_size; size += fit_step) {
+        const int free_pixels = int(width() - text_width(size));
+        if (free_pixels < 0)
+            break;
+        fitting = size;
+        if (free_pixels <= fit_free_pixels)
+            break;
     }
-    return fit_last_size;
+    return fitting;
 }
 
 void ItemTime::paint(QPainter *painter)

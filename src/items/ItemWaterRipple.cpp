@@ -19,13 +19,17 @@ ItemWaterRipple::ItemWaterRipple(QQuickItem *parent)
     connect(&m_refresh_timer, &QTimer::timeout, this, &ItemWaterRipple::on_timer_refresh);
 }
 
+// runChanged follows the stored value, so a binding on `run` reads the new
+// one. Every start begins at the normal rate: a rate hurried for an earlier
+// run must not end this one early.
 void ItemWaterRipple::set_run(bool on)
 {
     if (on == m_run)
         return;
-    Q_EMIT runChanged();
     m_run = on;
+    Q_EMIT runChanged();
     if (on) {
+        m_ticks_per_step = default_ticks_per_step;
         m_refresh_timer.start(tick_interval_ms);
     } else {
         Q_EMIT runend();
@@ -47,6 +51,7 @@ void ItemWaterRipple::on_timer_refresh()
         m_refresh_timer.stop();
         setVisible(false);
         m_run = false;
+        Q_EMIT runChanged();
         Q_EMIT runend();
     }
     update();

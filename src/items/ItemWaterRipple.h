@@ -20,6 +20,7 @@ class ItemWaterRipple : public ItemBase
 public:
     // Period of the refresh timer while running.
     static constexpr int tick_interval_ms = 50;
+    static constexpr int default_ticks_per_step = 10;
 
     explicit ItemWaterRipple(QQuickItem *parent = nullptr);
 
@@ -27,7 +28,8 @@ public:
     void set_run(bool on);
 
     // Ticks between two value steps (the value steps when the tick counter
-    // exceeds this). 0 makes the value step at every tick.
+    // exceeds this). 0 makes the value step at every tick; every start of a
+    // run puts back the default.
     int ticks_per_step() const { return m_ticks_per_step; }
     void set_ticks_per_step(int ticks) { m_ticks_per_step = ticks; }
 
@@ -68,5 +70,5 @@ private:
     QTimer m_refresh_timer;
     bool m_run = false;
     int m_tick_counter = 0;
-    int m_ticks_per_step = 10;
+    int m_ticks_per_step = default_ticks_per_step;
 };

@@ -11,6 +11,7 @@ VxLiftUiPort::VxLiftUiPort(QObject *parent)
     m_info_text = parent->findChild<ItemText *>(QStringLiteral("ui_info"), Qt::FindChildrenRecursively);
     m_waiting_indicator =
         parent->findChild<ItemWaterRipple *>(QStringLiteral("ui_waterripple"), Qt::FindChildrenRecursively);
+    m_welcome_page = parent->findChild<QObject *>(QStringLiteral("ui_pagewelcome"), Qt::FindChildrenRecursively);
 }
 
 void VxLiftUiPort::on_show_lift_arrow(uchar, uchar)
@@ -31,6 +32,8 @@ void VxLiftUiPort::on_show_firmware_proc(uchar)
 
 void VxLiftUiPort::on_close_firmware_update()
 {
+    if (m_welcome_page)
+        m_welcome_page->setProperty("module_answered", true);
     if (m_waiting_indicator)
         m_waiting_indicator->set_ticks_per_step(0);
     qDebug() << "colse update";

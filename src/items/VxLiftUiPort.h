@@ -8,8 +8,8 @@
 #include <QString>
 
 // Routes the display notices of a device link to the welcome page: the status
-// line "ui_info" and the ripple gauge "ui_waterripple", both found once below
-// the parent. Lift notices and firmware progress are received and ignored.
+// line "ui_info", the ripple gauge "ui_waterripple" and the page
+// "ui_pagewelcome" itself (its `module_answered`), found once below the parent. Lift notices and firmware progress are received and ignored.
 class VxLiftUiPort : public QObject
 {
     Q_OBJECT
@@ -19,6 +19,7 @@ public:
 
     ItemText *info_text() const { return m_info_text; }
     ItemWaterRipple *waiting_indicator() const { return m_waiting_indicator; }
+    QObject *welcome_page() const { return m_welcome_page; }
 
 public Q_SLOTS:
     void on_show_lift_arrow(uchar dir, uchar sta);
@@ -33,4 +34,6 @@ private:
     // Guarded: an item destroyed before the adapter simply counts as absent.
     QPointer<ItemText> m_info_text;
     QPointer<ItemWaterRipple> m_waiting_indicator;
+    // Told when the module has answered: only then may it show the main menu.
+    QPointer<QObject> m_welcome_page;
 };

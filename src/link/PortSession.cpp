@@ -1,25 +1,42 @@
 #include "link/PortSession.h"
 
+#include "link/PortLine.h"
 #include "link/VxPtl.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QMetaEnum>
 #include <QMutexLocker>
 
-#include <cerrno>
-#include <cstring>
-
-#include <poll.h>
-#include <unistd.h>
+namespace {
+// A stopped engine thread normally ends within microseconds; this bounds the
+// wait so that a session never blocks its thread on a stuck worker.
+constexpr unsigned long engine_stop_wait_ms = 5000;
+// The last frames written before the port closes get this long to reach the line.
+constexpr int flush_before_close_ms = 100;
+}  // namespace
 
 PortSession::PortSession(const QString &port_name, QObject *parent)
+    : PortSession(port_name, FrameWrites::sending_thread, parent)
+{
+}
+
+PortSession::PortSession(const QString &port_name, FrameWrites writes, QObject *parent)
     : QObject(parent)
     , m_port_name(port_name)
+    , m_writes(writes)
 {
 }
 
 PortSession::~PortSession()
 {
     stop();
+    release_engine();
+}
+
+QString PortSession::port_error_text(const QString &error_string)
+{
+    return QStringLiteral("通讯口异常!") + error_string;
 }
 
 void PortSession::apply_port_settings()
@@ -35,16 +52,32 @@ bool PortSession::open()
 {
     apply_port_settings();
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error_text = QStringLiteral("%1 serial port open faild:%2").arg(m_port_name, m_port.errorString());
-        qDebug().noquote() << m_error_text;
+        m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, m_port.errorString());
+        qDebug() << qPrintable(m_error_text);
         return false;
     }
-    m_line_fd = int(m_port.handle());
-    m_engine = std::make_unique<VxPtl>();
+    m_line_handle = m_port.handle();
+    m_write_failed = false;
+    m_engine = new VxPtl();
     connect(&m_port, &QSerialPort::errorOccurred, this, &PortSession::on_port_error);
     connect(&m_port, &QSerialPort::readyRead, this, &PortSession::on_ready_read);
-    connect(m_engine.get(), &VxPtl::msg_frame_push, this, &PortSession::write_frame, Qt::DirectConnection);
+    if (m_writes == FrameWrites::sending_thread)
+        connect_engine_frames();
     return true;
+}
+
+void PortSession::connect_engine_frames()
+{
+    // Without direct writes a frame sent by the worker reaches the port's
+    // thread as a queued call.
+    const Qt::ConnectionType type =
+        port_line::direct_writes_supported() ? Qt::DirectConnection : Qt::AutoConnection;
+    connect(m_engine, &VxPtl::msg_frame_push, this, &PortSession::write_frame, type);
+}
+
+VxPtl *PortSession::engine() const
+{
+    return m_engine;
 }
 
 void PortSession::start()
@@ -57,15 +90,47 @@ void PortSession::stop()
 {
     if (m_engine) {
         m_engine->msg_proc_quit();
-        m_engine->wait();
+        m_engine->wait(engine_stop_wait_ms);
     }
+    // Ending the session is no port error, whatever the last writes meet.
+    disconnect(&m_port, nullptr, this, nullptr);
+    flush_pending_writes();
     close_port();
+}
+
+// Frames handed to the port are written by the event loop; one written just
+// before the session ends (the last query to a silent module) would otherwise
+// die in the port's buffer. The wait is bounded.
+void PortSession::flush_pending_writes()
+{
+    if (!m_port.isOpen())
+        return;
+    QDeadlineTimer deadline(flush_before_close_ms);
+    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
+            break;
+    }
+}
+
+// The engine goes with the session. One whose thread is still running is
+// left to delete itself when the thread ends.
+void PortSession::release_engine()
+{
+    if (!m_engine)
+        return;
+    if (m_engine->isRunning()) {
+        connect(m_engine.data(), &QThread::finished, m_engine.data(), &QObject::deleteLater);
+        m_engine = nullptr;
+        return;
+    }
+    delete m_engine.data();
 }
 
 void PortSession::close_port()
 {
     QMutexLocker lock(&m_write_lock);
-    m_line_fd = -1;
+    m_line_handle = -1;
+    disconnect(&m_port, nullptr, this, nullptr);
     if (m_port.isOpen())
         m_port.close();
 }
@@ -80,45 +145,45 @@ void PortSession::on_ready_read()
 void PortSession::write_frame(const QByteArray &frame)
 {
     QMutexLocker lock(&m_write_lock);
-    if (m_line_fd < 0 || m_write_failed || !m_engine)
+    if (m_write_failed)
         return;
-    const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
-    if (!write_with_deadline(frame, deadline) && deadline.hasExpired() && m_engine->is_running()) {
-        m_write_failed = true;
-        fail_from_write(QStringLiteral("write timed out: the module takes nothing from the line"));
+    if (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported()) {
+        VxPtl *const engine = m_engine.data();
+        if (m_line_handle < 0 || !engine)
+            return;
+        const QDeadlineTimer deadline(engine->answer_timeout_ms());
+        const auto engine_runs = [engine] { return engine->is_running(); };
+        if (!port_line::write_all(m_line_handle, frame, deadline, engine_runs) && deadline.hasExpired()
+            && engine->is_running()) {
+            m_write_failed = true;
+            fail_from_write(QStringLiteral("write timed out: the module takes nothing from the line"));
+        }
+        return;
     }
+    write_within_cap(frame);
 }
 
-bool PortSession::write_with_deadline(const QByteArray &data, const QDeadlineTimer &deadline)
+bool PortSession::write_within_cap(const QByteArray &frame)
 {
-    const char *next = data.constData();
-    size_t left = size_t(data.size());
-    while (left > 0) {
-        const ssize_t written = ::write(m_line_fd, next, left);
-        if (written > 0) {
-            next += written;
-            left -= size_t(written);
-        } else if (written < 0 && errno == EAGAIN) {
-            // The port is non-blocking; wait for room in its output buffer,
-            // but not past the deadline nor after the engine has stopped.
-            if (deadline.hasExpired() || !m_engine->is_running())
-                return false;
-            pollfd room{m_line_fd, POLLOUT, 0};
-            ::poll(&room, 1, int(qBound<qint64>(1, deadline.remainingTime(), 100)));
-        } else if (written < 0 && errno != EINTR) {
-            // The event loop hears of the failure from the port itself.
-            qDebug().noquote() << "write failed:" << std::strerror(errno);
-            return false;
-        }
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesToWrite() + frame.size() <= max_pending_write_bytes) {
+        m_port.write(frame);
+        return true;
     }
-    return true;
+    m_write_failed = true;
+    qDebug() << "write buffer full:" << m_port.bytesToWrite() << "bytes wait";
+    fail_from_write(tr("the module takes nothing from the line"));
+    return false;
 }
 
 void PortSession::fail_from_write(const QString &reason)
 {
     qDebug().noquote() << reason;
     // The run in progress ends with its error code, never as a success.
-    m_engine->msg_proc_quit();
+    if (VxPtl *const engine = m_engine.data())
+        engine->msg_proc_quit();
+    // The port is closed under the write lock, which the writer may hold.
     QMetaObject::invokeMethod(this, [this, reason] { report_failure(reason); }, Qt::QueuedConnection);
 }
 
@@ -127,7 +192,10 @@ void PortSession::report_failure(const QString &reason)
     if (m_failed)
         return;
     m_failed = true;
-    m_error_text = QStringLiteral("通讯口异常!") + reason;
+    m_error_text = port_error_text(reason);
+    // The run in progress ends with its error code, never as a success; a
+    // device that is gone would otherwise be polled at every turn of the
+    // event loop.
     if (m_engine)
         m_engine->msg_proc_quit();
     close_port();
@@ -136,9 +204,10 @@ void PortSession::report_failure(const QString &reason)
 
 void PortSession::on_port_error(QSerialPort::SerialPortError error)
 {
+    // Qt reports the clearing of an error as NoError; that is no fault.
     if (error == QSerialPort::NoError || m_failed)
         return;
-    qDebug() << error;
+    qDebug() << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
     // Timeouts of blocking calls are no fault of the line.
     if (error == QSerialPort::TimeoutError)
         return;

@@ -1,34 +1,51 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
-#include <memory>
-
 class VxPtl;
 
-// Joins a serial port and a protocol engine without any user interface:
-// opens the port at 115200 8N1, feeds received bytes to the engine, writes
-// the engine's frames, and stops the engine's thread cleanly. A port error
-// while open (a pulled adapter, a closed far end) ends the session and is
-// reported once through port_failed.
-// Frames are written by the thread that sends them, under a write lock: the
-// update's worker puts its next packet on the line itself rather than waking
-// the event loop for every packet of a transfer. Every write has a deadline,
-// the engine's answer time: a line that takes no more (a module that never
-// reads) ends the session as a port failure instead of blocking for ever.
+// One serial port joined to one protocol engine, without any user interface;
+// the window's link and the command line both reach the module through it.
+// Opens the port at 115200 8N1, creates the engine, feeds received bytes to
+// it, writes its frames, and stops its thread cleanly. A port error while
+// open (a pulled adapter, a closed far end) ends the session: the engine is
+// told to quit, the port is closed and the failure is reported once through
+// port_failed with the user's text.
+// Every write has a limit, so a module that never reads its line cannot
+// block a writer for ever nor make the port's buffer grow without end: a
+// frame written directly must reach the line within the engine's answer
+// time; in the port's thread no more than max_pending_write_bytes may wait
+// to be written. Past either the session fails as a port error.
 class PortSession : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint32 baud_rate = 115200;
+    // Bytes that may wait in the port's buffer when frames are written in the
+    // port's thread: a module that never reads would otherwise make it grow
+    // without end (every heartbeat it sends is answered).
+    static constexpr qint64 max_pending_write_bytes = 64 * 1024;
+
+    // Which thread puts a frame of the engine on the line.
+    enum class FrameWrites {
+        // The thread that sends it, under the write lock: the update's worker
+        // puts its next packet on the line itself rather than waking the
+        // event loop for every packet of a transfer. Where the system offers
+        // no direct writes, the port's thread does (queued).
+        sending_thread,
+        // The owner connects the engine's frames itself and calls
+        // write_frame in the port's thread (the window's link does).
+        port_thread,
+    };
 
     explicit PortSession(const QString &port_name, QObject *parent = nullptr);
+    PortSession(const QString &port_name, FrameWrites writes, QObject *parent = nullptr);
     ~PortSession() override;
 
     // Opens the port and creates the engine (its thread not yet started).
@@ -39,38 +56,51 @@ public:
     // Tells the engine to quit, waits for its thread and closes the port.
     void stop();
 
-    VxPtl *engine() const { return m_engine.get(); }
+    // Writes one frame under the write lock.
+    void write_frame(const QByteArray &frame);
+    // Hands everything the port has read to the engine.
+    void on_ready_read();
+    // What a port error while open does: see the class comment. No error and
+    // the timeouts of blocking calls are no fault of the line.
+    void on_port_error(QSerialPort::SerialPortError error);
+
+    // The user's text for a port that failed while in use.
+    static QString port_error_text(const QString &error_string);
+
+    VxPtl *engine() const;
     bool is_open() const { return m_port.isOpen(); }
+    // Bytes handed to the port that still wait to be written.
+    qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
 
 signals:
     void port_failed(QString message);
 
-private slots:
-    void on_ready_read();
-    void on_port_error(QSerialPort::SerialPortError error);
-
 private:
     void apply_port_settings();
-    // Called directly in the sending thread (the worker or the event loop's).
-    void write_frame(const QByteArray &frame);
-    // Puts all of `data` on the line before `deadline`; false when the line
-    // takes no more in time (a module that does not read), when the engine
-    // stops meanwhile, or when the write fails. Called with the write lock held.
-    bool write_with_deadline(const QByteArray &data, const QDeadlineTimer &deadline);
-    // Ends the session as a port failure with `reason`; any thread.
+    void connect_engine_frames();
+    // Hands `frame` to the port unless that would pass max_pending_write_bytes;
+    // past it the session fails. Port's thread, under the write lock.
+    bool write_within_cap(const QByteArray &frame);
+    // Ends the session as a port failure with `reason`; any thread, write
+    // lock held or not.
     void fail_from_write(const QString &reason);
-    // The failure, reported once in the event loop's thread.
+    // The failure, reported once in the port's thread.
     void report_failure(const QString &reason);
+    void flush_pending_writes();
     void close_port();
+    void release_engine();
 
     QString m_port_name;
+    FrameWrites m_writes = FrameWrites::sending_thread;
     QSerialPort m_port;
-    std::unique_ptr<VxPtl> m_engine;
+    // Owned; handed over to its own finished signal when its thread does not
+    // end within the stop wait, so no thread loses its object under it.
+    QPointer<VxPtl> m_engine;
     QString m_error_text;
     bool m_failed = false;
-    QMutex m_write_lock;   // one frame on the line at a time
-    int m_line_fd = -1;    // the open port's descriptor, -1 once closed
+    QMutex m_write_lock;  // one frame on the line at a time
+    qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
     bool m_write_failed = false;  // under the write lock: no more writes are tried
 };

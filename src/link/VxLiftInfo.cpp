@@ -6,17 +6,11 @@
 #include "link/VxPtl.h"
 
 #include <QDebug>
-#include <QMetaEnum>
-#include <QMutexLocker>
 #include <QTimer>
 
 namespace {
 int g_start_delay_ms = VxLiftInfo::default_start_delay_ms;
 int g_engine_answer_timeout_ms = 0;
-
-// A stopped engine thread normally ends within microseconds; this bounds the
-// wait so that a link never leaves a worker thread running behind it.
-constexpr unsigned long engine_stop_wait_ms = 5000;
 }  // namespace
 
 void VxLiftInfo::set_start_delay_ms(int ms)
@@ -44,6 +38,7 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     : QObject(nullptr)
     , m_port_name(port_name)
+    , m_session(port_name, PortSession::FrameWrites::port_thread)
 {
     setParent(parent);
     open_port();
@@ -52,8 +47,6 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
 
 VxLiftInfo::~VxLiftInfo()
 {
-    // Closing must not report itself as a port error any more.
-    close_broken_port();
     stop_engine();
     Q_EMIT vxptl_quit();
     qDebug() << "lift info obj release";
@@ -61,22 +54,15 @@ VxLiftInfo::~VxLiftInfo()
 
 void VxLiftInfo::open_port()
 {
-    m_serial.setPortName(m_port_name);
-    m_serial.setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
-    m_serial.setDataBits(QSerialPort::Data8);
-    m_serial.setStopBits(QSerialPort::OneStop);
-    m_serial.setParity(QSerialPort::NoParity);
-    if (!m_serial.open(QIODevice::ReadWrite)) {
-        qDebug() << qPrintable(tr("%1 serial port open faild:%2").arg(m_port_name, m_serial.errorString()));
+    if (!m_session.open())
         return;
-    }
     create_engine();
     connect_engine();
 }
 
 void VxLiftInfo::create_engine()
 {
-    m_engine = new VxPtl();
+    m_engine = m_session.engine();
     if (g_engine_answer_timeout_ms > 0)
         m_engine->set_answer_timeout_ms(g_engine_answer_timeout_ms);
     m_ui_port = new VxLiftUiPort(parent());
@@ -84,8 +70,7 @@ void VxLiftInfo::create_engine()
 
 void VxLiftInfo::connect_engine()
 {
-    connect(&m_serial, &QSerialPort::errorOccurred, this, &VxLiftInfo::vxptl_com_error);
-    connect(&m_serial, &QSerialPort::readyRead, this, &VxLiftInfo::on_lift_com_ready);
+    connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::vxptl_hw_err);
     connect(m_engine, &VxPtl::msg_frame_push, this, &VxLiftInfo::on_lift_com_send);
     connect(m_engine, &VxPtl::show_arrow_notice, m_ui_port, &VxLiftUiPort::on_show_lift_arrow);
     connect(m_engine, &VxPtl::show_floor_notice, m_ui_port, &VxLiftUiPort::on_show_lift_floor);
@@ -95,23 +80,16 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);
     connect(m_engine, &VxPtl::show_firmware_finished, this, &VxLiftInfo::app_iomodule_register);
     connect(m_engine, &VxPtl::show_firmware_err_info, this, &VxLiftInfo::on_show_firmware_error);
-    connect(m_engine, &QThread::finished, m_engine, &QObject::deleteLater);
 }
 
-// Tells the engine to end its loop. The engine deletes itself once its thread
-// has finished; one whose thread never started is deleted here. The display
-// adapter goes with the link, so connections do not pile up one adapter per
-// connection on the window item.
+// Closes the port and tells the engine to end its loop; the engine goes with
+// the session. The display adapter goes with the link, so connections do not
+// pile up one adapter per connection on the window item.
 void VxLiftInfo::stop_engine()
 {
-    if (!m_engine)
-        return;
-    qDebug() << "quit vxlift";
-    m_engine->msg_proc_quit();
-    if (m_engine->isRunning())
-        m_engine->wait(engine_stop_wait_ms);
-    else if (!m_engine->isFinished())
-        m_engine->deleteLater();
+    if (m_engine)
+        qDebug() << "quit vxlift";
+    m_session.stop();
     m_engine = nullptr;
     if (m_ui_port)
         m_ui_port->deleteLater();
@@ -121,7 +99,7 @@ void VxLiftInfo::stop_engine()
 void VxLiftInfo::vxlift_info_work()
 {
     if (m_engine) {
-        m_engine->start();
+        m_session.start();
         Q_EMIT vxptl_run();
     } else {
         Q_EMIT vxptl_hw_err(QStringLiteral("通讯口打开异常!"));
@@ -157,30 +135,12 @@ void VxLiftInfo::on_show_firmware_error(uchar err)
 
 void VxLiftInfo::on_lift_com_ready()
 {
-    if (m_engine)
-        m_engine->msg_receive(m_serial.readAll());
+    m_session.on_ready_read();
 }
 
 void VxLiftInfo::on_lift_com_send(QByteArray msg)
 {
-    QMutexLocker lock(&m_write_lock);
-    write_within_cap(msg);
-}
-
-bool VxLiftInfo::write_within_cap(const QByteArray &msg)
-{
-    if (!m_serial.isOpen() || m_write_cap_passed)
-        return false;
-    if (m_serial.bytesToWrite() + msg.size() <= max_pending_write_bytes) {
-        m_serial.write(msg);
-        return true;
-    }
-    m_write_cap_passed = true;
-    qDebug() << "write buffer full:" << m_serial.bytesToWrite() << "bytes wait";
-    Q_EMIT vxptl_hw_err(QStringLiteral("通讯口异常!") + tr("the module takes nothing from the line"));
-    // Nothing more is queued for a line that takes nothing.
-    QMetaObject::invokeMethod(this, &VxLiftInfo::close_broken_port, Qt::QueuedConnection);
-    return false;
+    m_session.write_frame(msg);
 }
 
 void VxLiftInfo::app_iomodule_register()
@@ -196,26 +156,12 @@ void VxLiftInfo::app_iomodule_register()
     connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
     connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
     connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
+    connect(m_engine, &VxPtl::show_firmware_finished, module, &AppIoModule::on_firmware_finished);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
     connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
 }
 
 void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)
 {
-    qDebug() << QMetaEnum::fromType<QSerialPort::SerialPortError>().valueToKey(error);
-    // Qt reports the clearing of an error as NoError; that is no fault.
-    if (error == QSerialPort::NoError)
-        return;
-    Q_EMIT vxptl_hw_err(QStringLiteral("通讯口异常!") + m_serial.errorString());
-    // A device that is gone keeps reporting read errors at every turn of the
-    // event loop; stop polling it until the link is released.
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
-        QMetaObject::invokeMethod(this, &VxLiftInfo::close_broken_port, Qt::QueuedConnection);
-}
-
-void VxLiftInfo::close_broken_port()
-{
-    disconnect(&m_serial, nullptr, this, nullptr);
-    if (m_serial.isOpen())
-        m_serial.close();
+    m_session.on_port_error(error);
 }

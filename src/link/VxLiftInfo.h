@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
 
 #include "items/VxLiftUiPort.h"
+#include "link/PortSession.h"
 #include "link/VxPtl.h"
 
-// One connection to one module over one serial port (115200 8N1). Opens the
-// port, creates the protocol engine and the display adapter, starts the
-// engine's thread one second later, turns port and firmware errors into user
-// texts, and creates the module application once the module has answered.
+// One connection to one module over one serial port (115200 8N1), for the
+// window. The port and the engine are a PortSession, the same as on the
+// command line; the link adds the window's duties: the display adapter, the
+// one-second start delay, firmware error texts, queued writes from the GUI
+// thread and the module application once the module has answered.
 // Destroying the link closes the port and stops the engine.
 class VxLiftInfo : public QObject
 {
@@ -26,11 +27,6 @@ public:
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
 
-    // Bytes that may wait to be written before the link counts as failed: a
-    // module that never reads would otherwise make the port's write buffer
-    // grow without end (every heartbeat it sends is answered).
-    static constexpr qint64 max_pending_write_bytes = 64 * 1024;
-
     // Text shown for a firmware error code of the engine.
     static QString firmware_error_text(uchar err);
 
@@ -39,8 +35,10 @@ public:
 
     QString port_name() const { return m_port_name; }
     VxPtl *engine() const { return m_engine; }
-    bool is_port_open() const { return m_serial.isOpen(); }
-    qint64 pending_write_bytes() const { return m_serial.bytesToWrite(); }
+    bool is_port_open() const { return m_session.is_open(); }
+    // Bytes that may wait to be written before the link counts as failed.
+    static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
+    qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
 
 Q_SIGNALS:
     void vxptl_finished();
@@ -62,19 +60,13 @@ public Q_SLOTS:
 
 private:
     void open_port();
-    void close_broken_port();
-    // Queues `msg` for the port unless that would pass the write cap; past
-    // it the link is reported as failed. False when nothing was queued.
-    bool write_within_cap(const QByteArray &msg);
     void create_engine();
     void connect_engine();
     void stop_engine();
 
     QString m_port_name;
-    QPointer<VxPtl> m_engine;
+    QPointer<VxPtl> m_engine;  // the session's; null when the port did not open
     QPointer<VxLiftUiPort> m_ui_port;
-    QSerialPort m_serial;
-    QMutex m_write_lock;
+    PortSession m_session;
     bool m_app_registered = false;
-    bool m_write_cap_passed = false;  // reported once; nothing more is written
 };

@@ -235,6 +235,26 @@ void VxPtl::msg_push(QByteArray msgctx)
     emit msg_frame_push(frame_encode(msgctx));
 }
 
+void VxPtl::report_identity(const QString &text)
+{
+    emit show_device_mac(text);
+}
+
+void VxPtl::report_progress(uchar percent)
+{
+    emit show_firmware_update(percent);
+}
+
+void VxPtl::report_finished()
+{
+    emit show_firmware_finished();
+}
+
+void VxPtl::report_error(uchar code)
+{
+    emit show_firmware_err_info(code);
+}
+
 void VxPtl::send_output_notice(QByteArray out)
 {
     msg_push(char(code_output_notice) + out);

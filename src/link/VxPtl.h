@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/UpdateChannel.h"
+#include "firmware/UpdateRequests.h"
 #include "link/FrameAssembler.h"
 
 #include <QByteArray>
@@ -14,18 +16,19 @@ class FirmwareUpdate;
 // The protocol engine of one device connection. Payloads leave as frames
 // through msg_frame_push; received bytes come in through msg_receive. The
 // worker thread identifies the module once, runs firmware updates when asked
-// and otherwise turns each received frame into a typed signal.
-class VxPtl : public QThread
+// and otherwise turns each received frame into a typed signal. The update
+// procedure it runs sees it as an UpdateChannel.
+class VxPtl : public QThread, public UpdateChannel
 {
     Q_OBJECT
 
 public:
     // Command codes of the first payload byte.
     enum Code : quint8 {
-        code_query = 0x00,
-        code_info = 0x01,
-        code_update_step = 0x04,
-        code_update_answer = 0x05,
+        code_query = update_requests::code_query,
+        code_info = update_requests::code_info,
+        code_update_step = update_requests::code_update_step,
+        code_update_answer = update_requests::code_update_answer,
         code_test = 0x06,
         code_test_result = 0x07,
         code_display_state = 0x08,
@@ -53,17 +56,17 @@ public:
     // Worker side. Takes the oldest received body into `out`; true when it
     // passed its check (then `out` is the payload). With a negative timeout it
     // waits without limit, but not while an update is requested.
-    bool take_frame(QByteArray &out, int timeout_ms = -1);
+    bool take_frame(QByteArray &out, int timeout_ms = -1) override;
 
-    bool is_running() const;
+    bool is_running() const override;
     bool force_update() const;
-    QString firmware_path() const;
+    QString firmware_path() const override;
     int queued_frames() const;
 
     // How long the update procedure waits for an answer; also the pause after
     // an update run. Tests shorten it.
     void set_answer_timeout_ms(int ms);
-    int answer_timeout_ms() const;
+    int answer_timeout_ms() const override;
 
 signals:
     void msg_frame_push(QByteArray msg);
@@ -83,7 +86,7 @@ signals:
 public slots:
     void msg_proc_thread();
     void msg_proc_quit();
-    void msg_push(QByteArray msgctx);
+    void msg_push(QByteArray msgctx) override;
     void send_output_notice(QByteArray out);
     void send_common_data(QByteArray dat);
     void send_test_data(QByteArray dat);
@@ -93,6 +96,12 @@ protected:
     void run() override;
 
 private:
+    // The update procedure's reports, as the engine's signals.
+    void report_identity(const QString &text) override;
+    void report_progress(uchar percent) override;
+    void report_finished() override;
+    void report_error(uchar code) override;
+
     void run_startup_query(FirmwareUpdate &procedure);
     void run_requested_updates(FirmwareUpdate &procedure);
     bool take_update_request();

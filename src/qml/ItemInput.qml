@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.5
+import "theme"
 
 // A titled input field for numbers and dotted addresses. `value` follows the
 // field; writing `value` from outside does not change the field.
@@ -29,7 +30,7 @@ Item {
             anchors.fill: parent
             text: root.title
             color: "black"
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 96
             fontSizeMode: Text.Fit
             minimumPointSize: 1
@@ -48,7 +49,7 @@ Item {
             id: input
             anchors.fill: parent
             selectByMouse: true
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             inputMethodHints: Qt.ImhDigitsOnly
             placeholderText: root.remind
             validator: RegExpValidator { regExp: /[0-9.]{0,24}/ }

@@ -1,42 +1,44 @@
 import QtQuick 2.0
+import "theme"
 
 // The framed accent button; filled with the accent colour while the pointer
-// is over it.
+// is over it. A locked button is grey, takes no clicks and shows no hover;
+// once unlocked it looks plain until the pointer comes onto it again.
 Rectangle {
     id: root
     width: 130
     height: 60
-    color: "transparent"
-    border.color: "#1296db"
+    color: root.locked ? "gray" : (root.lit ? Theme.accent : "transparent")
+    border.color: root.locked ? "gray" : Theme.accent
     border.width: 2
     radius: 10
+    enabled: !root.locked
 
     property string txt: ""
+    property bool locked: false
+    // The pointer is over the button (and it is not locked).
+    property bool lit: false
 
     signal buttonClick()
+
+    onLockedChanged: root.lit = false
 
     Text {
         id: btn
         anchors.fill: parent
         text: root.txt
-        color: "#1296db"
+        color: root.locked || root.lit ? "white" : Theme.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.family: "微软雅黑"
-        font.pixelSize: 24
+        font.family: Theme.font_family
+        font.pixelSize: Theme.text_large
     }
 
     MouseArea {
         anchors.fill: parent
         hoverEnabled: true
-        onEntered: {
-            root.color = "#1296db"
-            btn.color = "white"
-        }
-        onExited: {
-            root.color = "transparent"
-            btn.color = "#1296db"
-        }
+        onEntered: root.lit = !root.locked
+        onExited: root.lit = false
         onClicked: root.buttonClick()
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.0
+import "theme"
 
 // A titled value row: the caption right-aligned in the left half, the value
 // left-aligned in the right half, each drawn as large as its half allows.
@@ -10,16 +11,23 @@ Item {
     property string title: ""
     property string text: ""
     property string txtcol: "black"
+    // Width of the caption; the value takes the rest.
+    property real titleWidth: width / 2
+    // A long value (a list of slots) wraps onto a second line instead of
+    // shrinking below a readable size.
+    property bool wrap: false
+    readonly property int wrapMinimumPixelSize: 12
+    readonly property int wrapMaximumPixelSize: 20
 
     Item {
-        width: root.width / 2
+        width: root.titleWidth
         height: root.height
         anchors.left: parent.left
 
         Text {
             anchors.fill: parent
             text: root.title
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1
@@ -29,18 +37,51 @@ Item {
     }
 
     Item {
-        width: root.width / 2
+        width: root.width - root.titleWidth
         height: root.height
         anchors.right: parent.right
 
         Text {
+            objectName: "value"
+            visible: !root.wrap
             anchors.fill: parent
             text: root.text
             color: root.txtcol
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 400
             fontSizeMode: Text.Fit
             minimumPointSize: 1
+            horizontalAlignment: Text.AlignLeft
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        // Two lines' room, centred on the row; the gaps between rows take
+        // what reaches beyond it. The size is the largest from 20 down to 12
+        // pixels at which the text, measured on one line, fills at most
+        // about two lines (word wrapping loses some room at each line end).
+        Text {
+            id: oneLine
+            visible: false
+            text: root.text
+            font.family: Theme.font_family
+            font.pixelSize: root.wrapMaximumPixelSize
+        }
+
+        Text {
+            objectName: "wrapped_value"
+            visible: root.wrap
+            width: parent.width
+            height: 2 * root.height
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            color: root.txtcol
+            font.family: Theme.font_family
+            font.pixelSize: Math.max(root.wrapMinimumPixelSize,
+                                     Math.min(root.wrapMaximumPixelSize,
+                                              Math.floor(root.wrapMaximumPixelSize * 1.8 * width
+                                                         / Math.max(1, oneLine.implicitWidth))))
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
         }

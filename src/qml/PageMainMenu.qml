@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
+import "theme"
 
 // Main menu of a connected module: its model line, the function buttons that
 // suit it and the disconnect button. A function button opens its page over the
@@ -97,8 +98,8 @@ Item {
             Text {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
-                font.family: "微软雅黑"
-                font.pixelSize: 18
+                font.family: Theme.font_family
+                font.pixelSize: Theme.text_medium
                 text: "  固件升级"
             }
         }
@@ -120,8 +121,8 @@ Item {
             Text {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
-                font.family: "微软雅黑"
-                font.pixelSize: 18
+                font.family: Theme.font_family
+                font.pixelSize: Theme.text_medium
                 text: "  参数配置"
             }
         }
@@ -143,8 +144,8 @@ Item {
             Text {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
-                font.family: "微软雅黑"
-                font.pixelSize: 18
+                font.family: Theme.font_family
+                font.pixelSize: Theme.text_medium
                 text: "  设备状态"
             }
         }
@@ -166,8 +167,8 @@ Item {
             Text {
                 anchors.bottom: parent.bottom
                 anchors.horizontalCenter: parent.horizontalCenter
-                font.family: "微软雅黑"
-                font.pixelSize: 18
+                font.family: Theme.font_family
+                font.pixelSize: Theme.text_medium
                 text: "  参数校准"
             }
         }
@@ -188,8 +189,8 @@ Item {
 
         Text {
             anchors.centerIn: parent
-            font.family: "微软雅黑"
-            font.pixelSize: 18
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_medium
             text: "断开"
         }
 

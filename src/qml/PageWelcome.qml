@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
+import "theme"
 
 // First page: product slide show, port picker, connect button, status line
 // and the ripple gauge that runs while a connection is being made.
@@ -7,6 +8,10 @@ Item {
     id: root
     objectName: "ui_pagewelcome"
     anchors.fill: parent
+
+    // Set by the display adapter when the module has answered its identity
+    // query; without it the main menu is not shown.
+    property bool module_answered: false
 
     signal ui_dev_connect(string name)
     signal ui_enter_mainpage()
@@ -19,13 +24,14 @@ Item {
         ui_connect.visible = false
         ui_com.enabled = false
         ui_error.txt = ""
+        root.module_answered = false
         root.ui_dev_connect(ui_com.comname)
     }
 
     function run_finished() {
         ui_connect.visible = true
         ui_com.enabled = true
-        if (ui_error.txt === "") {
+        if (ui_error.txt === "" && root.module_answered) {
             root.visible = false
             root.ui_enter_mainpage()
         }
@@ -126,7 +132,7 @@ Item {
         anchors.leftMargin: 20
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 20
-        font.family: "微软雅黑"
+        font.family: Theme.font_family
         font.pixelSize: 16
         text: "ver" + Qt.application.version
     }

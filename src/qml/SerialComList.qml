@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.5
 import QtQuick.Layouts 1.12
+import "theme"
 
 // Port picker: a framed box showing the chosen port; a click opens the list
 // of ports on offer.
@@ -35,7 +36,7 @@ Rectangle {
             text: "  ^"
             horizontalAlignment: Text.AlignLeft
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
+            font.family: Theme.font_family
             font.pointSize: 14
             font.bold: true
             fontSizeMode: Text.Fit
@@ -49,7 +50,7 @@ Rectangle {
         text: "  " + root.comname
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
-        font.family: "微软雅黑"
+        font.family: Theme.font_family
         font.pointSize: 14
         font.bold: true
         fontSizeMode: Text.Fit
@@ -104,7 +105,7 @@ Rectangle {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         color: "white"
-                        font.family: "微软雅黑"
+                        font.family: Theme.font_family
                         font.pointSize: 14
                         font.bold: true
                         fontSizeMode: Text.Fit

@@ -1,8 +1,10 @@
 #include "ModSim.h"
+#include "TestImage.h"
 
 #include "app/MainLogic.h"
 #include "app/SerialComDiscovery.h"
 #include "items/ItemWaterRipple.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 #include "link/VxLiftInfo.h"
 
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void connect_reaches_main_menu_and_disconnects();
     void busy_port();
     void silent_module_then_connect_again();
+    void silent_module_after_a_good_one();
+    void failed_update_returns_to_welcome();
     void vanishing_device_returns_to_welcome();
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
@@ -90,6 +94,7 @@ private Q_SLOTS:
 void TestMainLogic::initTestCase()
 {
     register_usr_items();
+    PageRules::register_type();
     VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
 }
 
@@ -205,6 +210,85 @@ void TestMainLogic::silent_module_then_connect_again()
     QCOMPARE(app.info(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(sim.log_lines(QStringLiteral("in 00 02")).size() > queries, 3000);
     QVERIFY(app.info() != QStringLiteral("通讯口打开异常!"));
+}
+
+// A gauge hurried by a good connection must not carry its rate into the
+// next one: a module that never answers ends on the welcome page with its
+// error, never on the main menu. Every identity query, the last one too,
+// reaches the line before the link is released.
+void TestMainLogic::silent_module_after_a_good_one()
+{
+    // Long enough for a gauge left at the hurried rate (about 5 s) to run out
+    // before the identity query gives up.
+    VxLiftInfo::set_engine_answer_timeout_ms(700);
+    ModSim sim;
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    app.click(connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    app.click(disconnect_button);
+    QTRY_VERIFY(app.shown("ui_pagewelcome"));
+
+    sim.control(QStringLiteral("set fault silent=on"));
+    QTRY_VERIFY(!sim.log_lines(QStringLiteral("note fault silent=on")).isEmpty());
+    const int queries_before = sim.log_lines(QStringLiteral("in 00 02")).size();
+    bool menu_seen = false;
+    app.click(connect_button);
+    const bool failed = ModSim::run_events_until(
+        [&] {
+            menu_seen |= app.shown("ui_pagemainmenu");
+            return app.info() == QStringLiteral("获取MAC标签失败");
+        },
+        20000);
+    QVERIFY(failed);
+    QVERIFY(!menu_seen);
+    QVERIFY(app.shown("ui_pagewelcome"));
+    QVERIFY(app.find("ui_connect")->property("visible").toBool());
+    QTRY_VERIFY(!app.logic()->link());
+    // One query and ten more after each unanswered wait.
+    QTRY_COMPARE_WITH_TIMEOUT(sim.log_lines(QStringLiteral("in 00 02")).size() - queries_before, 11, 3000);
+    QTest::qWait(200);
+    QCOMPARE(sim.log_lines(QStringLiteral("in 00 02")).size() - queries_before, 11);
+}
+
+// A failed update releases the link: the window goes back to the welcome
+// page with the error text on it; no page of the module stays up.
+void TestMainLogic::failed_update_returns_to_welcome()
+{
+    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    QTemporaryDir dir;
+    const QString image = dir.filePath("user.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(test_image::make(4096));
+    file.close();
+    ModSim sim({QStringLiteral("--no-confirm"), QStringLiteral("1")});
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    app.click(connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
+    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
+    QTest::qWait(50);
+    app.click("ui_update");
+    QCOMPARE(opened.count(), 1);
+    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
+    QVERIFY(page);
+    QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image).toString()));
+    QMetaObject::invokeMethod(page, "update_handle");
+
+    QPointer<VxLiftInfo> link = app.logic()->link();
+    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("进入升级模式失败"), 30000);
+    QTRY_VERIFY(app.shown("ui_pagewelcome"));
+    QVERIFY(!app.shown("ui_pagemainmenu"));
+    QCOMPARE(app.find("ui_moduletype")->property("txt").toString(), QString());
+    QTRY_VERIFY(page.isNull());
+    QVERIFY(!app.logic()->link());
+    QTRY_VERIFY(link.isNull());
+    QVERIFY(app.find("ui_connect")->property("visible").toBool());
 }
 
 void TestMainLogic::vanishing_device_returns_to_welcome()

@@ -1,4 +1,5 @@
 #include "firmware/Check16.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "HostileFiles.h"
 
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QFETCH(quint32, number);
         QFETCH(qint64, size);
         QFETCH(int, expected);
-        QCOMPARE(int(FirmwareUpdate::progress(number, size)), expected);
+        QCOMPARE(int(update_requests::progress(number, size)), expected);
     }
 
     // Values worked out by hand from the routine's definition: the polynomial
@@ -96,7 +97,7 @@ private Q_SLOTS:
     void packet_request_fills_last_packet()
     {
         const QByteArray bytes(40, char(0x11));
-        const QByteArray request = FirmwareUpdate::packet_request(bytes, 15);
+        const QByteArray request = update_requests::packet_request(bytes, 15);
         QCOMPARE(request.size(), 70);
         QCOMPARE(request.left(2), QByteArray::fromHex("0403"));
         QCOMPARE(request.mid(2, 40), bytes);
@@ -106,7 +107,7 @@ private Q_SLOTS:
 
     void packet_number_little_endian()
     {
-        const QByteArray request = FirmwareUpdate::packet_request(QByteArray(64, 'x'), 0x01020304);
+        const QByteArray request = update_requests::packet_request(QByteArray(64, 'x'), 0x01020304);
         QCOMPARE(request.mid(66), QByteArray::fromHex("04030201"));
         QCOMPARE(request.mid(2, 64), QByteArray(64, 'x'));
     }
@@ -114,7 +115,7 @@ private Q_SLOTS:
     void boot_in_request_carries_identity_check()
     {
         const QByteArray identity = QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
-        const QByteArray request = FirmwareUpdate::boot_in_request(identity);
+        const QByteArray request = update_requests::boot_in_request(identity);
         QCOMPARE(request.size(), 70);
         QCOMPARE(request.left(2), QByteArray::fromHex("0401"));
         QCOMPARE(request.mid(2, 12), identity);
@@ -127,7 +128,7 @@ private Q_SLOTS:
     void start_request_carries_size_and_check()
     {
         const QByteArray image = image_with_block(version_block("APP", "QH"), 70000);
-        const QByteArray request = FirmwareUpdate::start_request(image);
+        const QByteArray request = update_requests::start_request(image);
         QCOMPARE(request.size(), 70);
         QCOMPARE(request.left(6), QByteArray::fromHex("040270110100"));
         const quint16 check = check16(image);
@@ -138,15 +139,15 @@ private Q_SLOTS:
 
     void end_and_reboot_requests_are_zero_filled()
     {
-        QCOMPARE(FirmwareUpdate::step_request(FirmwareUpdate::step_end, {}),
+        QCOMPARE(update_requests::step_request(FirmwareUpdate::step_end, {}),
                  QByteArray::fromHex("0404") + QByteArray(68, '\0'));
-        QCOMPARE(FirmwareUpdate::step_request(FirmwareUpdate::step_reboot, {}),
+        QCOMPARE(update_requests::step_request(FirmwareUpdate::step_reboot, {}),
                  QByteArray::fromHex("0405") + QByteArray(68, '\0'));
     }
 
     void identity_text()
     {
-        QCOMPARE(FirmwareUpdate::identity_text(QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5")),
+        QCOMPARE(update_requests::identity_text(QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5")),
                  QStringLiteral("0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
     }
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, image);
         QFETCH(QByteArray, model);
-        QCOMPARE(FirmwareUpdate::image_model_name(image), model);
+        QCOMPARE(FirmwareImage::model_name_of(image), model);
     }
 
     void check_image_file_data()
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0) << 3;
         QTest::newRow("directory") << hostile_files::Directory << qint64(0) << 3;
         QTest::newRow("2 GiB") << hostile_files::Sparse << two_gib << 2;
-        QTest::newRow("just under 2 GiB") << hostile_files::Sparse << FirmwareUpdate::max_image_size + 1 << 2;
+        QTest::newRow("just under 2 GiB") << hostile_files::Sparse << FirmwareImage::max_size + 1 << 2;
         QTest::newRow("over 4 GiB") << hostile_files::Sparse << 2 * two_gib + 100 << 2;
     }
 

@@ -2,6 +2,7 @@
 // module stays in its boot loader: every run ends, retries really retry, and
 // success comes only with the image in the module.
 #include "ModSim.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "link/PortSession.h"
@@ -25,7 +26,7 @@ QByteArray application_image()
     block.replace(22, 6, "V2.0.0");
     block.replace(52, 7, "QH-PX30");
     image.replace(VersionBlock::image_offset, VersionBlock::size, block);
-    image.replace(FirmwareUpdate::model_name_offset, 12, QByteArray("PX30-RTU-MT\0", 12));
+    image.replace(FirmwareImage::model_name_offset, 12, QByteArray("PX30-RTU-MT\0", 12));
     return image;
 }
 

@@ -8,7 +8,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/AppIoModule.h"
-#include "iomodule/ImageModel.h"
+#include "firmware/FirmwareImage.h"
 #include "link/VxPtl.h"
 
 #include <QFile>
@@ -44,11 +44,11 @@ void check_version_block(const QByteArray &image)
 
 void check_model_name(const QByteArray &image)
 {
-    const ImageModel model = ImageModel::read(image_path);
-    fuzz::require(model.status() == ImageModel::Read, "an existing image is read");
-    const QByteArray raw = FirmwareUpdate::image_model_name(image);
-    fuzz::require(raw.size() <= ImageModel::max_length && !raw.contains('\0'), "model name of at most 128 bytes");
-    fuzz::require(model.name() == QString::fromLocal8Bit(raw), "both readers see the same name");
+    const FirmwareImage model = FirmwareImage::read(image_path);
+    fuzz::require(model.status() == FirmwareImage::Read, "an existing image is read");
+    const QByteArray raw = FirmwareImage::model_name_of(image);
+    fuzz::require(raw.size() <= FirmwareImage::model_name_length && !raw.contains('\0'), "model name of at most 128 bytes");
+    fuzz::require(model.model_name() == raw, "the file's head and the whole image give the same name");
 
     // The update page accepts the image only for exactly that model.
     AppIoModule module(nullptr);
@@ -57,7 +57,7 @@ void check_model_name(const QByteArray &image)
 
 void check_transfer(const QByteArray &image)
 {
-    const QByteArray start = FirmwareUpdate::start_request(image);
+    const QByteArray start = update_requests::start_request(image);
     fuzz::require(start.size() == FirmwareUpdate::request_size, "start request of 70 bytes");
     fuzz::require(qFromLittleEndian<quint32>(start.constData() + 2) == quint32(image.size()), "start carries the size");
     fuzz::require(qFromLittleEndian<quint16>(start.constData() + 6) == check16(image), "start carries the check");
@@ -65,11 +65,11 @@ void check_transfer(const QByteArray &image)
     QByteArray sent;
     for (int offset = 0; offset < image.size(); offset += FirmwareUpdate::packet_size) {
         const quint32 number = quint32(offset / FirmwareUpdate::packet_size);
-        const QByteArray packet = FirmwareUpdate::packet_request(image.mid(offset, FirmwareUpdate::packet_size), number);
+        const QByteArray packet = update_requests::packet_request(image.mid(offset, FirmwareUpdate::packet_size), number);
         fuzz::require(packet.size() == FirmwareUpdate::request_size, "packet request of 70 bytes");
         fuzz::require(qFromLittleEndian<quint32>(packet.constData() + 66) == number, "packet carries its number");
         sent.append(packet.mid(2, FirmwareUpdate::packet_size));
-        const uchar percent = FirmwareUpdate::progress(number, image.size());
+        const uchar percent = update_requests::progress(number, image.size());
         fuzz::require(percent <= 100, "progress at most 100");
     }
     fuzz::require(sent.left(image.size()) == image, "the packets carry the whole image");

@@ -4,6 +4,7 @@
 // and while receiving a firmware image.
 //   make_corpus CORPUS_DIR      (ORVANE_BIN_DIR names the directory of orvane-modsim)
 #include "ModSim.h"
+#include "TestImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/CalibrationCommand.h"
@@ -27,16 +28,7 @@ namespace {
 
 QByteArray application_image(int size)
 {
-    QByteArray image(size, '\0');
-    for (int i = 0; i < size; ++i)
-        image[i] = char(i * 29 + 3);
-    QByteArray block(VersionBlock::size, '\0');
-    block.replace(0, 8, "APP.PX30");
-    block.replace(22, 6, "V2.0.0");
-    block.replace(52, 7, "QH-PX30");
-    image.replace(VersionBlock::image_offset, VersionBlock::size, block);
-    image.replace(FirmwareUpdate::model_name_offset, 12, QByteArray("PX30-RTU-MT\0", 12));
-    return image;
+    return test_image::make(size, "PX30-RTU-MT", test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"));
 }
 
 bool write_file(const QString &path, const QByteArray &bytes)

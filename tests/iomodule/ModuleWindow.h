@@ -7,6 +7,7 @@
 #include "ModSim.h"
 
 #include "iomodule/AppIoModule.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 #include "link/VxLiftInfo.h"
 #include "link/VxPtl.h"
@@ -51,7 +52,7 @@ public:
     explicit ModuleWindow(const QStringList &sim_args, QObject *parent = nullptr)
         : QObject(parent), sim(sim_args)
     {
-        static const bool registered = (register_usr_items(), true);
+        static const bool registered = (register_usr_items(), PageRules::register_type(), true);
         Q_UNUSED(registered)
         m_view.rootContext()->setContextProperty(QStringLiteral("appwin"), &m_view);
         m_view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));
@@ -73,12 +74,12 @@ public:
 
     // Starts the simulator, connects through a link and waits for the module
     // application.
-    bool connect_module(int timeout_ms = 10000)
+    bool connect_module(int timeout_ms = 10000, int answer_timeout_ms = 500)
     {
         if (!root || !menu || !sim.start())
             return false;
         VxLiftInfo::set_start_delay_ms(10);
-        VxLiftInfo::set_engine_answer_timeout_ms(500);
+        VxLiftInfo::set_engine_answer_timeout_ms(answer_timeout_ms);
         link = new VxLiftInfo(sim.device(), root);
         QElapsedTimer clock;
         clock.start();

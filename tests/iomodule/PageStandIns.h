@@ -56,6 +56,7 @@ Item {
     property var calls: []
     signal selfDelete()
     signal ui_param_cfg(int type)
+    signal param_cfg_timeout()
     function ui_show_param_result(txt) { calls.push("result:" + txt) }
 }
 )";

@@ -4,6 +4,7 @@
 #include "iomodule/PageCalibration.h"
 #include "iomodule/ParameterCommand.h"
 #include "items/ItemText.h"
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <QSignalSpy>
@@ -29,6 +30,13 @@ QByteArray version_block(const QByteArray &version)
     block.replace(31, 10, "2026-01-01");
     block.replace(43, 5, "HW1.0");
     block.replace(52, 7, "QH-PX30");
+    return block;
+}
+
+QByteArray boot_block()
+{
+    QByteArray block = version_block("V0.9.0");
+    block.replace(0, 13, "KWQ.BOOT.PX30");
     return block;
 }
 
@@ -107,7 +115,8 @@ private:
     void on_data_out(const QByteArray &dat)
     {
         data_out.append(dat);
-        if (!answering)
+        // A boot loader knows nothing of application data.
+        if (!answering || boot_loader)
             return;
         if (dat.at(0) == 0x03)
             module->on_app_data_in(identification_answer(m_model));
@@ -120,9 +129,19 @@ private:
     void on_tag00_out(const QByteArray &dat)
     {
         tag00_out.append(dat);
-        if (answering)
+        if (!answering)
+            return;
+        if (boot_loader)
+            module->on_app_tag00_in(boot_block());
+        else if (dat.at(0) == 0 && !application_block.isEmpty())
+            module->on_app_tag00_in(application_block);
+        else
             module->on_app_tag00_in(version_block(dat.at(0) == 1 ? "BOOT1.0" : "V1.0.0"));
     }
+
+public:
+    QByteArray application_block;  // answer to the application version query, when set
+    bool boot_loader = false;      // the module runs its boot loader only
 };
 
 class TestAppIoModule : public QObject
@@ -307,6 +326,72 @@ private Q_SLOTS:
         QCOMPARE(fixture.module->tick_interval_ms(), 0);
     }
 
+    // The page gave up waiting for a result: the command is forgotten and the
+    // sequence reads the module again.
+    void parameter_wait_ended_by_page()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
+        fixture.run_sequence();
+        fixture.answering = false;
+        QMetaObject::invokeMethod(page, "ui_param_cfg", Q_ARG(int, ParameterCommand::Restart));
+        fixture.module->dev_sync();
+        fixture.data_out.clear();
+        fixture.run_sequence(5);
+        QVERIFY(fixture.data_out.isEmpty());  // frozen while the result is awaited
+        QMetaObject::invokeMethod(page, "param_cfg_timeout");
+        fixture.answering = true;
+        fixture.run_sequence();
+        QVERIFY(fixture.data_out.size() >= 6);  // identification and five status chunks
+        QVERIFY(fixture.module->sequence_complete());
+        // A late answer is no result any more.
+        fixture.module->on_app_data_in(answer_with(QByteArray::fromHex("05BB")));
+        QCOMPARE(stand_in::calls(page), QStringList());
+    }
+
+    // A module that answers its version query from its boot loader is named
+    // so on the main menu; one that never told its model gets the update
+    // function only, and its update page takes any application image.
+    void boot_loader_on_main_menu()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.boot_loader = true;
+        fixture.run_sequence(30);
+        QVERIFY(fixture.module->sequence_complete());
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：引导程序"));
+        QCOMPARE(stand_in::calls(fixture.menu), QStringList({"disable_func", "enable_calibration:false"}));
+        QVERIFY(fixture.module->boot_loader_runs());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("any.bin");
+        QByteArray image(4096, '\0');
+        image.replace(1664, 8, "PX30-8TC");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QCOMPARE(page->property("appinfo").toStringList(), QStringList({"", "", ""}));
+        QVERIFY(fixture.module->check_bin_illegal(path));
+        QCOMPARE(page->property("bin_model").toString(), QString("PX30-8TC"));
+    }
+
+    void identified_module_found_in_boot_loader()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：PX30-RTU-MT"));
+        fixture.application_block = boot_block();
+        fixture.module->dev_sync();
+        fixture.run_sequence();
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：PX30-RTU-MT（引导程序）"));
+        fixture.application_block.clear();
+        fixture.module->dev_sync();
+        fixture.run_sequence();
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：PX30-RTU-MT"));
+    }
+
     void page_destroyed_without_notice()
     {
         Fixture fixture("PX30-RTU-MT");
@@ -400,12 +485,74 @@ private Q_SLOTS:
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
         fixture.module->on_firmware_proc(0);
         fixture.module->on_firmware_proc(57);
-        fixture.module->on_firmware_err("进入升级模式失败");
-        QCOMPARE(fixture.module->tick_interval_ms(), 0);
+        // The last packet acknowledged is progress like any other.
         fixture.module->on_firmware_proc(100);
-        QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:success",
-                                                     "info:进入升级模式失败", "info:success"}));
+        QCOMPARE(fixture.module->tick_interval_ms(), 0);
+        fixture.module->on_firmware_err("进入升级模式失败");
+        QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:升级中：100%",
+                                                     "info:success", "info:进入升级模式失败"}));
+        // A failed run lets the sequence read the module again.
         QCOMPARE(fixture.module->tick_interval_ms(), 100);
+    }
+
+    // After a run has ended, "success" only once the sequence's version query
+    // returns the image's own version block; anything else until the limit
+    // shows "新固件未运行!" and unlocks the page.
+    void update_completion_data()
+    {
+        QTest::addColumn<QByteArray>("module_block");
+        QTest::addColumn<QStringList>("page_calls");
+        const QStringList running{"info:正在验证新固件...", "info:success"};
+        const QStringList not_running{"info:正在验证新固件...", "info:新固件未运行!", "enable_select"};
+        QTest::newRow("runs the image") << version_block("V2.0.0") << running;
+        QTest::newRow("old firmware") << version_block("V1.0.0") << not_running;
+        QByteArray boot = version_block("V0.9.0");
+        boot.replace(0, 13, "KWQ.BOOT.PX30");
+        QTest::newRow("boot loader") << boot << not_running;
+    }
+
+    void update_completion()
+    {
+        QFETCH(QByteArray, module_block);
+        QFETCH(QStringList, page_calls);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("new.bin");
+        QByteArray image(4096, '\0');
+        image.replace(1536, 64, version_block("V2.0.0"));
+        image.replace(1664, 11, "PX30-RTU-MT");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(image);
+        file.close();
+        FirmwareRunCheck::set_limit_ms(300);
+
+        Fixture fixture("PX30-RTU-MT");
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, path));
+        QVERIFY(fixture.module->update_running());
+        // Nothing of the sequence goes out while the run has the line.
+        fixture.module->dev_sync();
+        fixture.data_out.clear();
+        fixture.tag00_out.clear();
+        fixture.run_sequence(5);
+        QVERIFY(fixture.data_out.isEmpty() && fixture.tag00_out.isEmpty());
+        fixture.module->on_firmware_proc(100);
+        stand_in::calls(page);  // progress texts are not the point here
+        page->setProperty("calls", QVariantList());
+
+        fixture.application_block = module_block;
+        fixture.module->on_firmware_finished();
+        QVERIFY(fixture.module->verifying_new_firmware());
+        // The sequence asks again while it waits; the limit ends the wait.
+        QElapsedTimer clock;
+        clock.start();
+        while (fixture.module->verifying_new_firmware() && clock.elapsed() < 5000) {
+            fixture.module->on_app_workhandle();
+            QTest::qWait(20);
+        }
+        QCOMPARE(stand_in::calls(page), page_calls);
+        FirmwareRunCheck::set_limit_ms(FirmwareRunCheck::default_limit_ms);
     }
 
     void one_hook_per_page()
@@ -539,6 +686,7 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     register_usr_items();
+    PageRules::register_type();
     int status = 0;
     {
         TestAppIoModule test;

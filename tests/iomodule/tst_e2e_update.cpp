@@ -39,9 +39,9 @@ class UpdateBench
 public:
     explicit UpdateBench(const QStringList &sim_args = {}) : window(sim_args) {}
 
-    bool open()
+    bool open(int answer_timeout_ms = 500)
     {
-        if (!window.connect_module() || !window.wait_for_sequence())
+        if (!window.connect_module(10000, answer_timeout_ms) || !window.wait_for_sequence(20000))
             return false;
         page = window.open_page(AppIoModule::UpdatePage);
         if (!page)
@@ -50,13 +50,32 @@ public:
         return true;
     }
 
+    // Chooses the file as the file dialog does, then presses the update button.
     void start(const QString &path)
     {
-        page->setProperty("bin_path", path);
+        QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(path).toString()));
         QMetaObject::invokeMethod(page, "update_handle");
     }
 
     bool unlocked() const { return ModuleWindow::page_part(page, "select")->property("enabled").toBool(); }
+    QString type_line() const { return window.type_line->property("txt").toString(); }
+    QString file_line() const { return ModuleWindow::page_part(page, "selectinfo")->property("text").toString(); }
+
+    // Runs the event loop until the status line shows `text`; then returns
+    // the simulator's log as it stood at that moment.
+    QStringList log_when_shown(const QString &text, int timeout_ms)
+    {
+        QStringList log;
+        ModSim::run_events_until(
+            [&] {
+                if (status() != text)
+                    return false;
+                log = window.sim.log_lines();
+                return true;
+            },
+            timeout_ms);
+        return log;
+    }
     QString status() const { return status_line->values.isEmpty() ? QString() : status_line->values.last(); }
 
     ModuleWindow window;
@@ -69,19 +88,54 @@ class TestUpdateEndToEnd : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void successful_update_shows_new_version()
+    // "success" only after the module confirmed the end and the reboot and
+    // then answered with the image's version; a slow end step (a module
+    // verifying and committing its image) is waited for with the shipped
+    // answer time, and the image goes in once, at the first attempt.
+    void successful_update_data()
     {
+        QTest::addColumn<QString>("end_delay");
+        QTest::addColumn<int>("answer_timeout_ms");
+        QTest::newRow("prompt end") << "0" << 500;
+        QTest::newRow("end after 2 s") << "2" << 3000;
+        QTest::newRow("end after 10 s") << "10" << 3000;
+    }
+
+    void successful_update()
+    {
+        QFETCH(QString, end_delay);
+        QFETCH(int, answer_timeout_ms);
         QTemporaryDir dir;
         const QString path = write_file(dir, "new image.bin", application_image("PX30-RTU-MT", "V2.0.0"));
-        UpdateBench bench;
-        QVERIFY(bench.open());
+        UpdateBench bench({"--end-delay", end_delay});
+        QVERIFY(bench.open(answer_timeout_ms));
         QCOMPARE(bench.page->property("appinfo").toStringList().value(0), QString("V1.0.0"));
         bench.start(path);
         QVERIFY(!bench.unlocked());
-        QTRY_COMPARE_WITH_TIMEOUT(bench.status(), QString("success"), 30000);
+        const QStringList log = bench.log_when_shown("success", 60000);
+        QVERIFY2(!log.isEmpty(), qPrintable(bench.status_line->values.join(" | ")));
         QVERIFY(bench.unlocked());
 
-        // Progress texts rise from 0 % and none follows "success".
+        // Before "success": the end and reboot confirmed, then the new version told.
+        const int end_confirmed = log.indexOf("out 05 04 00 00 00 00");
+        const int rebooted = log.indexOf("out 05 05 00 00 00 00");
+        QVERIFY2(end_confirmed >= 0 && rebooted > end_confirmed, qPrintable(log.mid(log.size() - 20).join('\n')));
+        bool new_version_told = false;
+        for (int i = rebooted; i < log.size(); ++i)
+            new_version_told |= log.at(i).startsWith("out 01 41 50 50") && log.at(i).contains("56 32 2E 30 2E 30");
+        QVERIFY(new_version_told);
+        QCOMPARE(bench.window.sim.log_lines("in 04 01").size(), 1);
+        QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
+
+        // From boot-in to reboot the update procedure alone talks to the module.
+        const QStringList requests = bench.window.sim.log_lines("in ");
+        const int boot_in = requests.indexOf(QRegularExpression("^in 04 01.*"));
+        const int reboot = requests.indexOf(QRegularExpression("^in 04 05.*"));
+        for (int i = boot_in; i <= reboot; ++i)
+            QVERIFY2(requests.at(i).startsWith("in 04 "), qPrintable(requests.at(i)));
+
+        // Progress rises from 0 % to 100 % like any value, then the check of
+        // the running firmware, then "success", and nothing after it.
         QList<int> percents;
         static const QRegularExpression progress("^升级中：(\\d+)%$");
         for (const QString &text : bench.status_line->values) {
@@ -92,13 +146,55 @@ private Q_SLOTS:
         QVERIFY(percents.size() > 2);
         QCOMPARE(percents.first(), 0);
         QVERIFY(std::is_sorted(percents.begin(), percents.end()));
-        QVERIFY(percents.last() < 100);
-        QCOMPARE(bench.status_line->values.first(), QString("更新准备中...."));
+        QCOMPARE(percents.last(), 100);
+        const QStringList &texts = bench.status_line->values;
+        QCOMPARE(texts.first(), QString("更新准备中...."));
+        QCOMPARE(texts.mid(texts.size() - 3), QStringList({"升级中：100%", "正在验证新固件...", "success"}));
 
-        // The sequence runs again and the page shows the module's new version.
+        // The sequence's page setup shows the module's new version.
         QTRY_COMPARE_WITH_TIMEOUT(bench.page->property("appinfo").toStringList().value(0), QString("V2.0.0"), 10000);
+        // Late answers to the application version query are no boot loader's.
+        QCOMPARE(bench.page->property("bootinfo").toStringList().value(0), QString("V0.9.0"));
         QCOMPARE(bench.window.root->property("app_bin_path").toString(), path);
         QCOMPARE(bench.window.root->property("app_bin_name").toString(), QString("new image.bin"));
+    }
+
+    // A module held in its boot loader tells no model: the menu says so, the
+    // page takes the image without the model comparison and names the
+    // image's model. Whether the update ends in "success" depends on the
+    // module coming back running it.
+    void module_in_boot_loader_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("type_line_after");
+        QTest::newRow("interrupted update finished") << "--start-in-boot" << "success" << "型号：PX30-RTU-MT";
+        QTest::newRow("stays in the boot loader") << "--stay-in-boot" << "新固件未运行!" << "型号：引导程序";
+    }
+
+    void module_in_boot_loader()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, outcome);
+        QFETCH(QString, type_line_after);
+        FirmwareRunCheck::set_limit_ms(4000);
+        QTemporaryDir dir;
+        const QString path = write_file(dir, "fix.bin", application_image("PX30-RTU-MT", "V2.0.0"));
+        UpdateBench bench({fault});
+        QVERIFY(bench.open());
+        QCOMPARE(bench.type_line(), QString("型号：引导程序"));
+        QVERIFY(!ModuleWindow::is_shown(bench.window.menu, "ui_param"));
+        // The boot loader's version is no application version.
+        QCOMPARE(bench.page->property("appinfo").toStringList(), QStringList({"", "", ""}));
+        bench.start(path);
+        QVERIFY(!bench.unlocked());
+        QCOMPARE(bench.file_line(), QString("固件：fix.bin（型号：PX30-RTU-MT）"));
+        QVERIFY(!bench.log_when_shown(outcome, 60000).isEmpty());
+        QVERIFY(bench.unlocked());
+        QVERIFY(!bench.status_line->values.contains("success") || outcome == "success");
+        QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.type_line(), type_line_after, 10000);
+        FirmwareRunCheck::set_limit_ms(FirmwareRunCheck::default_limit_ms);
     }
 
     void image_for_another_model_refused()

@@ -1,5 +1,5 @@
 #include "iomodule/CalibrationCommand.h"
-#include "iomodule/ImageModel.h"
+#include "firmware/FirmwareImage.h"
 #include "iomodule/ModelList.h"
 #include "iomodule/SyncPayloads.h"
 #include "HostileFiles.h"
@@ -27,9 +27,9 @@ private:
     static QByteArray image_with_model(const QByteArray &name, int size = 4096)
     {
         QByteArray image(size, '\x11');
-        image.replace(int(ImageModel::offset), name.size(), name);
-        if (ImageModel::offset + name.size() < size)
-            image[int(ImageModel::offset) + name.size()] = '\0';
+        image.replace(int(FirmwareImage::model_name_offset), name.size(), name);
+        if (FirmwareImage::model_name_offset + name.size() < size)
+            image[int(FirmwareImage::model_name_offset) + name.size()] = '\0';
         return image;
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("matching name") << image_with_model("PX30-RTU-MT") << "PX30-RTU-MT";
         QTest::newRow("1000 bytes") << QByteArray(1000, 'x') << "";
-        QTest::newRow("exactly to offset") << QByteArray(int(ImageModel::offset), 'x') << "";
+        QTest::newRow("exactly to offset") << QByteArray(int(FirmwareImage::model_name_offset), 'x') << "";
         QTest::newRow("128 bytes no zero") << image_with_model(QByteArray(128, 'M'), 1664 + 200) << QString(128, 'M');
         QTest::newRow("cut by file end") << image_with_model("PX30", 1664 + 4) << "PX30";
     }
@@ -196,28 +196,34 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, name);
-        const ImageModel image = ImageModel::read(write_file("image.bin", content));
-        QCOMPARE(image.status(), ImageModel::Read);
-        QCOMPARE(image.name(), name);
+        const FirmwareImage image = FirmwareImage::read(write_file("image.bin", content));
+        QCOMPARE(image.status(), FirmwareImage::Read);
+        QCOMPARE(QString::fromLocal8Bit(image.model_name()), name);
         QCOMPARE(image.problem_text(), QString());
     }
 
     void image_problems()
     {
-        QCOMPARE(ImageModel::read(m_dir.filePath("missing.bin")).problem_text(), QString("固件不存在!"));
-        QCOMPARE(ImageModel::read(QString()).problem_text(), QString("固件不存在!"));
-        QCOMPARE(ImageModel::read(m_dir.path()).status(), ImageModel::Unreadable);
+        QCOMPARE(FirmwareImage::read(m_dir.filePath("missing.bin")).problem_text(), QString("固件不存在!"));
+        QCOMPARE(FirmwareImage::read(QString()).problem_text(), QString("固件不存在!"));
+        QCOMPARE(FirmwareImage::read(m_dir.path()).status(), FirmwareImage::Unreadable);
         // A FIFO would block the window in open() until a writer came.
         const QString fifo = m_dir.filePath("fifo.bin");
         QVERIFY(hostile_files::make(hostile_files::Fifo, fifo));
-        QCOMPARE(ImageModel::read(fifo).problem_text(), QString("固件打开异常!"));
+        QCOMPARE(FirmwareImage::read(fifo).problem_text(), QString("固件打开异常!"));
+        // An image too large to be sent is refused as one of a wrong size.
+        const QString huge = m_dir.filePath("huge.bin");
+        QVERIFY(hostile_files::make(hostile_files::Sparse, huge, image_with_model("PX30-RTU-MT"),
+                                    FirmwareImage::max_size + 1));
+        QCOMPARE(FirmwareImage::read(huge).status(), FirmwareImage::TooLarge);
+        QCOMPARE(FirmwareImage::read(huge).problem_text(), QString("固件不存在!"));
         const QString locked = write_file("locked.bin", image_with_model("PX30-RTU-MT"));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         QFile probe(locked);
         if (probe.open(QIODevice::ReadOnly))
             QSKIP("running with rights that ignore file permissions");
-        const ImageModel image = ImageModel::read(locked);
-        QCOMPARE(image.status(), ImageModel::Unreadable);
+        const FirmwareImage image = FirmwareImage::read(locked);
+        QCOMPARE(image.status(), FirmwareImage::Unreadable);
         QCOMPARE(image.problem_text(), QString("固件打开异常!"));
     }
 };

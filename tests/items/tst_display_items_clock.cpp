@@ -130,10 +130,13 @@ void TestDisplayItemsClock::wide_text_is_fitted_in_steps_of_ten_data()
     QTest::newRow("very narrow") << 20 << 60;
     QTest::newRow("tall") << 150 << 200;
     QTest::newRow("wide but taller") << 300 << 300;
+    QTest::newRow("250 by 60") << 250 << 60;
 }
 
-// Only the sizes 1, 11, 21 ... are tried; the first that leaves at most 20
-// pixels free wins, so the step before leaves more than 20 free.
+// Only the sizes 1, 11, 21 ... are tried. The first that leaves at most 20
+// pixels free wins, so the step before leaves more than 20 free; but a size
+// too wide or too high for the item is never taken: then the last step that
+// fitted is drawn.
 void TestDisplayItemsClock::wide_text_is_fitted_in_steps_of_ten()
 {
     QFETCH(int, width);
@@ -148,7 +151,10 @@ void TestDisplayItemsClock::wide_text_is_fitted_in_steps_of_ten()
 
     const int size = item.text_pixel_size(text);
     QCOMPARE(size % 10, 1);
-    QVERIFY(width - text_width(size) <= 20);
+    QVERIFY2(text_width(size) <= width, qPrintable(QString("size %1 is %2 wide").arg(size).arg(text_width(size))));
+    QVERIFY(size <= height);
+    const bool next_step_fits = size + 10 <= height && text_width(size + 10) <= width;
+    QVERIFY(width - text_width(size) <= 20 || !next_step_fits);
     if (size > 1)
         QVERIFY(width - text_width(size - 10) > 20);
 }

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void ends_by_itself_data();
     void ends_by_itself();
     void hurry_mid_run();
+    void run_changed_sees_new_value();
     void phase_step_data();
     void phase_step();
     void empty_vessel_shows_no_water();
@@ -119,17 +120,32 @@ void TestWaterRipple::ends_by_itself()
     QFETCH(int, ticks_per_step);
     QFETCH(int, ticks_to_end);
     ItemWaterRipple item;
-    item.set_ticks_per_step(ticks_per_step);
     item.set_run(true);
+    item.set_ticks_per_step(ticks_per_step);
     SignalLog log(item);
     tick(item, ticks_to_end - 1);
     QCOMPARE(item.value(), 100);
     QVERIFY(item.run());
     QVERIFY(log.events.isEmpty());
+    // A binding on `run` hears of the end, too.
+    bool run_seen = true;
+    QObject::connect(&item, &ItemWaterRipple::runChanged, [&] { run_seen = item.run(); });
     tick(item, 1);
-    QCOMPARE(log.events, QStringList{QStringLiteral("runend")});
+    QCOMPARE(log.events, QStringList({QStringLiteral("runChanged"), QStringLiteral("runend")}));
+    QVERIFY(!run_seen);
     QVERIFY(!item.run());
     QVERIFY(!item.isVisible());
+}
+
+// runChanged comes after the new value is stored, for both directions.
+void TestWaterRipple::run_changed_sees_new_value()
+{
+    ItemWaterRipple item;
+    QList<bool> seen;
+    QObject::connect(&item, &ItemWaterRipple::runChanged, [&] { seen << item.run(); });
+    item.set_run(true);
+    item.set_run(false);
+    QCOMPARE(seen, QList<bool>({true, false}));
 }
 
 void TestWaterRipple::hurry_mid_run()
@@ -144,10 +160,13 @@ void TestWaterRipple::hurry_mid_run()
     QCOMPARE(ended.count(), 0);
     tick(item, 1);
     QCOMPARE(ended.count(), 1);
-    // The faster rate stays for the next run.
+    // The next run starts at the shipped rate again: a connection after a
+    // hurried one must not end early.
     item.set_run(true);
+    QCOMPARE(item.ticks_per_step(), ItemWaterRipple::default_ticks_per_step);
     tick(item, 101);
-    QCOMPARE(ended.count(), 2);
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(item.run());
 }
 
 void TestWaterRipple::phase_step_data()

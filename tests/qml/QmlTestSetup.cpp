@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@ void QmlTestSetup::applicationAvailable()
     // The file dialog keeps its settings; keep them out of the user's files.
     QStandardPaths::setTestModeEnabled(true);
     register_usr_items();
+    PageRules::register_type();
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
 

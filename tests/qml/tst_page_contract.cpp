@@ -1,6 +1,7 @@
 // The function pages as the native side sees them: found properties set with
 // setProperty, functions invoked by name with QVariant arguments, QML signals
 // connected by their C++ signatures.
+#include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
 #include <QQmlComponent>
@@ -51,6 +52,7 @@ private slots:
     void initTestCase()
     {
         register_usr_items();
+        PageRules::register_type();
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("OV"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("orvane.test"));

@@ -149,6 +149,31 @@ Item {
             button.destroy()
         }
 
+        function test_locked_button_is_grey_and_still() {
+            var button = create("qrc:/ItemQmlButton.qml", { x: 100, y: 100, txt: "更新" })
+            clickSpy.clear()
+            clickSpy.target = button
+            var label = H.textItem(button, "更新")
+            mouseMove(button, 20, 20)
+            verify(filled(button))
+            button.locked = true
+            verify(!button.enabled)
+            verify(Qt.colorEqual(button.color, "gray") && Qt.colorEqual(button.border.color, "gray"))
+            verify(Qt.colorEqual(label.color, "white"))
+            mouseMove(button, 200, 200)
+            mouseMove(button, 30, 30)
+            mouseClick(button)
+            compare(clickSpy.count, 0, "a locked button takes no click")
+            verify(Qt.colorEqual(button.color, "gray"), "nor shows hover")
+            button.locked = false
+            verify(plain(button), "unlocked, it looks plain until the pointer comes again")
+            verify(Qt.colorEqual(button.border.color, "#1296db"))
+            mouseMove(button, 200, 200)
+            mouseMove(button, 30, 30)
+            verify(filled(button))
+            button.destroy()
+        }
+
         function test_click_emits_once() {
             var button = create("qrc:/ItemQmlButton.qml", { x: 100, y: 100, txt: "重启" })
             clickSpy.clear()

@@ -61,6 +61,38 @@ Item {
                 verify(rows[i].y > rows[i - 1].y, "rows run top to bottom")
         }
 
+        // Lists of many slots stay readable: at most two lines, never below
+        // 12 px, nothing cut off and nothing beyond the row's width.
+        function test_slot_lists_stay_readable_data() {
+            var all = ""
+            for (var i = 1; i <= 32; i++)
+                all += i + " "
+            return [
+                { tag: "32 slots", text: all },
+                { tag: "one slot", text: "1 " },
+                { tag: "none", text: "无" }
+            ]
+        }
+
+        function test_slot_lists_stay_readable(data) {
+            page.statusinfo = ["", "", "", "32", "0", data.text, data.text, ""]
+            var rows = H.textRows(page)
+            for (var r = 6; r < 8; r++) {
+                var value = H.find(rows[r], function (o) { return o.objectName === "wrapped_value" })
+                verify(value !== null && value.visible, "the slot row wraps")
+                compare(value.text, data.text)
+                tryVerify(function () { return value.lineCount >= 1 })
+                verify(value.lineCount <= 2, "lines: " + value.lineCount)
+                verify(!value.truncated, "nothing cut off")
+                verify(value.fontInfo.pixelSize >= 12, "drawn at " + value.fontInfo.pixelSize + " px")
+                verify(value.contentWidth <= value.width + 1, "within the row")
+                // The value does not run under the refresh button.
+                var right = value.mapToItem(page, value.width, 0).x
+                var button = H.buttonWithText(page, "刷新")
+                verify(right <= button.mapToItem(page, 0, 0).x, "right edge " + right)
+            }
+        }
+
         function test_refresh_never_locks() {
             var button = H.buttonWithText(page, "刷新")
             for (var i = 1; i <= 3; i++) {

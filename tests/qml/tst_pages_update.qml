@@ -106,6 +106,31 @@ Item {
             verify(H.textItem(page, "固件：" + data.name) !== null, "file name line")
         }
 
+        // A new choice clears the reminder and any earlier result: no stale
+        // "success" stands beside the new file name.
+        function test_new_choice_clears_status_line_data() {
+            return [
+                { tag: "reminder", before: "固件未选择" },
+                { tag: "earlier success", before: "success" },
+                { tag: "earlier refusal", before: "当前固件不匹配!" }
+            ]
+        }
+
+        function test_new_choice_clears_status_line(data) {
+            page.set_update_info(data.before)
+            page.bin_model = "PX30-8TC"
+            page.file_chosen("file:///C:/fw/next.bin")
+            compare(statusLine(), "")
+            compare(page.bin_model, "")
+            verify(H.textItem(page, "固件：next.bin") !== null, "file name line")
+        }
+
+        function test_image_model_beside_file_name() {
+            page.file_chosen("file:///C:/fw/fix.bin")
+            page.bin_model = "PX30-RTU-MT"
+            verify(H.textItem(page, "固件：fix.bin（型号：PX30-RTU-MT）") !== null)
+        }
+
         function test_dialog_folder_data() {
             return [
                 { tag: "nothing chosen", path: "", url: "file:///" },

@@ -66,13 +66,18 @@ TestCase {
 
     function test_run_finished_data() {
         return [
-            { tag: "no error", error: "", page_shown: false, entered: 1 },
-            { tag: "error", error: "获取MAC标签失败", page_shown: true, entered: 0 }
+            { tag: "no error", error: "", answered: true, page_shown: false, entered: 1 },
+            { tag: "error", error: "获取MAC标签失败", answered: false, page_shown: true, entered: 0 },
+            // The gauge ran out before the module said anything: no main menu.
+            { tag: "no answer yet", error: "", answered: false, page_shown: true, entered: 0 }
         ]
     }
 
     function test_run_finished(data) {
+        page.module_answered = true   // left from an earlier connection
         page.run_start()
+        compare(page.module_answered, false)
+        page.module_answered = data.answered
         part("ui_info").txt = data.error
         part("ui_waterripple").run = false   // the gauge's runend ends the attempt
         compare(page.visible, data.page_shown)

@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
+#include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
 
 #include <QFile>
@@ -118,24 +119,22 @@ QString local_path(const QString &argument)
 
 QString exit_status_help()
 {
-    return QStringLiteral(
-        "Exit status:\n"
-        "  0   success\n"
-        "  1   获取MAC标签失败 (the module did not give its identity)\n"
-        "  2   BIN文件大小异常 (image file missing)\n"
-        "  3   BIN文件打开异常 (image file cannot be opened)\n"
-        "  4   BIN文件未知 (not an application image)\n"
-        "  5   进入升级模式失败 (boot-in not confirmed)\n"
-        "  6   开始升级失败 (start not confirmed)\n"
-        "  7   发送升级包数据失败 (packet transfer failed)\n"
-        "  8   结束升级失败 (end not confirmed)\n"
-        "  9   版本查询未响应 (version query unanswered)\n"
+    QString help = QStringLiteral("Exit status:\n  0   success\n");
+    // The update's error codes keep their numbers and texts.
+    for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
+        help += QStringLiteral("  %1%2 (%3)\n")
+                    .arg(code, -4)
+                    .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
+    help += QStringLiteral(
         "  10  the port cannot be opened\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
         "  14  the module refused a parameter command (配置失败,请重试!)\n"
+        "  15  新固件未运行! (after an update the module did not come back running the image\n"
+        "      within 15 s)\n"
         "  64  bad command line\n");
+    return help;
 }
 
 }  // namespace command_line

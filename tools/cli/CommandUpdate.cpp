@@ -6,11 +6,10 @@
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "ProgressDisplay.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
-#include "firmware/RegularFile.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace {
 
@@ -18,20 +17,13 @@ namespace {
 // refused before the port is touched.
 int check_image(const QString &path, const QString &shown_path, QByteArray &model)
 {
-    const quint8 error = FirmwareUpdate::check_image_file(path);
+    const FirmwareImage image = FirmwareImage::read(path);
+    const quint8 error = FirmwareUpdate::check_image(image);
     if (error != FirmwareUpdate::no_error) {
         cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + shown_path);
         return error;
     }
-    QFile file;
-    if (RegularFile::open(file, path) != RegularFile::Opened) {
-        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " +
-                                shown_path);
-        return FirmwareUpdate::error_image_unreadable;
-    }
-    file.seek(FirmwareUpdate::model_name_offset);
-    model = FirmwareUpdate::image_model_name(QByteArray(FirmwareUpdate::model_name_offset, '\0') +
-                                             file.read(FirmwareUpdate::model_name_length));
+    model = image.model_name();
     return exit_status::success;
 }
 
@@ -44,6 +36,29 @@ int report_update(const ModuleConnection &module, const ModuleConnection::Update
     if (result.error_code != 0) {
         cli_output::print_error(FirmwareUpdate::error_text(quint8(result.error_code)));
         return result.error_code;
+    }
+    return exit_status::success;
+}
+
+// The run has only written the image; the update is complete once the
+// module, asked after its reboot, runs it (FirmwareRunCheck).
+int confirm_new_firmware(ModuleConnection &module, const QString &image_path, const QString &shown_path)
+{
+    FirmwareRunCheck check;
+    if (!check.load_image(image_path)) {
+        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + shown_path);
+        return FirmwareUpdate::error_image_unreadable;
+    }
+    cli_output::print("image written, waiting for the module to run it");
+    const bool runs = module.wait_for_new_firmware(check);
+    module.close();
+    if (module.port_failed()) {
+        cli_output::print_error(module.error_text());
+        return exit_status::port_failed;
+    }
+    if (!runs) {
+        cli_output::print_error(FirmwareRunCheck::failure_text());
+        return exit_status::firmware_not_running;
     }
     cli_output::print("update finished");
     return exit_status::success;
@@ -108,5 +123,8 @@ int run_update(const QStringList &arguments)
     const ModuleConnection::UpdateResult result =
         module.run_update(image_path, [&progress](int percent) { progress.show(percent); });
     progress.finish();
-    return report_update(module, result);
+    const int reported = report_update(module, result);
+    if (reported != exit_status::success)
+        return reported;
+    return confirm_new_firmware(module, image_path, image_argument);
 }

@@ -10,5 +10,6 @@ constexpr int port_failed = 11;         // the port failed while in use (hang-up
 constexpr int no_answer = 12;           // the module left a request unanswered
 constexpr int model_mismatch = 13;      // the image, or the module, is of another model or kind
 constexpr int refused = 14;             // the module refused a parameter command
+constexpr int firmware_not_running = 15;  // after an update the module does not run the image
 constexpr int usage = 64;               // bad command line
 }  // namespace exit_status

@@ -60,7 +60,14 @@ int ModuleConnection::connect_module()
         m_loop.quit();
     });
     connect(engine, &VxPtl::show_info_data, this, [this](const QByteArray &data) {
-        m_info_answers.append(data);
+        if (m_run_check) {
+            // Judged as it comes: a module that floods 0x01 frames would
+            // push the answer that counts out of the bounded buffer.
+            m_run_check->take_answer(data);
+            ++m_run_check_answers;
+        } else {
+            m_info_answers.append(data);
+        }
         m_loop.quit();
     });
     m_session.start();
@@ -130,10 +137,34 @@ ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image
     disconnect(progress);
     // Progress values still on their way are shown now, before the outcome.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    // The engine would pause before dispatching again; nothing more is
-    // asked of it, so it is told to stop right away.
-    m_session.stop();
+    // After a failure nothing more is asked of the engine, so it is told to
+    // stop right away; after a success the module is asked for its version.
+    if (m_update.error_code != 0 || m_port_failed)
+        m_session.stop();
     return m_update;
+}
+
+bool ModuleConnection::wait_for_new_firmware(FirmwareRunCheck &check)
+{
+    check.start();
+    m_info_answers.clear();
+    m_run_check = &check;
+    m_run_check_answers = 0;
+    const auto runs = [&check] { return check.verdict() == FirmwareRunCheck::Running; };
+    while (check.verdict() == FirmwareRunCheck::Waiting && !m_port_failed) {
+        m_session.engine()->send_query_info_data(QByteArray(1, '\0'));
+        // The engine holds answers back for a while after the run; every
+        // answer that comes is judged on arrival, the oldest first, also
+        // during the pause before the next query.
+        const qint64 answers_before = m_run_check_answers;
+        const int wait_ms = qMax(0, qMin(m_answer_timeout_ms, check.remaining_ms()));
+        if (!wait_until([&] { return runs() || m_run_check_answers != answers_before; }, wait_ms))
+            continue;
+        const int pause_ms = qMax(0, qMin(version_poll_ms, check.remaining_ms()));
+        wait_until(runs, pause_ms);
+    }
+    m_run_check = nullptr;
+    return check.verdict() == FirmwareRunCheck::Running;
 }
 
 void ModuleConnection::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnswerBuffer.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "link/PortSession.h"
 
 #include <QByteArray>
@@ -20,6 +21,9 @@ class ModuleConnection : public QObject
 
 public:
     static constexpr int max_unanswered_waits = 10;
+    // Pause between two version queries of a module that answers, but not
+    // yet with the new firmware (it may be rebooting).
+    static constexpr int version_poll_ms = 500;
 
     // Outcome of an update run.
     struct UpdateResult
@@ -42,8 +46,14 @@ public:
     bool query_model(QByteArray &model);
 
     // Runs the engine's update procedure with `image_path` (forced, as the
-    // window program does) and stops the engine as soon as it ends.
+    // window program does). A failed run stops the engine at once; after a
+    // finished one it keeps running for wait_for_new_firmware.
     UpdateResult run_update(const QString &image_path, const std::function<void(int)> &on_progress);
+
+    // Asks the module for its version after an update until `check` is
+    // settled: true when the module runs the image within the check's limit.
+    // The module's 0x01 answers are judged as they come, however many.
+    bool wait_for_new_firmware(FirmwareRunCheck &check);
 
     void close();
 
@@ -69,4 +79,8 @@ private:
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
     UpdateResult m_update;
+    // The check of wait_for_new_firmware while it runs: 0x01 answers go to
+    // it, not to the buffer.
+    FirmwareRunCheck *m_run_check = nullptr;
+    qint64 m_run_check_answers = 0;
 };

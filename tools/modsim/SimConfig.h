@@ -28,6 +28,8 @@ struct SimConfig
     bool noise = false;
     bool silent = false;
     bool stay_in_boot = false;
+    bool start_in_boot = false;      // boot loader at the start, left at the next reboot
+    double end_delay_seconds = 0.0;  // the end step is confirmed this long after it was asked
     int no_confirm_step = 0;
     bool ack_fe = false;
     int refuse_every = 0;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -46,7 +47,7 @@ SimModule::SimModule(const SimConfig &config, SimFaults *faults, QObject *parent
       m_faults(faults),
       m_config(config),
       m_app_version(config.app_version),
-      m_mode(config.stay_in_boot ? Mode::BootLoader : Mode::Application)
+      m_mode(config.stay_in_boot || config.start_in_boot ? Mode::BootLoader : Mode::Application)
 {
     for (const auto &field : config.status_fields)
         m_record.set_field(field.first, field.second);
@@ -221,6 +222,11 @@ QByteArray SimModule::store_packet(const QByteArray &data)
 
 QByteArray SimModule::end_session()
 {
+    if (m_end_pending) {
+        // A module busy with its image does not start over when asked again.
+        emit note("end repeated, ignored");
+        return {};
+    }
     if (!m_session.open) {
         emit note("end refused: no session");
         return {};
@@ -241,11 +247,31 @@ QByteArray SimModule::end_session()
                       .arg(check, 4, 16, QChar('0')).arg(m_session.check, 4, 16, QChar('0')));
         return {};
     }
+    if (m_config.end_delay_seconds > 0) {
+        finish_end_later(image);
+        return {};
+    }
+    install_image(image);
+    return step_answer(step::end);
+}
+
+void SimModule::install_image(const QByteArray &image)
+{
     m_session.verified = true;
     m_session.image = image;
     emit note("image verified");
     save_image(image);
-    return step_answer(step::end);
+}
+
+void SimModule::finish_end_later(const QByteArray &image)
+{
+    m_end_pending = true;
+    emit note(QString("end delayed %1 s").arg(m_config.end_delay_seconds));
+    QTimer::singleShot(qMax(1, int(m_config.end_delay_seconds * 1000)), this, [this, image] {
+        m_end_pending = false;
+        install_image(image);
+        emit late_answer(step_answer(step::end));
+    });
 }
 
 void SimModule::save_image(const QByteArray &image)

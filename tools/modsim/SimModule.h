@@ -38,6 +38,8 @@ public:
 signals:
     // A state change worth a line in the log.
     void note(const QString &text);
+    // An answer given later than its request (a slow end step).
+    void late_answer(const QByteArray &payload);
 
 private:
     struct UpdateSession
@@ -58,6 +60,11 @@ private:
     QByteArray start_session(const QByteArray &data);
     QByteArray store_packet(const QByteArray &data);
     QByteArray end_session();
+    // Verifies and keeps the received image: the module's "installation".
+    void install_image(const QByteArray &image);
+    // The end step of a module that needs a while to check and commit its
+    // image: confirmed by late_answer once the delay is over.
+    void finish_end_later(const QByteArray &image);
     QByteArray reboot();
 
     QByteArray identification_answer() const;
@@ -82,6 +89,7 @@ private:
     SimStatusRecord m_record;
     SimStatusRecord m_factory_record;
     UpdateSession m_session;
+    bool m_end_pending = false;  // a slow end step is being worked on
     bool m_calibrating = false;
     QElapsedTimer m_calibration_clock;
 };

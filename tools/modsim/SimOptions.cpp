@@ -32,9 +32,9 @@ QString description()
           << "                           noise, ack-fe (on/off), drop-every, corrupt-every,"
           << "                           refuse-every, no-confirm, chunk-count, truncate-answers,"
           << "                           busy-step (a number, or off), refuse-byte, param-result"
-          << "                           (a byte), calibration-time, busy-time (seconds), no-read"
-          << "                           (on/off), flood (a payload in hex, or off); counting"
-          << "                           starts anew"
+          << "                           (a byte), calibration-time, busy-time, end-delay (seconds),"
+          << "                           no-read (on/off), flood (a payload in hex, or off);"
+          << "                           counting starts anew"
           << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
           << "  raw HEX                  write these bytes to the line unframed (logged as raw)"
           << "  hangup                   close the line as a pulled adapter does, then exit"
@@ -125,6 +125,7 @@ const TimeOption time_options[] = {
     {"heartbeat", &SimConfig::heartbeat_seconds},
     {"hangup-after", &SimConfig::hangup_after_seconds},
     {"busy-time", &SimConfig::busy_seconds},
+    {"end-delay", &SimConfig::end_delay_seconds},
 };
 
 bool flood_payload(const QString &text, QByteArray &payload)
@@ -161,6 +162,11 @@ void add_options(QCommandLineParser &parser)
         {"noise", "Fault: send random bytes (never 0x80 or 0x81) before every frame."},
         {"silent", "Fault: never send anything."},
         {"stay-in-boot", "Fault: run the boot loader from the start and never leave it."},
+        {"start-in-boot", "Run the boot loader from the start, as a module whose update was cut off "
+                          "does; the next reboot starts the application."},
+        {"end-delay", "Fault: confirm the end step SEC seconds after it was asked, as a module that "
+                      "checks and commits its image slowly; meanwhile other requests are answered "
+                      "as usual and a repeated end is ignored.", "SEC"},
         {"no-confirm", "Fault: ignore every request of update step STEP (1 boot-in, 2 start, "
                        "3 packet, 4 end, 5 reboot).", "STEP"},
         {"ack-fe", "Fault: acknowledge packets with 0xFE instead of 3."},
@@ -303,6 +309,16 @@ bool SimOptions::set_fault(const QString &name, const QString &value, SimConfig 
         error = "flood needs a payload of 1 to 256 bytes in hex, or off";
         return false;
     }
+    if (name == QLatin1String("end-delay")) {
+        if (text == "off") {
+            config.end_delay_seconds = 0;
+            return true;
+        }
+        if (seconds(text, config.end_delay_seconds))
+            return true;
+        error = "end-delay needs a number of seconds, or off";
+        return false;
+    }
     error = QString("\"%1\" cannot be changed while running").arg(name);
     return false;
 }
@@ -355,6 +371,7 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     config.noise = parser.isSet("noise");
     config.silent = parser.isSet("silent");
     config.stay_in_boot = parser.isSet("stay-in-boot");
+    config.start_in_boot = parser.isSet("start-in-boot");
     config.ack_fe = parser.isSet("ack-fe");
     config.ignore_stdin = parser.isSet("ignore-stdin");
     config.no_read = parser.isSet("no-read");

@@ -31,6 +31,7 @@ SimSession::SimSession(const SimConfig &config, QObject *parent)
       m_outbound(m_config.baud)
 {
     connect(&m_module, &SimModule::note, this, [this](const QString &text) { m_log.note(text); });
+    connect(&m_module, &SimModule::late_answer, this, [this](const QByteArray &answer) { send_payload(answer, true); });
     connect(&m_pty, &SimPty::received, &m_inbound, &SimPacedQueue::push);
     connect(&m_inbound, &SimPacedQueue::released, this, &SimSession::on_line_bytes);
     connect(&m_outbound, &SimPacedQueue::released, &m_pty, &SimPty::write);

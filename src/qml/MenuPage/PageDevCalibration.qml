@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.5
+import "../theme"
 
 // Calibration page: starts the module's calibration and waits, without a
 // limit, until the application reports its end through end_calibration().
@@ -67,8 +68,8 @@ Item {
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_large
         }
     }
 
@@ -83,11 +84,11 @@ Item {
             id: info
             anchors.fill: parent
             text: ""
-            color: "#1296db"
+            color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_large
         }
     }
 
@@ -96,7 +97,7 @@ Item {
         width: 130
         height: 60
         color: "transparent"
-        border.color: "#1296db"
+        border.color: Theme.accent
         border.width: 2
         radius: 10
         anchors.horizontalCenter: parent.horizontalCenter
@@ -107,11 +108,11 @@ Item {
             id: btn
             anchors.fill: parent
             text: "开始"
-            color: "#1296db"
+            color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_large
         }
 
         MouseArea {
@@ -122,14 +123,14 @@ Item {
             onEntered: {
                 if (!select.enabled)
                     return
-                select.color = "#1296db"
+                select.color = Theme.accent
                 btn.color = "white"
             }
             onExited: {
                 if (!select.enabled)
                     return
                 select.color = "transparent"
-                btn.color = "#1296db"
+                btn.color = Theme.accent
             }
             onClicked: root.calibration_work()
         }

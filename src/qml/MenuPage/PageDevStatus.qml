@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import QtQuick.Dialogs 1.3
 import QtQuick.Controls 2.5
 import "../"
+import "../theme"
 
 // Device status page: shows the adapter's running status written by the
 // application and asks it for fresh values.
@@ -86,6 +87,8 @@ Item {
             title: "IO总数量："
             text: root.status_text(3)
         }
+        // The slot lists below may be long (32 slots): their values get the
+        // width up to the refresh button and wrap onto a second line.
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
@@ -93,14 +96,20 @@ Item {
             text: root.status_text(4)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            objectName: "slots_5"
+            Layout.preferredWidth: 520
             Layout.preferredHeight: 26
+            titleWidth: 200
+            wrap: true
             title: "IO离线卡槽："
             text: root.status_text(5)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            objectName: "slots_6"
+            Layout.preferredWidth: 520
             Layout.preferredHeight: 26
+            titleWidth: 200
+            wrap: true
             title: "IO配置异常卡槽："
             text: root.status_text(6)
         }
@@ -111,7 +120,7 @@ Item {
         width: 130
         height: 60
         color: "transparent"
-        border.color: "#1296db"
+        border.color: Theme.accent
         border.width: 2
         radius: 10
         anchors.verticalCenter: parent.verticalCenter
@@ -122,23 +131,23 @@ Item {
             id: btn
             anchors.fill: parent
             text: "刷新"
-            color: "#1296db"
+            color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_large
         }
 
         MouseArea {
             anchors.fill: parent
             hoverEnabled: true
             onEntered: {
-                select.color = "#1296db"
+                select.color = Theme.accent
                 btn.color = "white"
             }
             onExited: {
                 select.color = "transparent"
-                btn.color = "#1296db"
+                btn.color = Theme.accent
             }
             onClicked: root.dev_status_refresh()
         }

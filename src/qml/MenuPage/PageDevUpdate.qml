@@ -3,7 +3,9 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import QtQuick.Dialogs 1.3
 import QtQuick.Controls 2.5
+import Orvane.Rules 1.0
 import "../"
+import "../theme"
 
 // Firmware update page: shows the module's versions, lets the user pick an
 // image and starts the update; locked while the update runs.
@@ -14,6 +16,9 @@ Item {
 
     property string bin_path: ""
     property string bin_name: ""
+    // The image's model, named beside the file when the module could not
+    // tell its own (held in its boot loader).
+    property string bin_model: ""
     property var appinfo: ["", "", ""]
     property var bootinfo: ["", "", ""]
 
@@ -23,24 +28,9 @@ Item {
 
     onSelfDelete: root.destroy()
 
-    // Turns the dialog's URL into a local path. "file:///C:/x.bin" keeps its
-    // drive ("C:/x.bin"), "file:///home/u/x.bin" stays absolute
-    // ("/home/u/x.bin"); percent escapes are decoded. Anything that is not a
-    // local file URL (a network path) is returned unchanged.
+    // The dialog's URL as a local path, converted as the application does.
     function local_path(url) {
-        var s = String(url)
-        var prefix = "file:///"
-        if (s.indexOf(prefix) !== 0)
-            return s
-        var path = s.substring(prefix.length - 1)
-        try {
-            path = decodeURIComponent(path)
-        } catch (e) {
-            // a stray "%" that is no escape: keep the text as it came
-        }
-        if (/^\/[A-Za-z]:/.test(path))
-            path = path.substring(1)
-        return path
+        return PageRules.local_path(String(url))
     }
 
     // The URL the file dialog opens with: the chosen file's, or "file:///".
@@ -56,9 +46,13 @@ Item {
         return "file:///" + path
     }
 
+    // A new choice starts afresh: no earlier result or reminder stays beside
+    // the new file name.
     function file_chosen(url) {
         root.bin_path = local_path(url)
         root.bin_name = root.bin_path.substring(root.bin_path.lastIndexOf("/") + 1)
+        root.bin_model = ""
+        updateinfo.text = ""
         console.log(root.bin_path)
         console.log(root.bin_name)
     }
@@ -79,28 +73,15 @@ Item {
         root.firmware_select(root.bin_path)
     }
 
+    // While an update runs the buttons and the return icon are locked.
+    property bool locked: false
+
     function disable_select() {
-        btn.color = "white"
-        select.color = "gray"
-        select.border.color = "gray"
-        ui_open.color = "gray"
-        ui_open.border.color = "gray"
-        ui_return.enabled = false
-        btn_txt.color = "white"
-        select.enabled = false
-        ui_open.enabled = false
+        root.locked = true
     }
 
     function enable_select() {
-        ui_return.enabled = true
-        select.enabled = true
-        select.color = "transparent"
-        select.border.color = "#1296db"
-        btn.color = "#1296db"
-        ui_open.enabled = true
-        ui_open.color = "transparent"
-        ui_open.border.color = "#1296db"
-        btn_txt.color = "#1296db"
+        root.locked = false
     }
 
     function return_to_main_menu() {
@@ -157,6 +138,7 @@ Item {
         source: "../res/return.png"
         width: 50
         height: 50
+        enabled: !root.locked
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
@@ -170,92 +152,24 @@ Item {
         }
     }
 
-    Rectangle {
+    ItemQmlButton {
         id: select
-        width: 130
-        height: 60
-        color: "transparent"
-        border.color: "#1296db"
-        border.width: 2
-        radius: 10
+        txt: "更新"
+        locked: root.locked
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 120
-
-        Text {
-            id: btn
-            anchors.fill: parent
-            text: "更新"
-            color: "#1296db"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            // A locked button keeps its look: the pointer leaving it after
-            // the lock must not paint it as active again.
-            onEntered: {
-                if (!select.enabled)
-                    return
-                select.color = "#1296db"
-                btn.color = "white"
-            }
-            onExited: {
-                if (!select.enabled)
-                    return
-                select.color = "transparent"
-                btn.color = "#1296db"
-            }
-            onClicked: root.update_handle()
-        }
+        onButtonClick: root.update_handle()
     }
 
-    Rectangle {
+    ItemQmlButton {
         id: ui_open
-        width: 130
-        height: 60
-        color: "transparent"
-        border.color: "#1296db"
-        border.width: 2
-        radius: 10
+        txt: "打开"
+        locked: root.locked
         anchors.top: select.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: select.horizontalCenter
-
-        Text {
-            id: btn_txt
-            anchors.fill: parent
-            text: "打开"
-            color: "#1296db"
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 24
-        }
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            // A locked button keeps its look: the pointer leaving it after
-            // the lock must not paint it as active again.
-            onEntered: {
-                if (!ui_open.enabled)
-                    return
-                ui_open.color = "#1296db"
-                btn_txt.color = "white"
-            }
-            onExited: {
-                if (!ui_open.enabled)
-                    return
-                ui_open.color = "transparent"
-                btn_txt.color = "#1296db"
-            }
-            onClicked: filePath.open()
-        }
+        onButtonClick: filePath.open()
     }
 
     Rectangle {
@@ -273,8 +187,8 @@ Item {
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 18
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_medium
         }
     }
 
@@ -289,12 +203,13 @@ Item {
         Text {
             id: selectinfo
             anchors.fill: parent
-            text: root.bin_name.length === 0 ? "" : "固件：" + root.bin_name
+            text: root.bin_name.length === 0 ? ""
+                  : "固件：" + root.bin_name + (root.bin_model.length === 0 ? "" : "（型号：" + root.bin_model + "）")
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: "微软雅黑"
-            font.pixelSize: 18
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_medium
         }
     }
 

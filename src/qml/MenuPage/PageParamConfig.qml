@@ -3,6 +3,7 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import QtQuick.Dialogs 1.3
 import QtQuick.Controls 2.5
+import Orvane.Rules 1.0
 import "../"
 
 // Parameter configuration page: edits an adapter's network and mapping
@@ -22,6 +23,8 @@ Item {
     signal selfDelete()
     signal page_return()
     signal ui_param_cfg(int type)
+    // The wait for a command's result has ended without one.
+    signal param_cfg_timeout()
 
     onSelfDelete: root.destroy()
     onParamlistChanged: param_init()
@@ -40,46 +43,10 @@ Item {
         root.paramlist[index] = value
     }
 
-    // Four numbers from 0 to 255 separated by single full stops. Anything else
-    // would reach the module as some other address.
-    function is_dotted_address(txt) {
-        var parts = String(txt).split(".")
-        if (parts.length !== 4)
-            return false
-        for (var i = 0; i < 4; i++) {
-            if (!/^[0-9]{1,3}$/.test(parts[i]) || parseInt(parts[i], 10) > 255)
-                return false
-        }
-        return true
-    }
-
-    // Digits only, or empty. "1.5" would be written to the module as 0.
-    function is_plain_number(txt) {
-        return /^[0-9]*$/.test(String(txt))
-    }
-
-    // Returns the message that refuses a save, or "" when it may be sent.
+    // Returns the message that refuses a save, or "" when it may be sent:
+    // the same checks as the command line's, made by the application.
     function save_check() {
-        var names = ["", "DI", "", "DO", "", "AI", "", "AO"]
-        var i
-        for (i = 1; i < 8; i += 2) {
-            var base = parseInt(root.paramlist[i], 10)
-            if (!is_plain_number(root.paramlist[i]) || (base >= 8192 && base <= 12288))
-                return names[i] + "基地址非法!"
-        }
-        for (i = 1; i < 8; i += 2) {
-            if (parseInt(root.paramlist[i], 10) > 65535)
-                return names[i] + "基地址溢出"
-        }
-        if (!is_plain_number(root.paramlist[6]) || parseInt(root.paramlist[6], 10) > 65535)
-            return "数值溢出"
-        if (!is_dotted_address(root.paramlist[0]))
-            return "IP地址非法!"
-        if (!is_dotted_address(root.paramlist[2]))
-            return "子网掩码非法!"
-        if (!is_dotted_address(root.paramlist[4]))
-            return "网关非法!"
-        return ""
+        return PageRules.param_save_problem(root.paramlist)
     }
 
     function button_clik_handle(type) {
@@ -118,8 +85,10 @@ Item {
         }
         root.dotcnt += 1
         root.dotwait += 1
-        if (root.dotwait > 100)
+        if (root.dotwait > 100) {
             ui_show_param_result("配置超时,请重试!")
+            root.param_cfg_timeout()
+        }
     }
 
     function ui_show_param_result(txt) {

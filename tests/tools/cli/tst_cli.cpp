@@ -1,6 +1,7 @@
 #include "ModSim.h"
 #include "TestImage.h"
 #include "HostileFiles.h"
+#include "firmware/FirmwareUpdate.h"
 
 #include <QProcess>
 
@@ -75,6 +76,17 @@ private Q_SLOTS:
         QVERIFY(run.out.contains("13  the image is for another model"));
     }
 
+    // The exit statuses 1 to 9 are the update's error codes, each with its text.
+    void help_lists_every_update_error()
+    {
+        const CliRun run = run_cli({"--help"});
+        for (quint8 code = 1; code <= 9; ++code) {
+            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(FirmwareUpdate::error_text(code));
+            QVERIFY2(run.out.contains(line), qPrintable(line));
+        }
+        QVERIFY(run.out.contains("  2   BIN文件大小异常 (image file missing)"));
+    }
+
     void bad_command_line_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -141,7 +153,30 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains("update finished"), qPrintable(run.out + run.err));
         // Output is no terminal here: plain progress lines.
         QVERIFY(run.out.contains("progress 0%\n"));
-        QVERIFY(run.out.contains("progress 100%\nupdate finished\n"));
+        // Finished only once the module runs the image, after the last packet.
+        QVERIFY(run.out.contains("progress 100%\n"));
+        QVERIFY(run.out.endsWith("update finished\n"));
+        QVERIFY(run.out.indexOf("progress 100%") < run.out.indexOf("update finished"));
+        QVERIFY(test_image::read(saved) == image);
+        // The version asked after the reboot is the image's.
+        const QStringList version_answers = sim.log_lines("out 01 41 50 50 2E 50 58 33 30");
+        QVERIFY(!version_answers.isEmpty());
+        QVERIFY(version_answers.last().contains("56 31 2E 31 2E 30"));  // "V1.1.0"
+    }
+
+    // A module that takes its time to check and commit the image: the end
+    // step waits for it, and the image is written once.
+    void update_slow_end_step()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--end-delay", "2", "--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(5000);
+        const CliRun run = run_cli({"update", "--port", sim.device(), write_image("slow.bin", image)});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(sim.log_lines("in 04 01").size(), 1);
+        QCOMPARE(sim.log_lines("note image verified").size(), 1);
         QVERIFY(test_image::read(saved) == image);
     }
 
@@ -179,22 +214,27 @@ private Q_SLOTS:
     }
 
     // A module held in its boot loader does not tell its model: an update
-    // stops there, unless --force writes the image, which mends the module.
+    // stops there, unless --force writes the image, which mends a module
+    // that then starts it; one that stays in its boot loader does not run
+    // the new firmware, and that is no success.
     void update_module_in_boot_loader_data()
     {
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("stopped") << false << 12;
-        QTest::newRow("forced") << true << 0;
+        QTest::newRow("stopped") << "--stay-in-boot" << false << 12;
+        QTest::newRow("forced, then runs it") << "--start-in-boot" << true << 0;
+        QTest::newRow("forced, stays in the boot loader") << "--stay-in-boot" << true << 15;
     }
 
     void update_module_in_boot_loader()
     {
+        QFETCH(QString, fault);
         QFETCH(bool, force);
         QFETCH(int, exit_code);
         QTemporaryDir dir;
         const QString saved = dir.filePath("saved.bin");
-        ModSim sim({"--stay-in-boot", "--save-image", saved});
+        ModSim sim({fault, "--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(5000);
         QStringList arguments{"update", "--port", sim.device(), "--answer-timeout", "100",
@@ -207,6 +247,10 @@ private Q_SLOTS:
             QVERIFY(test_image::read(saved) == image);
         else
             QCOMPARE(sim.log_lines("in 04").size(), 0);
+        if (exit_code == 15) {
+            QVERIFY2(run.err.contains(QStringLiteral("新固件未运行!")), qPrintable(run.err));
+            QVERIFY(!run.out.contains("update finished"));
+        }
     }
 
     // Images that cannot be written are refused before the port is opened.

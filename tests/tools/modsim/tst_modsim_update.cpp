@@ -177,6 +177,35 @@ private Q_SLOTS:
         // A refused packet is not stored: the end step verifies only when every packet got in.
         QCOMPARE(line.client->ask(plain_step(4), verified ? 2000 : 300).left(2), verified ? hex("0504") : QByteArray());
     }
+
+    // A slow end step: confirmed once, after the delay; meanwhile other
+    // requests are answered and a repeated end is ignored. The image is
+    // installed once, when the end is confirmed.
+    void slow_end_step()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("received.bin");
+        SimLine line({"--end-delay", "1.5", "--save-image", saved});
+        QVERIFY(line.open());
+        const QByteArray image = image_with_version(5 * 64, {});
+        SimClient &client = *line.client;
+        QCOMPARE(client.ask(boot_in()).left(2), hex("0501"));
+        QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
+        for (int number = 0; number < 5; ++number)
+            QCOMPARE(client.ask(packet(image, number)).left(2), hex("0503"));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(client.ask(plain_step(4), 300), QByteArray());
+        QCOMPARE(client.ask(hex("0002")).left(1), hex("01"));  // other requests as usual
+        QCOMPARE(client.ask(plain_step(4), 300), QByteArray());  // a repeat is ignored
+        QVERIFY(!QFile::exists(saved));
+        QVERIFY(line.sim.wait_for_log("out 05 04", 5000));
+        QVERIFY(clock.elapsed() >= 1200);
+        QCOMPARE(line.sim.log_lines("out 05 04").size(), 1);
+        QCOMPARE(line.sim.log_lines("note image verified").size(), 1);
+        QCOMPARE(line.sim.log_lines("note end repeated, ignored").size(), 1);
+        QVERIFY(QFile::exists(saved));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestModSimUpdate)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// What the update procedure needs of the protocol engine that carries it:
+// send a payload, take a received frame with a time limit, whether the
+// engine still runs, its settings for a run, and the four reports of a run.
+// The engine implements it, so this folder knows nothing of the link.
+// Every call comes from the engine's worker thread.
+class UpdateChannel
+{
+public:
+    virtual ~UpdateChannel() = default;
+
+    // Frames and sends one payload (code byte first).
+    virtual void msg_push(QByteArray payload) = 0;
+    // Takes the oldest received frame body into `out` within `timeout_ms`;
+    // true when it passed its check (then `out` is the payload).
+    virtual bool take_frame(QByteArray &out, int timeout_ms) = 0;
+    // False once the engine has been told to quit.
+    virtual bool is_running() const = 0;
+    virtual QString firmware_path() const = 0;
+    virtual int answer_timeout_ms() const = 0;
+
+    virtual void report_identity(const QString &text) = 0;
+    virtual void report_progress(uchar percent) = 0;
+    virtual void report_finished() = 0;
+    virtual void report_error(uchar code) = 0;
+
+protected:
+    UpdateChannel() = default;
+    UpdateChannel(const UpdateChannel &) = delete;
+    UpdateChannel &operator=(const UpdateChannel &) = delete;
+};

@@ -1,0 +1,71 @@
+#!/bin/bash
+# Checks the layout rules of the source tree and the libraries the programs
+# load. Usage: check_layout.sh SOURCE_DIR BUILD_DIR
+# Each rule prints what breaks it; the script fails when any rule is broken.
+set -u
+src=$1/src
+bin=$2/bin
+failed=0
+
+fail() {
+    echo "FAIL: $*"
+    failed=1
+}
+
+# The command line and the simulated module load no window libraries, and
+# link no libudev of their own. (Debian's Qt5SerialPort itself needs
+# libudev.so.1 to list ports, so ldd of a program that opens a serial port
+# names it whatever the program links; the program's own needs are checked.)
+for program in orvanetools-cli orvane-modsim; do
+    if [ ! -x "$bin/$program" ]; then
+        fail "$bin/$program is missing"
+        continue
+    fi
+    window_libs=$(ldd "$bin/$program" | grep -E 'Qt5Gui|Qt5Qml|Qt5Quick')
+    [ -z "$window_libs" ] || fail "$program loads window libraries: $window_libs"
+    own_udev=$(objdump -p "$bin/$program" | grep NEEDED | grep libudev)
+    [ -z "$own_udev" ] || fail "$program links libudev: $own_udev"
+done
+
+# Includes between folders: firmware/ knows none of the others; the codec,
+# the assembler and the engine know nothing of the module logic or the UI.
+includes_of() {  # FILES... -> the quoted includes, one "file: header" a line
+    grep -H '^#include "' "$@" 2>/dev/null
+}
+bad=$(includes_of "$src"/firmware/* | grep -E '"(link|iomodule|items|app)/')
+[ -z "$bad" ] || fail "firmware/ includes another folder: $bad"
+bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/link/VxPtl.* \
+    | grep -E '"(iomodule|items|app)/')
+[ -z "$bad" ] || fail "the codec or the engine includes module logic or UI: $bad"
+
+# System calls live in two platform files, one per kind of descriptor:
+#   link/PortLine.cpp        writes to the serial port's descriptor from any thread
+#   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
+#                            them without following links (images, the model
+#                            list, the start marker and the lock file's owner)
+# Every other file reaches the system through Qt or these two.
+posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" | sed "s|^$src/||" | sort | tr '\n' ' ')
+[ "$posix" = "firmware/RegularFile.cpp link/PortLine.cpp " ] \
+    || fail "POSIX headers outside link/PortLine.cpp and firmware/RegularFile.cpp: $posix"
+
+# Every document, icon and qmldir under qml/ is in the resource file.
+missing=$(cd "$src/qml" && find . -type f \( -name '*.qml' -o -name '*.js' -o -name '*.png' -o -name qmldir \) \
+    | sed 's|^\./||' | while read -r file; do
+        grep -qF "<file>$file</file>" qml.qrc || echo "$file"
+    done)
+[ -z "$missing" ] || fail "files under qml/ missing from qml/qml.qrc: $missing"
+
+# One theme holds the accent colour and the font family; the parameter page
+# leaves its checks to the application.
+colour=$(grep -rl '#1296db' "$src/qml" | sed "s|^$src/qml/||")
+[ "$colour" = "theme/Theme.qml" ] || fail "the accent colour outside the theme: $colour"
+font=$(grep -rl '微软雅黑' "$src/qml" | sed "s|^$src/qml/||")
+[ "$font" = "theme/Theme.qml" ] || fail "the font family outside the theme: $font"
+if grep -qE 'parseInt|RegExp|\.test\(' "$src/qml/MenuPage/PageParamConfig.qml"; then
+    fail "PageParamConfig.qml checks addresses in JavaScript"
+fi
+
+if [ "$failed" -eq 0 ]; then
+    echo "layout rules hold"
+fi
+exit $failed
