@@ -55,7 +55,7 @@ for run in $(seq "$runs"); do
     first=$(($(wc -l <"$work/log") + 1))
     start=$(now)
     status=0
-    "$cli" update --verbose --port "$device" "$work/image.bin" >/dev/null 2>"$work/stderr" || status=$?
+    "$cli" update --verbose --no-service-log --port "$device" "$work/image.bin" >/dev/null 2>"$work/stderr" || status=$?
     end=$(now)
     if [ "$status" -ne 0 ]; then
         echo "run $run: exit status $status, not counted; last lines of its stderr:"

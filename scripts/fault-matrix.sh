@@ -137,7 +137,7 @@ update_row() {
     fi
     local started=$SECONDS status=0
     # shellcheck disable=SC2086
-    timeout "$row_limit" "$cli" update --port "$device" --answer-timeout "$timeout_ms" $update_options "$image" \
+    timeout "$row_limit" "$cli" update --no-service-log --port "$device" --answer-timeout "$timeout_ms" $update_options "$image" \
         >"$dir/cli.out" 2>"$dir/cli.err" || status=$?
     local took=$((SECONDS - started))
     # The simulator may be gone already (a hang-up row): a write would end
@@ -194,7 +194,7 @@ window_row_under_x() {
     cp "$window" "$dir/program/$name"
     [ -d "$bin/resource" ] && cp -r "$bin/resource" "$dir/program/resource"
     local started=$SECONDS
-    XDG_RUNTIME_DIR="$dir/runtime" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
+    XDG_RUNTIME_DIR="$dir/runtime" XDG_STATE_HOME="$dir/state" QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software \
         "$dir/program/$name" --port "$device" >"$dir/window.out" 2>&1 &
     local pid=$!
     local seen="" verdict=ok

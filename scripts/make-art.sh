@@ -17,7 +17,13 @@ done
 render art/return.svg src/qml/res/return.png 80 80
 render art/logo.svg src/qml/res/logo.png 340 108
 render art/logo.svg resource/logo.png 340 108
-render art/app-icon.svg packaging/orvanetools.png 256 256
+# The program icon in the hicolor theme's sizes, named by the desktop id.
+icons=packaging/icons/hicolor
+for size in 48 128 256; do
+    render art/app-icon.svg "$icons/${size}x$size/apps/org.orvane.OrvaneTools.png" "$size" "$size"
+done
+mkdir -p "$icons/scalable/apps"
+cp art/app-icon.svg "$icons/scalable/apps/org.orvane.OrvaneTools.svg"
 for product in art/product/*.svg; do
     render "$product" "resource/product/$(basename "${product%.svg}").png" 320 480
 done

@@ -23,6 +23,10 @@ packages=(
     clang libclang-rt-14-dev
     # redrawing the gallery's sample pictures (scripts/make-gallery-art.sh)
     librsvg2-bin
+    # translations: lupdate, lrelease and the CMake package Qt5LinguistTools
+    qttools5-dev qttools5-dev-tools
+    # manual pages, the Debian package and its checks, desktop entry and AppStream checks
+    help2man dpkg-dev fakeroot lintian file desktop-file-utils appstream man-db bash-completion
 )
 
 missing=()

@@ -1,9 +1,8 @@
 #include "app/SerialComDiscovery.h"
 
+#include "link/SerialPortList.h"
+
 #include <QDebug>
-#include <QFileInfo>
-#include <QSerialPort>
-#include <QSerialPortInfo>
 #include <QTimer>
 #include <QVariant>
 
@@ -46,41 +45,9 @@ void SerialComDiscovery::on_com_change()
     Q_EMIT com_name_change(m_changed_port);
 }
 
-bool SerialComDiscovery::can_open(const QString &port_name)
-{
-    QSerialPort port;
-    port.setPortName(port_name);
-    if (!port.open(QIODevice::ReadWrite))
-        return false;
-    port.close();
-    return true;
-}
-
-QStringList SerialComDiscovery::system_port_names() const
-{
-    // A system port that is also given as an extra port (by its device path)
-    // is offered once, under the extra name.
-    QSet<QString> extra_locations;
-    for (const QString &extra : m_extra_ports)
-        extra_locations.insert(QFileInfo(extra).canonicalFilePath());
-    QStringList names;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : ports) {
-        if (!extra_locations.contains(QFileInfo(info.systemLocation()).canonicalFilePath()))
-            names << info.portName();
-    }
-    return names;
-}
-
 QStringList SerialComDiscovery::scan_ports() const
 {
-    QStringList usable;
-    const QStringList candidates = m_extra_ports + system_port_names();
-    for (const QString &name : candidates) {
-        if (can_open(name))
-            usable << name;
-    }
-    return usable;
+    return SerialPortList::usable_ports(m_extra_ports);
 }
 
 void SerialComDiscovery::publish(const QStringList &names, const QString &changed_port)

@@ -47,7 +47,7 @@ public:
     bool rescan_pending() const { return m_rescan_pending; }
 
     // Names of the ports (extra ports first, then the system's in its order)
-    // that could be opened and closed again just now.
+    // that could be opened and closed again just now (SerialPortList's rule).
     QStringList scan_ports() const;
     // Writes a scan result to the picker: the list (if not empty) and the
     // port to show as selected.
@@ -64,9 +64,6 @@ public Q_SLOTS:
     void on_com_change();
 
 private:
-    static bool can_open(const QString &port_name);
-    QStringList system_port_names() const;
-
     // Platform notification sources (SerialComDiscoveryPlatform.cpp).
     void start_platform_watch();
     void stop_platform_watch();

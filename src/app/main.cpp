@@ -1,11 +1,15 @@
 #include "app/AppInstanceLock.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
+#include "app/UiLanguage.h"
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
+#include <OrvaneVersion.h>
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
@@ -17,8 +21,6 @@
 
 namespace {
 
-const char *const app_version = "1.3.0";
-
 // What the command line asks of the window program.
 struct LaunchOptions
 {
@@ -29,6 +31,8 @@ struct LaunchOptions
     QStringList ports;
     // --gallery: show the display item gallery instead of the service tool.
     bool gallery = false;
+    // --lang: zh or en; empty for the system's choice.
+    QString language;
     // Why the command line could not be read in full; empty when it could.
     QString error;
 };
@@ -47,6 +51,10 @@ void describe_launch_options(QCommandLineParser &parser)
                       QStringLiteral("path")});
     parser.addOption({QStringLiteral("gallery"),
                       QStringLiteral("Show the gallery of display items for panel designers.")});
+    parser.addOption({UiLanguage::option_name,
+                      QStringLiteral("Language of the window: zh (Chinese) or en (English); without it an English "
+                                     "system language gets English, every other one Chinese."),
+                      QStringLiteral("language")});
 }
 
 // An unknown option is reported later and otherwise ignored.
@@ -59,6 +67,9 @@ LaunchOptions parse_launch_options(QCommandLineParser &parser, const QStringList
     options.version = parser.isSet(QStringLiteral("version"));
     options.ports = parser.values(QStringLiteral("port"));
     options.gallery = parser.isSet(QStringLiteral("gallery"));
+    options.language = parser.value(UiLanguage::option_name);
+    if (parser.isSet(UiLanguage::option_name) && !UiLanguage::is_known(options.language) && options.error.isEmpty())
+        options.error = QStringLiteral("--lang takes zh or en, not \"%1\"").arg(options.language);
     return options;
 }
 
@@ -83,7 +94,7 @@ bool answer_help_or_version(int argc, char *argv[])
     if (options.help)
         std::fputs(qPrintable(parser.helpText()), stdout);
     else
-        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), app_version);
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), orvane_version);
     return true;
 }
 
@@ -92,7 +103,20 @@ void set_application_identity()
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
     // The QML documents find the files beside the executable through the domain.
     QCoreApplication::setOrganizationDomain(QCoreApplication::applicationDirPath());
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(app_version));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
+}
+
+// What a window manager, task bar or desktop shows for the frameless window:
+// its title, its icon and the desktop entry it belongs to.
+void set_window_identity(QQuickView &view)
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.OrvaneTools"));
+    QIcon icon;
+    for (const char *size : {"48", "128", "256"})
+        icon.addFile(QStringLiteral(":/window_icon/%1.png").arg(QLatin1String(size)));
+    QGuiApplication::setWindowIcon(icon);
+    view.setIcon(icon);
+    view.setTitle(QStringLiteral("OrvaneTools"));
 }
 
 void show_main_view(QQuickView &view)
@@ -103,6 +127,7 @@ void show_main_view(QQuickView &view)
     view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));
     view.setFlags(Qt::Window | Qt::FramelessWindowHint);
     view.setColor(Qt::transparent);
+    set_window_identity(view);
     view.show();
     // Set after the document exists: it reads appwin in handlers only.
     view.rootContext()->setContextProperty(QStringLiteral("appwin"), &view);
@@ -151,6 +176,7 @@ int main(int argc, char *argv[])
     const LaunchOptions options = parse_launch_options(parser, app.arguments());
     if (!options.error.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(options.error));
+    UiLanguage::install(app, UiLanguage::choose(options.language));
     AppInstanceLock lock;
     if (lock.alreadyRunning())
         return -1;

@@ -2,6 +2,7 @@
 
 #include "firmware/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 FirmwareImage FirmwareImage::read(const QString &path)
@@ -39,8 +40,8 @@ QString FirmwareImage::problem_text() const
 {
     switch (m_status) {
     case Missing:
-    case TooLarge: return QStringLiteral("固件不存在!");
-    case Unreadable: return QStringLiteral("固件打开异常!");
+    case TooLarge: return QCoreApplication::translate("FirmwareImage", "固件不存在!");
+    case Unreadable: return QCoreApplication::translate("FirmwareImage", "固件打开异常!");
     default: return QString();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareImage.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -20,7 +21,7 @@ int FirmwareRunCheck::limit_ms()
 
 QString FirmwareRunCheck::failure_text()
 {
-    return QStringLiteral("新固件未运行!");
+    return QCoreApplication::translate("FirmwareRunCheck", "新固件未运行!");
 }
 
 FirmwareRunCheck::FirmwareRunCheck(const VersionBlock &image_block)

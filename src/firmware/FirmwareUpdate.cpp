@@ -98,6 +98,9 @@ QByteArray FirmwareUpdate::query_identity()
             m_engine->report_identity(text);
             return identity;
         }
+        // A wait cut short by the engine's quit asks nothing more.
+        if (!running())
+            break;
         qDebug() << "query device mac";
         m_engine->msg_push(request);
     }
@@ -213,23 +216,23 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
 
 namespace {
 
-// The one table of the update's error codes 1 to 9: the user's text and
-// what happened, in the order of the codes.
+// The one table of the update's error codes 1 to 9: the user's text (a
+// source text of the translations) and what happened, in the order of the codes.
 struct ErrorEntry
 {
     const char *text;
     const char *meaning;
 };
 constexpr ErrorEntry error_table[] = {
-    {"获取MAC标签失败", "the module did not give its identity"},
-    {"BIN文件大小异常", "image file missing"},
-    {"BIN文件打开异常", "image file cannot be opened"},
-    {"BIN文件未知", "not an application image"},
-    {"进入升级模式失败", "boot-in not confirmed"},
-    {"开始升级失败", "start not confirmed"},
-    {"发送升级包数据失败", "packet transfer failed"},
-    {"结束升级失败", "end not confirmed"},
-    {"版本查询未响应", "version query unanswered"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "获取MAC标签失败"), "the module did not give its identity"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "BIN文件大小异常"), "image file missing"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "BIN文件打开异常"), "image file cannot be opened"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "BIN文件未知"), "not an application image"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "进入升级模式失败"), "boot-in not confirmed"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "开始升级失败"), "start not confirmed"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "发送升级包数据失败"), "packet transfer failed"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "结束升级失败"), "end not confirmed"},
+    {QT_TRANSLATE_NOOP("FirmwareUpdate", "版本查询未响应"), "version query unanswered"},
 };
 static_assert(std::size(error_table) == FirmwareUpdate::error_version_query, "one entry per error code");
 
@@ -245,7 +248,7 @@ const ErrorEntry *error_entry(quint8 code)
 QString FirmwareUpdate::error_text(quint8 code)
 {
     const ErrorEntry *entry = error_entry(code);
-    return entry ? QString::fromUtf8(entry->text) : QString();
+    return entry ? tr(entry->text) : QString();
 }
 
 QString FirmwareUpdate::error_meaning(quint8 code)

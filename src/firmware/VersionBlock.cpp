@@ -29,3 +29,11 @@ bool VersionBlock::is_application() const
 {
     return !is_boot_loader() && m_bytes.mid(text_offsets[4], 2) == "QH";
 }
+
+QString VersionBlock::summary() const
+{
+    QString joined;
+    for (int number = 1; number <= 5; ++number)
+        joined += (number > 1 ? QStringLiteral(" ") : QString()) + QString::fromUtf8(text(number));
+    return joined;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // The 64-byte block of five zero-terminated texts that describes a firmware:
 // found at offset 1536 of an image and in the module's answers to the info and
@@ -18,6 +19,9 @@ public:
     // Text 1 to 5. A text ends at its first zero byte and may run on into the
     // next field, never past the end of the block.
     QByteArray text(int number) const;
+
+    // The five texts separated by single spaces, for people to read.
+    QString summary() const;
 
     // Text 1 starts with "KWQ.BOOT": the block belongs to a boot loader.
     bool is_boot_loader() const;

@@ -1,6 +1,7 @@
 #include "iomodule/AppIoModule.h"
 
 #include "firmware/FirmwareImage.h"
+#include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/PageRules.h"
@@ -10,6 +11,7 @@
 
 #include <QDebug>
 #include <QJSValue>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -22,10 +24,11 @@ constexpr int adapter_steps = 4;
 constexpr int module_steps = 3;
 constexpr int info_parts = 3;
 
-const QString model_prefix = QStringLiteral("型号：");
-const QString boot_loader_name = QStringLiteral("引导程序");
-const QString boot_loader_mark = QStringLiteral("（引导程序）");
-const QString verifying_text = QStringLiteral("正在验证新固件...");
+// Translated where shown; debug lines keep the source texts.
+const char *const model_prefix = QT_TRANSLATE_NOOP("AppIoModule", "型号：");
+const char *const boot_loader_name = QT_TRANSLATE_NOOP("AppIoModule", "引导程序");
+const char *const boot_loader_mark = QT_TRANSLATE_NOOP("AppIoModule", "（引导程序）");
+const char *const verifying_text = QT_TRANSLATE_NOOP("AppIoModule", "正在验证新固件...");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -189,11 +192,11 @@ void AppIoModule::show_model_line()
 {
     if (!m_module_type)
         return;
-    QString line = model_prefix;
+    QString line = tr(model_prefix);
     if (m_model.isEmpty())
-        line += boot_loader_name;
+        line += tr(boot_loader_name);
     else
-        line += m_boot_loader_runs ? m_model + boot_loader_mark : m_model;
+        line += m_boot_loader_runs ? m_model + tr(boot_loader_mark) : m_model;
     m_module_type->setProperty("txt", line);
 }
 
@@ -234,8 +237,9 @@ void AppIoModule::handle_status_chunk(const QByteArray &dat)
 void AppIoModule::handle_parameter_result(const QByteArray &dat)
 {
     m_config_pending = false;
-    const QString result = ParameterCommand::is_success(dat) ? QStringLiteral("成功")
-                                                             : QStringLiteral("配置失败,请重试!");
+    const bool success = ParameterCommand::is_success(dat);
+    const QString result = success ? tr("成功") : tr("配置失败,请重试!");
+    log_parameter_result(success, result);
     if (m_page)
         QMetaObject::invokeMethod(m_page, "ui_show_param_result", Q_ARG(QVariant, result));
     // Read everything again, also when a sequence was under way: part of its
@@ -275,6 +279,7 @@ void AppIoModule::handle_application_info(const QByteArray &dat)
     note_boot_loader(boot_loader);
     if (!boot_loader)
         m_app_info += SyncPayloads::info_text(dat);
+    m_app_block = dat;
     ++m_step;
 }
 
@@ -364,6 +369,9 @@ void AppIoModule::setup_calibration_page()
     connect(calibration, &PageCalibration::pc_data_out, this, &AppIoModule::app_data_out);
     connect(m_page, SIGNAL(selfDelete()), calibration, SLOT(deleteLater()));
     connect(this, &AppIoModule::app_data_in, calibration, &PageCalibration::mcu_data_in);
+    connect(calibration, &PageCalibration::calibration_ended, this, [this] {
+        log_service(QStringLiteral("calibrate"), QJsonValue(), QJsonValue(), 0, tr("校准完成!"));
+    });
 }
 
 void AppIoModule::show_update_info(const QString &text)
@@ -390,11 +398,14 @@ void AppIoModule::on_ui_param_cfg(int type)
         if (parameters.size() != ParameterCommand::parameter_count) {
             if (m_page)
                 QMetaObject::invokeMethod(m_page, "ui_show_param_result",
-                                          Q_ARG(QVariant, QStringLiteral("配置失败,请重试!")));
+                                          Q_ARG(QVariant, tr("配置失败,请重试!")));
             return;
         }
     }
     m_config_pending = true;
+    m_pending_type = type;
+    m_pending_before = ServiceLog::parameter_values(m_status.record().parameter_texts());
+    m_pending_after = type == ParameterCommand::Save ? QJsonValue(ServiceLog::parameter_values(parameters)) : QJsonValue();
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 
@@ -417,7 +428,7 @@ void AppIoModule::on_firmware_proc(uchar proc)
     // 100 is the last packet acknowledged, not yet an update: the end and
     // reboot steps follow, and then the module must be seen running it.
     if (m_page)
-        show_update_info(QString::asprintf("升级中：%d%%", proc));
+        show_update_info(QString::asprintf(tr("升级中：%d%%").toUtf8().constData(), proc));
 }
 
 void AppIoModule::on_firmware_err(QString err)
@@ -459,7 +470,7 @@ void AppIoModule::begin_verification()
     m_verifying = true;
     m_run_check.start();
     m_verify_timer->start(FirmwareRunCheck::limit_ms());
-    show_update_info(verifying_text);
+    show_update_info(tr(verifying_text));
 }
 
 bool AppIoModule::new_firmware_confirmed(const QByteArray &block)
@@ -481,6 +492,7 @@ void AppIoModule::end_verification(bool runs)
 {
     m_verifying = false;
     m_verify_timer->stop();
+    log_verification(runs);
     if (runs) {
         show_update_info(QStringLiteral("success"));
         return;
@@ -498,13 +510,13 @@ bool AppIoModule::check_bin_illegal(QString path)
         return false;
     }
     const QString image_name = QString::fromLocal8Bit(image.model_name());
-    const QString image_model = model_prefix + image_name;
-    qDebug() << image_model;
+    const QString image_model = tr(model_prefix) + image_name;
+    qDebug() << QString::fromUtf8(model_prefix) + image_name;
     if (accepts_without_model(image_name))
         return true;
     if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
         return true;
-    show_update_info(QStringLiteral("当前固件不匹配!"));
+    show_update_info(tr("当前固件不匹配!"));
     return false;
 }
 
@@ -532,7 +544,67 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
+    m_update_to_log = true;
+    m_update_before = QJsonObject{{"version", VersionBlock(m_app_block).summary()}};
+    VersionBlock image_block;
+    FirmwareUpdate::check_image_file(file, &image_block);
+    m_update_after = QJsonObject{{"version", image_block.summary()}};
     begin_update(file);
+}
+
+void AppIoModule::on_firmware_outcome(uchar err)
+{
+    // A finished run is judged by the verification that follows it.
+    if (!m_update_to_log || err == FirmwareUpdate::no_error)
+        return;
+    m_update_to_log = false;
+    log_service(QStringLiteral("update"), m_update_before, QJsonValue(), err, FirmwareUpdate::error_text(err));
+}
+
+// ---------------------------------------------------------------- service log
+
+void AppIoModule::set_service_log(const QString &port, const QString &identity, const QString &path)
+{
+    m_port = port;
+    m_identity = identity;
+    m_service_log = std::make_unique<ServiceLog>(path);
+}
+
+void AppIoModule::log_verification(bool runs)
+{
+    if (!m_update_to_log)
+        return;
+    m_update_to_log = false;
+    static const int not_running = 15;  // the command line's status for it
+    if (runs)
+        log_service(QStringLiteral("update"), m_update_before, m_update_after, 0, QStringLiteral("success"));
+    else
+        log_service(QStringLiteral("update"), m_update_before, QJsonValue(), not_running,
+                    FirmwareRunCheck::failure_text());
+}
+
+void AppIoModule::log_parameter_result(bool success, const QString &text)
+{
+    static const int refused = 14;  // the command line's status for a refused command
+    const QString action = m_pending_type == ParameterCommand::Save      ? QStringLiteral("config set")
+                           : m_pending_type == ParameterCommand::Restore ? QStringLiteral("config restore")
+                                                                         : QStringLiteral("restart");
+    log_service(action, m_pending_before, success ? m_pending_after : QJsonValue(), success ? 0 : refused, text);
+}
+
+void AppIoModule::log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,
+                              const QString &text)
+{
+    ServiceLogEntry entry;
+    entry.port = m_port;
+    entry.identity = m_identity;
+    entry.model = module_type_text().mid(tr(model_prefix).size());
+    entry.action = action;
+    entry.before = before;
+    entry.after = after;
+    entry.result = result;
+    entry.result_text = text;
+    m_service_log->append(entry);
 }
 
 // ---------------------------------------------------------------- helpers

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareRunCheck.h"
 #include "iomodule/ModelList.h"
+#include "iomodule/ServiceLog.h"
 #include "iomodule/StatusDownload.h"
 
 #include <QByteArray>
@@ -50,6 +51,11 @@ public:
     // Interval of the running synchronisation timer, or 0 when it is stopped.
     int tick_interval_ms() const;
 
+    // What the service log lines of this module name it by, and where they
+    // go (the default place unless given).
+    void set_service_log(const QString &port, const QString &identity,
+                         const QString &path = ServiceLog::default_path());
+
 Q_SIGNALS:
     void app_data_out(QByteArray dat);
     void app_tag00_out(QByteArray dat);
@@ -70,6 +76,9 @@ public Q_SLOTS:
     bool check_bin_illegal(QString path);
     void dev_sync();
     void on_ui_param_cfg(int type);
+    // The engine's error code of a failed update run, for the service log; a
+    // finished run is logged when its verification ends.
+    void on_firmware_outcome(uchar err);
 
 private:
     void start_sync();
@@ -100,6 +109,11 @@ private:
     void unlock_update_page();
     bool accepts_without_model(const QString &image_model);
 
+    void log_parameter_result(bool success, const QString &text);
+    void log_verification(bool runs);
+    void log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,
+                     const QString &text);
+
     QString module_type_text() const;
     void call_main_menu(const char *function, const QVariant &argument = QVariant());
 
@@ -108,6 +122,7 @@ private:
     std::unique_ptr<QTimer> m_work_timer = std::make_unique<QTimer>();  // no parent: owned here
     QString m_boot_info;
     QString m_app_info;
+    QByteArray m_app_block;  // the application's version block, for the service log
     int m_step = 0;
     int m_step_limit = 3;
     bool m_sync_running = false;
@@ -125,4 +140,15 @@ private:
     FirmwareRunCheck m_run_check;
     std::unique_ptr<QTimer> m_verify_timer = std::make_unique<QTimer>();  // no parent: owned here
     ModelList m_models = ModelList::load(ModelList::default_path());
+
+    // The service log and what its lines need to know of commands under way.
+    std::unique_ptr<ServiceLog> m_service_log = std::make_unique<ServiceLog>();
+    QString m_port;
+    QString m_identity;
+    int m_pending_type = 0;
+    QJsonValue m_pending_before;
+    QJsonValue m_pending_after;
+    bool m_update_to_log = false;  // an update has begun and its line is not written yet
+    QJsonValue m_update_before;
+    QJsonValue m_update_after;
 };

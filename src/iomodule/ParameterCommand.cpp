@@ -1,5 +1,7 @@
 #include "iomodule/ParameterCommand.h"
 
+#include <QCoreApplication>
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -27,9 +29,9 @@ QString base_name(int index)
 QString address_message(int index)
 {
     switch (index) {
-    case 0: return QStringLiteral("IP地址非法!");
-    case 2: return QStringLiteral("子网掩码非法!");
-    default: return QStringLiteral("网关非法!");
+    case 0: return QCoreApplication::translate("ParameterCommand", "IP地址非法!");
+    case 2: return QCoreApplication::translate("ParameterCommand", "子网掩码非法!");
+    default: return QCoreApplication::translate("ParameterCommand", "网关非法!");
     }
 }
 }  // namespace
@@ -113,20 +115,20 @@ long long ParameterCommand::number_value(const QString &text)
 QString ParameterCommand::problem(const QStringList &parameters, EmptyNumbers empty)
 {
     if (parameters.size() != parameter_count)
-        return QStringLiteral("参数数量错误!");
+        return QCoreApplication::translate("ParameterCommand", "参数数量错误!");
     for (int index : base_indexes) {
         const QString &text = parameters.at(index);
         const long long value = number_value(text);
         if (!is_number(text, empty) || (value >= reserved_low && value <= reserved_high))
-            return base_name(index) + QStringLiteral("基地址非法!");
+            return base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址非法!");
     }
     for (int index : base_indexes) {
         if (number_value(parameters.at(index)) > u16_max)
-            return base_name(index) + QStringLiteral("基地址溢出");
+            return base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址溢出");
     }
     const QString &keep = parameters.at(keep_index);
     if (!is_number(keep, empty) || number_value(keep) > u16_max)
-        return QStringLiteral("数值溢出");
+        return QCoreApplication::translate("ParameterCommand", "数值溢出");
     for (const auto &slot : address_slots) {
         if (!is_address(parameters.at(slot[0])))
             return address_message(slot[0]);

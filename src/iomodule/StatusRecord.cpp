@@ -1,5 +1,7 @@
 #include "iomodule/StatusRecord.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 StatusRecord::StatusRecord(const QByteArray &bytes)
@@ -46,13 +48,15 @@ QString StatusRecord::run_time_text(quint32 seconds)
     const quint32 days = seconds / 86400;
     const quint32 hours = (seconds % 86400) / 3600;
     const quint32 minutes = (seconds % 3600) / 60;
-    return QString::asprintf("%u天%u小时%u分%u秒", days, hours, minutes, seconds % 60);
+    // The translated text keeps the four %u of the format.
+    const QByteArray format = QCoreApplication::translate("StatusRecord", "%u天%u小时%u分%u秒").toUtf8();
+    return QString::asprintf(format.constData(), days, hours, minutes, seconds % 60);
 }
 
-QList<int> StatusRecord::slot_numbers(quint32 mask, int slots)
+QList<int> StatusRecord::slot_numbers(quint32 mask, int slot_total)
 {
     QList<int> numbers;
-    const int listed = std::min(slots, mask_bits);
+    const int listed = std::min(slot_total, mask_bits);
     for (int slot = 1; slot <= listed; ++slot) {
         if (mask & (quint32(1) << (slot - 1)))
             numbers.append(slot);
@@ -60,12 +64,12 @@ QList<int> StatusRecord::slot_numbers(quint32 mask, int slots)
     return numbers;
 }
 
-QString StatusRecord::slot_list_text(quint32 mask, int slots)
+QString StatusRecord::slot_list_text(quint32 mask, int slot_total)
 {
     QString text;
-    for (int slot : slot_numbers(mask, slots))
+    for (int slot : slot_numbers(mask, slot_total))
         text += QString::asprintf("%d ", slot);
-    return text.isEmpty() ? QStringLiteral("无") : text;
+    return text.isEmpty() ? QCoreApplication::translate("StatusRecord", "无") : text;
 }
 
 QStringList StatusRecord::status_texts() const

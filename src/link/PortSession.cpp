@@ -36,7 +36,7 @@ PortSession::~PortSession()
 
 QString PortSession::port_error_text(const QString &error_string)
 {
-    return QStringLiteral("通讯口异常!") + error_string;
+    return tr("通讯口异常!") + error_string;
 }
 
 void PortSession::apply_port_settings()

@@ -32,7 +32,7 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 {
     const QString text = FirmwareUpdate::error_text(err);
     // A code the update procedure does not define still gets a line of its own.
-    return text.isEmpty() ? QStringLiteral("未知升级错误%1").arg(err) : text;
+    return text.isEmpty() ? tr("未知升级错误%1").arg(err) : text;
 }
 
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
@@ -78,6 +78,7 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_firmware_update, m_ui_port, &VxLiftUiPort::on_show_firmware_proc);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);
+    connect(m_engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
     connect(m_engine, &VxPtl::show_firmware_finished, this, &VxLiftInfo::app_iomodule_register);
     connect(m_engine, &VxPtl::show_firmware_err_info, this, &VxLiftInfo::on_show_firmware_error);
 }
@@ -102,7 +103,7 @@ void VxLiftInfo::vxlift_info_work()
         m_session.start();
         Q_EMIT vxptl_run();
     } else {
-        Q_EMIT vxptl_hw_err(QStringLiteral("通讯口打开异常!"));
+        Q_EMIT vxptl_hw_err(tr("通讯口打开异常!"));
     }
 }
 
@@ -159,6 +160,8 @@ void VxLiftInfo::app_iomodule_register()
     connect(m_engine, &VxPtl::show_firmware_finished, module, &AppIoModule::on_firmware_finished);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
     connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
+    connect(m_engine, &VxPtl::show_firmware_err_info, module, &AppIoModule::on_firmware_outcome);
+    module->set_service_log(m_port_name, m_identity);
 }
 
 void VxLiftInfo::vxptl_com_error(QSerialPort::SerialPortError error)

@@ -69,4 +69,5 @@ private:
     QPointer<VxLiftUiPort> m_ui_port;
     PortSession m_session;
     bool m_app_registered = false;
+    QString m_identity;  // as the module told it, for the service log
 };

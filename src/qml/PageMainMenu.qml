@@ -100,7 +100,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: Theme.font_family
                 font.pixelSize: Theme.text_medium
-                text: "  固件升级"
+                text: qsTr("  固件升级")
             }
         }
 
@@ -123,7 +123,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: Theme.font_family
                 font.pixelSize: Theme.text_medium
-                text: "  参数配置"
+                text: qsTr("  参数配置")
             }
         }
 
@@ -146,7 +146,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: Theme.font_family
                 font.pixelSize: Theme.text_medium
-                text: "  设备状态"
+                text: qsTr("  设备状态")
             }
         }
 
@@ -169,7 +169,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 font.family: Theme.font_family
                 font.pixelSize: Theme.text_medium
-                text: "  参数校准"
+                text: qsTr("  参数校准")
             }
         }
     }
@@ -191,7 +191,7 @@ Item {
             anchors.centerIn: parent
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
-            text: "断开"
+            text: qsTr("断开")
         }
 
         MouseArea {

@@ -51,7 +51,7 @@ Item {
         anchors.right: ui_com.left
         anchors.rightMargin: 10
         anchors.verticalCenter: ui_com.verticalCenter
-        txt: "通讯串口:"
+        txt: qsTr("通讯串口:")
     }
 
     SerialComList {
@@ -78,7 +78,7 @@ Item {
             y: 8
             width: 160
             height: 30
-            txt: "连接"
+            txt: qsTr("连接")
         }
 
         Rectangle {

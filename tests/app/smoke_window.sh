@@ -25,6 +25,7 @@ chmod 700 "$work/runtime"
 cp "$program" "$work/program/$name"
 cp -r "$(dirname "$program")/resource" "$work/program/resource"
 export XDG_RUNTIME_DIR="$work/runtime"
+export XDG_STATE_HOME="$work/state"  # the service log stays in the test's directory
 export QT_QPA_PLATFORM=xcb
 export QT_QUICK_BACKEND=software
 lock="$XDG_RUNTIME_DIR/$name.lock"
@@ -89,6 +90,12 @@ wait_for_first_frame
 hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
 IFS=', ' read -r hint_flags _ hint_decorations _ <<<"$hints"
 [ $((hint_flags & 2)) -ne 0 ] && [ $((hint_decorations)) -eq 0 ] || fail "the window asks for a system frame ($hints)"
+# The window names itself and carries the program icon for window managers and task bars.
+[ "$(xdotool getwindowname "$window")" = "OrvaneTools" ] || fail "window title is \"$(xdotool getwindowname "$window")\""
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+for size in 48 128; do
+    [[ "$icons" == *"Icon ($size x $size)"* ]] || fail "no $size pixel window icon among: $icons"
+done
 click_close_button
 expect_clean_exit
 

@@ -1,5 +1,7 @@
 #include "ProgramCopy.h"
 
+#include <OrvaneVersion.h>
+
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -230,12 +232,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("display");
         QTest::newRow("help") << QStringLiteral("--help") << QByteArray("Usage:") << true;
-        QTest::newRow("version") << QStringLiteral("--version") << QByteArray("1.3.0") << true;
+        QTest::newRow("version") << QStringLiteral("--version") << QByteArray(orvane_version) << true;
         QTest::newRow("help without a display") << QStringLiteral("--help") << QByteArray("Usage:") << false;
         QTest::newRow("short help without a display") << QStringLiteral("-h") << QByteArray("--port") << false;
         QTest::newRow("help-all without a display") << QStringLiteral("--help-all") << QByteArray("Usage:") << false;
-        QTest::newRow("version without a display") << QStringLiteral("--version") << QByteArray("1.3.0") << false;
-        QTest::newRow("short version without a display") << QStringLiteral("-v") << QByteArray("1.3.0") << false;
+        QTest::newRow("version without a display") << QStringLiteral("--version") << QByteArray(orvane_version) << false;
+        QTest::newRow("short version without a display") << QStringLiteral("-v") << QByteArray(orvane_version) << false;
     }
     void help_and_version_answer_without_the_lock()
     {

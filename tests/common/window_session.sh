@@ -1,7 +1,8 @@
 # Shared by the tests that drive the real window program on a private X display
 # with a simulated module offered through --port. Source it from a test script
 # with `program` and `modsim` set, then:
-#   window_session_start [MODSIM ARGS...]  copy the program under a name of its own,
+#   window_session_start [MODSIM ARGS...]  copy the program under a name of its own
+#                                          (program_args: more arguments for it),
 #                                          start the simulator and the program, wait
 #                                          for the window; sets x y width height
 #   click X Y                              click at a point of the window
@@ -26,6 +27,7 @@ window_session_on_xvfb() {
 work=
 pid=
 sim_pid=
+program_args=()
 window_session_cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
@@ -44,6 +46,7 @@ window_session_start() {
     cp "$program" "$work/program/$name"
     if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
     export XDG_RUNTIME_DIR="$work/runtime"
+    export XDG_STATE_HOME="$work/state"  # the service log stays in the test's directory
     export QT_QPA_PLATFORM=xcb
     export QT_QUICK_BACKEND=software
 
@@ -53,7 +56,7 @@ window_session_start() {
     local device
     read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
 
-    "$work/program/$name" --port "$device" >"$work/out.txt" 2>&1 &
+    "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
     pid=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"

@@ -14,7 +14,10 @@
 
 namespace {
 
-constexpr int answer_ms = 100;
+// Short, so the rows that use up every try end soon; long enough that a
+// simulator slowed by the sanitizers on a busy machine answers in time (at
+// 100 ms a late boot-in answer was asked for twice).
+constexpr int answer_ms = 300;
 
 QByteArray application_image()
 {

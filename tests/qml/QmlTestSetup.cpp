@@ -3,6 +3,8 @@
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
+#include <OrvaneVersion.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -47,7 +49,7 @@ void QmlTestSetup::applicationAvailable()
     register_usr_items();
     PageRules::register_type();
     QCoreApplication::setOrganizationName(QStringLiteral("OV"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.3.0"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
 
     const QString program_dir = make_program_dir(QStringLiteral("plain"), true);
     m_env.insert(QStringLiteral("logo_dirs"),

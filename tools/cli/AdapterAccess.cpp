@@ -8,6 +8,8 @@
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/StatusDownload.h"
 
+#include <QCoreApplication>
+
 namespace {
 // Answers that do not fit the chunk asked for, in a row, before giving up.
 constexpr int max_unusable_answers = 10;
@@ -62,10 +64,10 @@ int send_parameter_command(ModuleConnection &module, int type, const QStringList
     if (!module.request_common(ParameterCommand::build(type, parameters), answer))
         return module_report::unanswered(module);
     if (!ParameterCommand::is_success(answer)) {
-        cli_output::print_error(QStringLiteral("配置失败,请重试!"));
+        cli_output::print_error(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"));
         return exit_status::refused;
     }
-    cli_output::print(QStringLiteral("成功"));
+    cli_output::print(QCoreApplication::translate("AdapterAccess", "成功"));
     return exit_status::success;
 }
 

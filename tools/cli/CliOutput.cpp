@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -9,13 +10,16 @@
 namespace {
 
 bool debug_lines_shown = false;
+thread_local QString line_prefix;
 
 // Set once a stream refused a write (its reader has gone); nothing more is
 // written to it.
-bool stdout_gone = false;
-bool stderr_gone = false;
+// Threads of several ports print side by side.
+std::atomic<bool> stdout_gone{false};
+std::atomic<bool> stderr_gone{false};
 
-void write_bytes(std::FILE *stream, bool &gone, const QByteArray &bytes)
+// One write per line: lines of threads printing side by side stay whole.
+void write_bytes(std::FILE *stream, std::atomic<bool> &gone, const QByteArray &bytes)
 {
     if (gone)
         return;
@@ -45,17 +49,22 @@ namespace cli_output {
 
 void print(const QString &line)
 {
-    write_bytes(stdout, stdout_gone, line.toUtf8() + '\n');
+    write_bytes(stdout, stdout_gone, (line_prefix + line).toUtf8() + '\n');
 }
 
 void print_error(const QString &line)
 {
-    write_bytes(stderr, stderr_gone, line.toUtf8() + '\n');
+    write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
 }
 
 void write_stdout(const QByteArray &bytes)
 {
     write_bytes(stdout, stdout_gone, bytes);
+}
+
+void set_thread_prefix(const QString &prefix)
+{
+    line_prefix = prefix;
 }
 
 bool stdout_is_terminal()

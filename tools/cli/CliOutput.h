@@ -17,6 +17,9 @@ void print_error(const QString &line);
 // Bytes as they are, for output redrawn in place (the progress bar).
 void write_stdout(const QByteArray &bytes);
 bool stdout_is_terminal();
+// Lines printed by the calling thread start with `prefix` (a port's name
+// while several modules are served at once); empty for none.
+void set_thread_prefix(const QString &prefix);
 // Keeps the engine's debug lines off the terminal unless asked for them.
 void show_debug_lines(bool show);
 // A closed pipe is a failed write, not the end of the process.

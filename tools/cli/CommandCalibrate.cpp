@@ -6,9 +6,12 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "ResultTable.h"
+#include "ServiceLogOptions.h"
 
 #include "iomodule/CalibrationCommand.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -43,7 +46,7 @@ int read_limit(const QCommandLineParser &parser, int &limit_s)
 int calibrate(ModuleConnection &module, int limit_s)
 {
     QByteArray answer;
-    cli_output::print(QStringLiteral("校准中..."));
+    cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准中..."));
     for (int i = 0; i < start_repeats; ++i) {
         pause_one_tick();
         if (!module.request_common(CalibrationCommand::start(), answer))
@@ -56,7 +59,7 @@ int calibrate(ModuleConnection &module, int limit_s)
         if (!module.request_common(CalibrationCommand::poll(), answer))
             return module_report::unanswered(module);
         if (CalibrationCommand::is_end(answer)) {
-            cli_output::print(QStringLiteral("校准完成!"));
+            cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准完成!"));
             return exit_status::success;
         }
     }
@@ -76,6 +79,7 @@ int run_calibrate(const QStringList &arguments)
     command_line::add_connection_options(parser);
     parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
                       "SECONDS"});
+    service_log_options::add(parser);
     ConnectionOptions options;
     const int parsed = command_line::parse_options_only(parser, "calibrate", arguments, options);
     if (parsed >= 0)
@@ -85,10 +89,17 @@ int run_calibrate(const QStringList &arguments)
         return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
-    QString model;
-    int status = adapter_access::open(module, ModelList::IoModule, model);
-    if (status == exit_status::success)
-        status = calibrate(module, limit_s);
+    ServiceLogEntry entry;
+    entry.port = options.port;
+    entry.action = QStringLiteral("calibrate");
+    entry.result = adapter_access::open(module, ModelList::IoModule, entry.model);
+    entry.identity = module.identity();
+    if (entry.result == exit_status::success)
+        entry.result = calibrate(module, limit_s);
     module.close();
-    return status;
+    entry.result_text = entry.result == exit_status::success
+                            ? QCoreApplication::translate("CommandCalibrate", "校准完成!")
+                            : result_table::status_text(entry.result);
+    result_table::log_all(service_log_options::path(parser), {entry});
+    return entry.result;
 }

@@ -2,9 +2,11 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
 
@@ -32,9 +34,14 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser)
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes)
 {
-    parser.addOption({"port", "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).", "PORT"});
+    parser.addOption({"port",
+                      takes == ConnectionOptions::Ports::several
+                          ? "Serial port of a module, e.g. /dev/ttyUSB0 (115200 8N1); repeat it for several "
+                            "modules, which are served at once."
+                          : "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).",
+                      "PORT"});
     parser.addOption({"answer-timeout",
                       "How long to wait for each answer of the module, in ms (default 3000). "
                       "A request goes out again after each unanswered wait, 10 times at most.",
@@ -58,15 +65,21 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
     return -1;
 }
 
-bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options, PortUse ports)
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options)
 {
-    if (ports == PortUse::single && parser.values("port").size() > 1) {
+    if (options.takes == ConnectionOptions::Ports::one && parser.values("port").size() > 1) {
         cli_output::print_error("--port is given more than once; this command talks to one port");
         return false;
     }
     options.port = parser.value("port");
-    if (options.port.isEmpty()) {
+    options.ports = parser.values("port");
+    if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
+        return false;
+    }
+    if (options.takes == ConnectionOptions::Ports::several && options.ports.removeDuplicates() > 0) {
+        // Two conversations on one line would garble each other.
+        cli_output::print_error("a port is given twice");
         return false;
     }
     if (parser.isSet("answer-timeout")) {
@@ -83,7 +96,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
 }
 
 int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
-                       ConnectionOptions &options, PortUse ports)
+                       ConnectionOptions &options)
 {
     const int parsed = parse(parser, command, arguments);
     if (parsed >= 0)
@@ -92,7 +105,7 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
         cli_output::print_error(command + " takes no arguments besides its options");
         return exit_status::usage;
     }
-    return read_connection_options(parser, options, ports) ? -1 : exit_status::usage;
+    return read_connection_options(parser, options) ? -1 : exit_status::usage;
 }
 
 void remember_raw_arguments(int argc, char *argv[])
@@ -120,7 +133,8 @@ QString local_path(const QString &argument)
 QString exit_status_help()
 {
     QString help = QStringLiteral("Exit status:\n  0   success\n");
-    // The update's error codes keep their numbers and texts.
+    // The update's error codes keep their numbers; their texts come from the
+    // update procedure, in the language shown.
     for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
         help += QStringLiteral("  %1%2 (%3)\n")
                     .arg(code, -4)
@@ -130,10 +144,11 @@ QString exit_status_help()
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered\n"
         "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
-        "  14  the module refused a parameter command (配置失败,请重试!)\n"
-        "  15  新固件未运行! (after an update the module did not come back running the image\n"
+        "  14  the module refused a parameter command (%1)\n"
+        "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
-        "  64  bad command line\n");
+        "  64  bad command line\n")
+        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
     return help;
 }
 

@@ -7,18 +7,21 @@
 // Options every command that talks to a module shares.
 struct ConnectionOptions
 {
-    QString port;
+    // Whether the command serves several modules at once: a property of each
+    // command, set before the options are read.
+    enum class Ports { one, several };
+    Ports takes = Ports::one;
+    bool port_required = true;  // false where another option names the ports (update --all)
+
+    QString port;       // the port (of a command that takes one)
+    QStringList ports;  // every --port in the order given, each once
     int answer_timeout_ms = 3000;
     bool verbose = false;
 };
 
 namespace command_line {
 
-// How many ports a command talks to. A command that talks to one refuses a
-// repeated --port: silently taking the last one could reach the wrong module.
-enum class PortUse { single, several };
-
-void add_connection_options(QCommandLineParser &parser);
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes = ConnectionOptions::Ports::one);
 
 // Parses `arguments` (the words after the command name). Returns -1 when the
 // command should go on, otherwise the exit status (help shown, or an error
@@ -26,15 +29,15 @@ void add_connection_options(QCommandLineParser &parser);
 int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments);
 
 // Fills `options`; false (with the message printed) when one is missing or
-// bad, or when --port is repeated for a command of one port.
-bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options,
-                             PortUse ports = PortUse::single);
+// bad, or when --port is repeated for a command of one port (options.takes):
+// silently taking the last one could reach the wrong module.
+bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options);
 
 // For commands that take options only: parse, refuse positional arguments and
 // read the connection options. Returns -1 when the command should go on,
 // otherwise the exit status.
 int parse_options_only(QCommandLineParser &parser, const QString &command, const QStringList &arguments,
-                       ConnectionOptions &options, PortUse ports = PortUse::single);
+                       ConnectionOptions &options);
 
 // Keeps the raw bytes of the process arguments, for local_path.
 void remember_raw_arguments(int argc, char *argv[]);

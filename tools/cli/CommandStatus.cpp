@@ -6,15 +6,22 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <iterator>
+
 namespace {
 
 // Captions of the status texts, in their order.
-const QStringList captions{"运行时间", "MAC地址", "适配器IP", "IO总数量", "IO在线数量", "IO离线卡槽", "IO配置异常卡槽", "端口号"};
+const char *const captions[] = {
+    QT_TRANSLATE_NOOP("CommandStatus", "运行时间"),   QT_TRANSLATE_NOOP("CommandStatus", "MAC地址"),
+    QT_TRANSLATE_NOOP("CommandStatus", "适配器IP"),   QT_TRANSLATE_NOOP("CommandStatus", "IO总数量"),
+    QT_TRANSLATE_NOOP("CommandStatus", "IO在线数量"), QT_TRANSLATE_NOOP("CommandStatus", "IO离线卡槽"),
+    QT_TRANSLATE_NOOP("CommandStatus", "IO配置异常卡槽"), QT_TRANSLATE_NOOP("CommandStatus", "端口号")};
 
 QJsonArray json_numbers(const QList<int> &numbers)
 {
@@ -44,8 +51,8 @@ void print_status(const QString &model, const StatusRecord &record)
 {
     cli_output::print("model: " + cli_output::module_text(model));
     const QStringList texts = record.status_texts();
-    for (int i = 0; i < captions.size(); ++i)
-        cli_output::print(captions.at(i) + ": " + texts.at(i));
+    for (int i = 0; i < int(std::size(captions)); ++i)
+        cli_output::print(QCoreApplication::translate("CommandStatus", captions[i]) + ": " + texts.at(i));
 }
 
 }  // namespace

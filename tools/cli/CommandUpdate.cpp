@@ -3,65 +3,124 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
-#include "ModuleReport.h"
+#include "ModuleProbe.h"
+#include "MultiProgressDisplay.h"
+#include "ParallelPorts.h"
+#include "PortUpdate.h"
 #include "ProgressDisplay.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareUpdate.h"
+#include "ResultTable.h"
+#include "ServiceLogOptions.h"
 
+#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QJsonDocument>
+#include <QMetaObject>
+
+#include <vector>
 
 namespace {
 
-// The checks that need no module: a missing, unreadable or foreign file is
-// refused before the port is touched.
-int check_image(const QString &path, const QString &shown_path, QByteArray &model)
+// One port: what it learns is printed as it comes, with a progress bar.
+class PrintedReport : public PortUpdate::Report
 {
-    const FirmwareImage image = FirmwareImage::read(path);
-    const quint8 error = FirmwareUpdate::check_image(image);
-    if (error != FirmwareUpdate::no_error) {
-        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + shown_path);
-        return error;
+public:
+    void note(const QString &line) override { cli_output::print(line); }
+    void progress(int percent) override { m_display.show(percent); }
+    void finish() { m_display.finish(); }
+
+private:
+    ProgressDisplay m_display{cli_output::stdout_is_terminal()};
+};
+
+// One of several ports, in its own thread: only progress is shown, by the
+// main thread; the rest goes into the closing table.
+class ParallelReport : public PortUpdate::Report
+{
+public:
+    ParallelReport(QObject *printer, MultiProgressDisplay &display, int index)
+        : m_printer(printer), m_display(display), m_index(index)
+    {
     }
-    model = image.model_name();
-    return exit_status::success;
+    void note(const QString &) override {}
+    void progress(int percent) override
+    {
+        MultiProgressDisplay &display = m_display;
+        const int index = m_index;
+        QMetaObject::invokeMethod(m_printer, [&display, index, percent] { display.show(index, percent); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    QObject *m_printer;
+    MultiProgressDisplay &m_display;
+    int m_index;
+};
+
+void print_outcome(const ServiceLogEntry &entry)
+{
+    if (entry.result == exit_status::success)
+        cli_output::print(entry.result_text);
+    else
+        cli_output::print_error(entry.result_text);
 }
 
-int report_update(const ModuleConnection &module, const ModuleConnection::UpdateResult &result)
+int update_one(const PortUpdate &update, const QString &port, const QString &log_path)
 {
-    if (module.port_failed()) {
-        cli_output::print_error(module.error_text());
-        return exit_status::port_failed;
-    }
-    if (result.error_code != 0) {
-        cli_output::print_error(FirmwareUpdate::error_text(quint8(result.error_code)));
-        return result.error_code;
-    }
-    return exit_status::success;
+    PrintedReport report;
+    const ServiceLogEntry entry = update.run(port, report);
+    report.finish();
+    print_outcome(entry);
+    result_table::log_all(log_path, {entry});
+    return entry.result;
 }
 
-// The run has only written the image; the update is complete once the
-// module, asked after its reboot, runs it (FirmwareRunCheck).
-int confirm_new_firmware(ModuleConnection &module, const QString &image_path, const QString &shown_path)
+QString version_of(const QJsonValue &value)
 {
-    FirmwareRunCheck check;
-    if (!check.load_image(image_path)) {
-        cli_output::print_error(FirmwareUpdate::error_text(FirmwareUpdate::error_image_unreadable) + ": " + shown_path);
-        return FirmwareUpdate::error_image_unreadable;
+    return value.toObject().value("version").toString();
+}
+
+void print_table(const QList<ServiceLogEntry> &entries, bool json)
+{
+    if (json) {
+        cli_output::print(
+            QString::fromUtf8(QJsonDocument(result_table::json(entries)).toJson(QJsonDocument::Compact)));
+        return;
     }
-    cli_output::print("image written, waiting for the module to run it");
-    const bool runs = module.wait_for_new_firmware(check);
-    module.close();
-    if (module.port_failed()) {
-        cli_output::print_error(module.error_text());
-        return exit_status::port_failed;
-    }
-    if (!runs) {
-        cli_output::print_error(FirmwareRunCheck::failure_text());
-        return exit_status::firmware_not_running;
-    }
-    cli_output::print("update finished");
-    return exit_status::success;
+    QList<QStringList> rows;
+    for (const ServiceLogEntry &entry : entries)
+        rows << QStringList{entry.port,           entry.identity,           entry.model,
+                            version_of(entry.before), version_of(entry.after), entry.result_text};
+    cli_output::print(
+        result_table::text({"PORT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION", "RESULT"}, rows).chopped(1));
+}
+
+int update_many(const PortUpdate &update, const QStringList &ports, bool json, const QString &log_path)
+{
+    QObject printer;  // lives in this thread: the progress is shown here
+    MultiProgressDisplay display(ports, cli_output::stdout_is_terminal());
+    std::vector<ServiceLogEntry> results(size_t(ports.size()));
+    ParallelPorts::run(ports.size(), [&](int index) {
+        ParallelReport report(&printer, display, index);
+        results[size_t(index)] = update.run(ports.at(index), report);
+    });
+    // Progress values still on their way are shown before the table.
+    QCoreApplication::sendPostedEvents(&printer, QEvent::MetaCall);
+    const QList<ServiceLogEntry> entries(results.begin(), results.end());
+    print_table(entries, json);
+    result_table::log_all(log_path, entries);
+    return result_table::first_failure(entries);
+}
+
+// The ports on which a scan finds a module of `model`.
+QStringList ports_with_model(const QStringList &given, const QByteArray &model)
+{
+    QStringList ports;
+    const QList<ProbeResult> found =
+        ModuleProbe::probe_all(ModuleProbe::scan_ports(given), ModuleProbe::default_answer_timeout_ms);
+    for (const ProbeResult &module : found)
+        if (module.problem.isEmpty() && module.model.toLocal8Bit() == model)
+            ports << module.port;
+    return ports;
 }
 
 }  // namespace
@@ -70,11 +129,16 @@ int run_update(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Writes a firmware image into the module. The image must be an application image, and its model name "
-        "must be the one the module reports unless --force is given.");
-    command_line::add_connection_options(parser);
+        "Writes a firmware image into the module, or into several at once (one --port each, or --all). The image "
+        "must be an application image, and its model name must be the one the module reports unless --force is "
+        "given. With several ports a table closes the run; the exit status is that of the first port, in the "
+        "order given, that failed.");
+    command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
     parser.addOption({"force", "Write the image even when its model name differs from the module's, or when "
                                "the module does not tell its model (held in its boot loader)."});
+    parser.addOption({"all", "Update every port on which a scan finds a module of the image's model."});
+    parser.addOption({"json", "With several ports: print the closing table as JSON."});
+    service_log_options::add(parser);
     parser.addPositionalArgument("IMAGE", "The firmware image (.bin).");
     const int parsed = command_line::parse(parser, "update", arguments);
     if (parsed >= 0)
@@ -84,47 +148,28 @@ int run_update(const QStringList &arguments)
         return exit_status::usage;
     }
     ConnectionOptions options;
+    options.takes = ConnectionOptions::Ports::several;
+    options.port_required = !parser.isSet("all");
     if (!command_line::read_connection_options(parser, options))
         return exit_status::usage;
-    const QString image_argument = parser.positionalArguments().constFirst();
-    const QString image_path = command_line::local_path(image_argument);
 
-    QByteArray image_model;
-    const int image_status = check_image(image_path, image_argument, image_model);
+    PortUpdate::Image image;
+    const int image_status = PortUpdate::check_image(parser.positionalArguments().constFirst(), image);
     if (image_status != exit_status::success)
         return image_status;
+    const PortUpdate update(image, parser.isSet("force"), options.answer_timeout_ms);
+    const QString log_path = service_log_options::path(parser);
 
-    ModuleConnection module(options.port, options.answer_timeout_ms);
-    const int connected = module.connect_module();
-    if (connected != exit_status::success)
-        return module_report::connection_failure(module, connected);
-    cli_output::print("identity: " + module.identity());
-
-    // A module held in its boot loader (after a failed update) answers its
-    // identity but not its model; only a forced update can mend it.
-    QByteArray module_model;
-    const bool model_told = module.query_model(module_model);
-    if (!model_told && !parser.isSet("force"))
-        return module_report::unanswered(module);
-    cli_output::print("module model: " + (model_told ? cli_output::module_text(module_model)
-                                                     : QStringLiteral("no answer, written anyway (--force)")));
-    cli_output::print("image model: " + cli_output::module_text(image_model));
-    if (model_told && module_model != image_model) {
-        if (!parser.isSet("force")) {
-            cli_output::print_error(QStringLiteral("当前固件不匹配! The image is for %1, the module is %2; "
-                                                   "--force writes it anyway.")
-                                        .arg(cli_output::module_text(image_model), cli_output::module_text(module_model)));
+    if (!parser.isSet("all") && options.ports.size() == 1)
+        return update_one(update, options.port, log_path);
+    QStringList ports = options.ports;
+    if (parser.isSet("all")) {
+        ports = ports_with_model(options.ports, image.model);
+        if (ports.isEmpty()) {
+            cli_output::print_error(
+                QStringLiteral("no module of model %1 found").arg(cli_output::module_text(image.model)));
             return exit_status::model_mismatch;
         }
-        cli_output::print("model differs, written anyway (--force)");
     }
-
-    ProgressDisplay progress(cli_output::stdout_is_terminal());
-    const ModuleConnection::UpdateResult result =
-        module.run_update(image_path, [&progress](int percent) { progress.show(percent); });
-    progress.finish();
-    const int reported = report_update(module, result);
-    if (reported != exit_status::success)
-        return reported;
-    return confirm_new_firmware(module, image_path, image_argument);
+    return update_many(update, ports, parser.isSet("json"), log_path);
 }

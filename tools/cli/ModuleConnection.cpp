@@ -1,6 +1,7 @@
 #include "ModuleConnection.h"
 
 #include "ExitStatus.h"
+#include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,12 @@ bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout
     while (!done() && !m_port_failed && (timeout_ms < 0 || timer.isActive()))
         m_loop.exec();
     return done();
+}
+
+void ModuleConnection::limit_waits(int waits)
+{
+    m_max_waits = qBound(1, waits, int(max_unanswered_waits));
+    m_waits_limited = true;
 }
 
 int ModuleConnection::connect_module()
@@ -71,16 +78,24 @@ int ModuleConnection::connect_module()
         m_loop.quit();
     });
     m_session.start();
-    wait_until([this] { return m_startup_done; }, -1);
+    // The engine asks for the identity once per answer time. A limited
+    // connection stops it a tenth of an answer time before its next ask.
+    const int startup_limit_ms =
+        m_waits_limited ? m_max_waits * m_answer_timeout_ms - m_answer_timeout_ms / 10 : -1;
+    const bool answered = wait_until([this] { return m_startup_done; }, startup_limit_ms);
     if (m_port_failed)
         return exit_status::port_failed;
+    if (!answered) {
+        m_session.stop();
+        return FirmwareUpdate::error_identity;
+    }
     return m_startup_error;
 }
 
 bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
-    for (int wait = 0; wait < max_unanswered_waits && !m_port_failed; ++wait) {
+    for (int wait = 0; wait < m_max_waits && !m_port_failed; ++wait) {
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
             answer = answers.take_first();

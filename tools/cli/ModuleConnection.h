@@ -34,6 +34,10 @@ public:
 
     explicit ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent = nullptr);
 
+    // Asks every request (the engine's identity query included) at most
+    // `waits` times; a scan uses it to pass silent ports quickly.
+    void limit_waits(int waits);
+
     // Opens the port, starts the engine and waits for the module's identity.
     // Returns the tool's exit status: 0 when the module answered.
     int connect_module();
@@ -71,6 +75,8 @@ private:
 
     PortSession m_session;
     int m_answer_timeout_ms = 3000;
+    int m_max_waits = max_unanswered_waits;
+    bool m_waits_limited = false;
     QEventLoop m_loop;
     QString m_identity;
     int m_startup_error = 0;

@@ -12,30 +12,37 @@ namespace module_report {
 
 QString version_text(const QByteArray &block)
 {
-    const VersionBlock version(block);
-    QStringList texts;
-    for (int number = 1; number <= 5; ++number)
-        texts.append(QString::fromUtf8(version.text(number)));
-    return texts.join(' ');
+    return VersionBlock(block).summary();
+}
+
+QString connection_failure_text(const ModuleConnection &module, int status)
+{
+    if (status == exit_status::port_open_failed || status == exit_status::port_failed)
+        return module.error_text();
+    return FirmwareUpdate::error_text(quint8(status));
+}
+
+QString unanswered_text(const ModuleConnection &module, int &status)
+{
+    if (module.port_failed()) {
+        status = exit_status::port_failed;
+        return module.error_text();
+    }
+    status = exit_status::no_answer;
+    return QStringLiteral("the module did not answer");
 }
 
 int connection_failure(const ModuleConnection &module, int status)
 {
-    if (status == exit_status::port_open_failed || status == exit_status::port_failed)
-        cli_output::print_error(module.error_text());
-    else
-        cli_output::print_error(FirmwareUpdate::error_text(quint8(status)));
+    cli_output::print_error(connection_failure_text(module, status));
     return status;
 }
 
 int unanswered(const ModuleConnection &module)
 {
-    if (module.port_failed()) {
-        cli_output::print_error(module.error_text());
-        return exit_status::port_failed;
-    }
-    cli_output::print_error("the module did not answer");
-    return exit_status::no_answer;
+    int status = exit_status::no_answer;
+    cli_output::print_error(unanswered_text(module, status));
+    return status;
 }
 
 }  // namespace module_report

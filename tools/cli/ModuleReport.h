@@ -12,6 +12,12 @@ namespace module_report {
 // The five texts of a version block, separated by single spaces.
 QString version_text(const QByteArray &block);
 
+// Why connecting failed with `status`.
+QString connection_failure_text(const ModuleConnection &module, int status);
+
+// Why a request went unanswered; `status` gets the matching exit status.
+QString unanswered_text(const ModuleConnection &module, int &status);
+
 // Prints why connecting failed and returns `status` for the caller to exit with.
 int connection_failure(const ModuleConnection &module, int status);
 

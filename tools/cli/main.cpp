@@ -2,6 +2,9 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "app/UiLanguage.h"
+
+#include <OrvaneVersion.h>
 
 #include <QCoreApplication>
 
@@ -15,7 +18,8 @@ void print_overview()
         "Commands:\n");
     for (const CliCommand &command : cli_commands())
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name).leftJustified(10), command.summary);
-    text += QStringLiteral("\n'orvanetools-cli COMMAND --help' shows a command's options.\n\n");
+    text += QStringLiteral("\n'orvanetools-cli COMMAND --help' shows a command's options, "
+                           "'orvanetools-cli --version' the version.\n\n");
     text += command_line::exit_status_help();
     cli_output::print(text);
 }
@@ -26,12 +30,20 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("orvanetools-cli");
-    QCoreApplication::setApplicationVersion("1.3.0");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
     cli_output::show_debug_lines(false);
     cli_output::ignore_broken_pipes();
     command_line::remember_raw_arguments(argc, argv);
 
     QStringList arguments = app.arguments().mid(1);
+    // --lang is taken wherever it stands, before the command sees its words.
+    const QString language = UiLanguage::option_value(arguments);
+    if (arguments.contains(QStringLiteral("--lang")) && !UiLanguage::is_known(language)) {
+        cli_output::print_error(QStringLiteral("--lang takes zh or en"));
+        return exit_status::usage;
+    }
+    UiLanguage::install(app, UiLanguage::choose(language));
+    arguments = UiLanguage::without_option(arguments);
     if (arguments.isEmpty()) {
         print_overview();
         return exit_status::usage;
@@ -39,6 +51,10 @@ int main(int argc, char *argv[])
     const QString name = arguments.takeFirst();
     if (name == "--help" || name == "-h" || name == "help") {
         print_overview();
+        return exit_status::success;
+    }
+    if (name == "--version" || name == "-v") {
+        cli_output::print(QStringLiteral("orvanetools-cli %1").arg(QCoreApplication::applicationVersion()));
         return exit_status::success;
     }
     for (const CliCommand &command : cli_commands())

@@ -3,6 +3,7 @@
 #include "SimStatusRecord.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 const char *const SimOptions::default_app_version = "APP.PX30,V1.0.0,2026-01-01,HW1.0,QH-PX30";
@@ -348,6 +349,7 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
     const QCommandLineOption help_option = parser.addHelpOption();
+    const QCommandLineOption version_option = parser.addVersionOption();
     add_options(parser);
     help = false;
     if (!parser.parse(arguments)) {
@@ -357,6 +359,11 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     if (parser.isSet(help_option)) {
         help = true;
         error = parser.helpText();
+        return false;
+    }
+    if (parser.isSet(version_option)) {
+        help = true;
+        error = QCoreApplication::applicationName() + ' ' + QCoreApplication::applicationVersion();
         return false;
     }
     if (!parser.positionalArguments().isEmpty()) {

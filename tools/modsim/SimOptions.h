@@ -11,7 +11,7 @@ class SimOptions
 {
 public:
     // Returns false with `error` set for bad input; with `help` set when the
-    // help text was asked for (then `error` holds that text).
+    // help or version text was asked for (then `error` holds that text).
     static bool parse(const QStringList &arguments, SimConfig &config, QString &error, bool &help);
 
     // Changes one fault or answer option of a running module ("silent",

@@ -1,6 +1,8 @@
 #include "SimOptions.h"
 #include "SimSession.h"
 
+#include <OrvaneVersion.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -38,6 +40,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("orvane-modsim");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
     // A client that goes away must not kill the simulator through a write.
     std::signal(SIGPIPE, SIG_IGN);
     // Paced bytes leave at their due time: sleep no longer than asked.

@@ -18,13 +18,13 @@ Item {
     function calibration_work() {
         ui_return.enabled = false
         select.enabled = false
-        info.text = "校准中..."
+        info.text = qsTr("校准中...")
         busy.running = true
         root.start_calibration()
     }
 
     function end_calibration() {
-        info.text = "校准完成!"
+        info.text = qsTr("校准完成!")
         busy.running = false
         ui_return.enabled = true
         select.enabled = true
@@ -63,7 +63,7 @@ Item {
 
         Text {
             anchors.fill: parent
-            text: "将所有通道与校准源正确连接后点击<开始>按钮进行校准"
+            text: qsTr("将所有通道与校准源正确连接后点击<开始>按钮进行校准")
             textFormat: Text.PlainText
             color: "red"
             horizontalAlignment: Text.AlignHCenter
@@ -107,7 +107,7 @@ Item {
         Text {
             id: btn
             anchors.fill: parent
-            text: "开始"
+            text: qsTr("开始")
             color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

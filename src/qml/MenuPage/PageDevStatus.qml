@@ -59,32 +59,32 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "运行时间："
+            title: qsTr("运行时间：")
             text: root.status_text(0)
         }
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "MAC地址："
+            title: qsTr("MAC地址：")
             text: root.status_text(1)
         }
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "适配器IP："
+            title: qsTr("适配器IP：")
             text: root.status_text(2)
         }
         // The port number is the last element but belongs beside the address.
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "端口号："
+            title: qsTr("端口号：")
             text: root.status_text(7)
         }
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "IO总数量："
+            title: qsTr("IO总数量：")
             text: root.status_text(3)
         }
         // The slot lists below may be long (32 slots): their values get the
@@ -92,7 +92,7 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "IO在线数量："
+            title: qsTr("IO在线数量：")
             text: root.status_text(4)
         }
         ItemQmlText {
@@ -101,7 +101,7 @@ Item {
             Layout.preferredHeight: 26
             titleWidth: 200
             wrap: true
-            title: "IO离线卡槽："
+            title: qsTr("IO离线卡槽：")
             text: root.status_text(5)
         }
         ItemQmlText {
@@ -110,7 +110,7 @@ Item {
             Layout.preferredHeight: 26
             titleWidth: 200
             wrap: true
-            title: "IO配置异常卡槽："
+            title: qsTr("IO配置异常卡槽：")
             text: root.status_text(6)
         }
     }
@@ -130,7 +130,7 @@ Item {
         Text {
             id: btn
             anchors.fill: parent
-            text: "刷新"
+            text: qsTr("刷新")
             color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter

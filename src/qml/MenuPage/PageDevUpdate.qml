@@ -65,10 +65,10 @@ Item {
 
     function update_handle() {
         if (root.bin_path.length === 0) {
-            set_update_info("固件未选择")
+            set_update_info(qsTr("固件未选择"))
             return
         }
-        updateinfo.text = "更新准备中...."
+        updateinfo.text = qsTr("更新准备中....")
         disable_select()
         root.firmware_select(root.bin_path)
     }
@@ -98,7 +98,7 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "应用程序   "
+            title: qsTr("应用程序   ")
             Rectangle {
                 width: 250
                 height: 2
@@ -110,13 +110,13 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "固件版本："
+            title: qsTr("固件版本：")
             text: root.appinfo[0]
         }
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "引导程序   "
+            title: qsTr("引导程序   ")
             Rectangle {
                 width: 250
                 height: 2
@@ -128,7 +128,7 @@ Item {
         ItemQmlText {
             Layout.preferredWidth: 400
             Layout.preferredHeight: 26
-            title: "固件版本："
+            title: qsTr("固件版本：")
             text: root.bootinfo[0]
         }
     }
@@ -154,7 +154,7 @@ Item {
 
     ItemQmlButton {
         id: select
-        txt: "更新"
+        txt: qsTr("更新")
         locked: root.locked
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
@@ -164,7 +164,7 @@ Item {
 
     ItemQmlButton {
         id: ui_open
-        txt: "打开"
+        txt: qsTr("打开")
         locked: root.locked
         anchors.top: select.bottom
         anchors.topMargin: 30
@@ -204,7 +204,7 @@ Item {
             id: selectinfo
             anchors.fill: parent
             text: root.bin_name.length === 0 ? ""
-                  : "固件：" + root.bin_name + (root.bin_model.length === 0 ? "" : "（型号：" + root.bin_model + "）")
+                  : qsTr("固件：") + root.bin_name + (root.bin_model.length === 0 ? "" : qsTr("（型号：") + root.bin_model + qsTr("）"))
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -215,8 +215,8 @@ Item {
 
     FileDialog {
         id: filePath
-        title: "选择升级文件"
-        nameFilters: ["BIN文件(*.bin)"]
+        title: qsTr("选择升级文件")
+        nameFilters: [qsTr("BIN文件(*.bin)")]
         folder: root.path_url(root.bin_path)
         onAccepted: root.file_chosen(filePath.fileUrl)
     }

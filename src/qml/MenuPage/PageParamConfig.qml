@@ -52,16 +52,16 @@ Item {
     function button_clik_handle(type) {
         root.enabled = false
         if (type === 0) {
-            root.loginfo = "恢复中"
+            root.loginfo = qsTr("恢复中")
         } else if (type === 1) {
             var refusal = save_check()
             if (refusal.length > 0) {
                 ui_show_param_result(refusal)
                 return
             }
-            root.loginfo = "保存中"
+            root.loginfo = qsTr("保存中")
         } else {
-            root.loginfo = "重启中"
+            root.loginfo = qsTr("重启中")
         }
         root.ui_param_cfg(type)
         root.dotcnt = 0
@@ -86,7 +86,7 @@ Item {
         root.dotcnt += 1
         root.dotwait += 1
         if (root.dotwait > 100) {
-            ui_show_param_result("配置超时,请重试!")
+            ui_show_param_result(qsTr("配置超时,请重试!"))
             root.param_cfg_timeout()
         }
     }
@@ -148,64 +148,64 @@ Item {
             id: p1
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "IP地址："
-            remind: "格式：192.168.2.100"
+            title: qsTr("IP地址：")
+            remind: qsTr("格式：192.168.2.100")
             onValueChanged: root.store_param(0, value)
         }
         ItemInput {
             id: p2
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "DI基地址："
-            remind: "最大65535"
+            title: qsTr("DI基地址：")
+            remind: qsTr("最大65535")
             onValueChanged: root.store_param(1, value)
         }
         ItemInput {
             id: p3
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "子网掩码："
-            remind: "格式：255.255.255.0"
+            title: qsTr("子网掩码：")
+            remind: qsTr("格式：255.255.255.0")
             onValueChanged: root.store_param(2, value)
         }
         ItemInput {
             id: p4
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "DO基地址："
-            remind: "最大65535"
+            title: qsTr("DO基地址：")
+            remind: qsTr("最大65535")
             onValueChanged: root.store_param(3, value)
         }
         ItemInput {
             id: p5
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "网关："
-            remind: "格式：192.168.2.1"
+            title: qsTr("网关：")
+            remind: qsTr("格式：192.168.2.1")
             onValueChanged: root.store_param(4, value)
         }
         ItemInput {
             id: p6
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "AI基地址："
-            remind: "最大值65535"
+            title: qsTr("AI基地址：")
+            remind: qsTr("最大值65535")
             onValueChanged: root.store_param(5, value)
         }
         ItemInput {
             id: p7
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "连接保持时间："
-            remind: "单位ms"
+            title: qsTr("连接保持时间：")
+            remind: qsTr("单位ms")
             onValueChanged: root.store_param(6, value)
         }
         ItemInput {
             id: p8
             Layout.preferredWidth: 350
             Layout.preferredHeight: 30
-            title: "AO基地址："
-            remind: "最大值65535"
+            title: qsTr("AO基地址：")
+            remind: qsTr("最大值65535")
             onValueChanged: root.store_param(7, value)
         }
     }
@@ -219,19 +219,19 @@ Item {
         ItemQmlButton {
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
-            txt: "出厂恢复"
+            txt: qsTr("出厂恢复")
             onButtonClick: root.button_clik_handle(0)
         }
         ItemQmlButton {
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
-            txt: "重启"
+            txt: qsTr("重启")
             onButtonClick: root.button_clik_handle(2)
         }
         ItemQmlButton {
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
-            txt: "保存"
+            txt: qsTr("保存")
             onButtonClick: root.button_clik_handle(1)
         }
     }

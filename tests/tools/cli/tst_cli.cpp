@@ -3,6 +3,8 @@
 #include "HostileFiles.h"
 #include "firmware/FirmwareUpdate.h"
 
+#include <OrvaneVersion.h>
+
 #include <QProcess>
 
 #include <cstdio>
@@ -23,9 +25,17 @@ QString cli_program()
     return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
 }
 
-CliRun run_cli(const QStringList &arguments, int timeout_ms = 60000)
+// `locale` (when given) replaces the locale settings of the environment.
+CliRun run_cli(const QStringList &arguments, int timeout_ms = 60000, const QString &locale = QString())
 {
     QProcess process;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("LANG"), locale);
+        process.setProcessEnvironment(environment);
+    }
     process.start(cli_program(), arguments);
     CliRun run;
     if (!process.waitForFinished(timeout_ms)) {
@@ -74,6 +84,21 @@ private Q_SLOTS:
         QVERIFY2(run.out.contains(expected), qPrintable(run.out));
         QVERIFY(run.out.contains("Exit status:"));
         QVERIFY(run.out.contains("13  the image is for another model"));
+    }
+
+    void version_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--version";
+        QTest::newRow("short") << "-v";
+    }
+
+    void version()
+    {
+        QFETCH(QString, option);
+        const CliRun run = run_cli({option});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
     }
 
     // The exit statuses 1 to 9 are the update's error codes, each with its text.
@@ -336,6 +361,56 @@ private Q_SLOTS:
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QVERIFY(test_image::read(saved) == image);
+    }
+
+    // The language of the texts: --lang wherever it stands, else English for
+    // an English locale and the Chinese source texts for every other one.
+    void language_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("english");
+        QTest::newRow("C locale") << QStringList{} << "C.UTF-8" << false;
+        QTest::newRow("POSIX locale") << QStringList{} << "POSIX" << false;
+        QTest::newRow("Chinese locale") << QStringList{} << "zh_CN.UTF-8" << false;
+        QTest::newRow("German locale, no catalogue") << QStringList{} << "de_DE.UTF-8" << false;
+        QTest::newRow("English locale") << QStringList{} << "en_US.UTF-8" << true;
+        QTest::newRow("British locale") << QStringList{} << "en_GB.UTF-8" << true;
+        QTest::newRow("--lang en") << QStringList{"--lang", "en"} << "C.UTF-8" << true;
+        QTest::newRow("--lang=en") << QStringList{"--lang=en"} << "zh_CN.UTF-8" << true;
+        QTest::newRow("--lang zh over an English locale") << QStringList{"--lang", "zh"} << "en_US.UTF-8" << false;
+    }
+
+    void language()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, locale);
+        QFETCH(bool, english);
+        const CliRun run = run_cli(QStringList{"update", "--port", m_dir.filePath("no-such-port")} + options
+                                       + QStringList{m_dir.filePath("absent.bin")},
+                                   60000, locale);
+        QCOMPARE(run.exit_code, 2);
+        const QString expected = english ? QStringLiteral("BIN file size error") : QStringLiteral("BIN文件大小异常");
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
+    }
+
+    void bad_language()
+    {
+        const CliRun run = run_cli({"--lang", "fr", "--help"});
+        QCOMPARE(run.exit_code, 64);
+        QVERIFY2(run.err.contains("--lang takes zh or en"), qPrintable(run.err));
+    }
+
+    // A whole command in English on the terminal: the adapter's status captions and run time.
+    void status_in_english()
+    {
+        ModSim sim({"--status", "run_time=90061"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"status", "--lang", "en", "--port", sim.device()});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains("Run time: 1 d 1 h 1 min 1 s"), qPrintable(run.out));
+        QVERIFY2(run.out.contains("Misconfigured IO slots: None"), qPrintable(run.out));
+        QVERIFY2(!run.out.contains(QStringLiteral("运行时间")), qPrintable(run.out));
     }
 
     void update_fails_in_module()

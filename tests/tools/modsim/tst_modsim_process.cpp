@@ -2,6 +2,8 @@
 #include "SimLine.h"
 #include "SimRequests.h"
 
+#include <OrvaneVersion.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +55,16 @@ private Q_SLOTS:
         QVERIFY(process.readAllStandardOutput().isEmpty());
         const QString error = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(error.contains(message), qPrintable(error));
+    }
+
+    void version()
+    {
+        QProcess process;
+        process.start(ModSim::program(), {"--version"});
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+                 QStringLiteral("orvane-modsim %1\n").arg(QLatin1String(orvane_version)));
     }
 
     void help_names_every_option_and_field()

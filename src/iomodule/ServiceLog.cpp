@@ -1,0 +1,148 @@
+#include "iomodule/ServiceLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMutexLocker>
+
+#include <iterator>
+
+namespace {
+
+// True when the file ends in the middle of a line (a write cut short by a
+// crash); the next line then needs a line break in front of it.
+bool ends_inside_line(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return false;
+    file.seek(file.size() - 1);
+    char last = '\n';
+    file.getChar(&last);
+    return last != '\n';
+}
+
+QString iso_time(const QDateTime &time)
+{
+    // With its offset written out, whatever the local zone.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+}  // namespace
+
+ServiceLog::ServiceLog(const QString &path)
+    : m_path(path)
+{
+}
+
+QString ServiceLog::default_path()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    // The variable must name an absolute directory to count.
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/orvanetools/service.jsonl");
+}
+
+QJsonObject ServiceLog::parameter_values(const QStringList &texts)
+{
+    static const char *const keys[] = {"ip", "di_base", "mask", "do_base", "gateway", "ai_base", "keep_time", "ao_base"};
+    QJsonObject object;
+    for (int i = 0; i < texts.size() && i < int(std::size(keys)); ++i) {
+        const bool address = i == 0 || i == 2 || i == 4;
+        object.insert(keys[i], address ? QJsonValue(texts.at(i)) : QJsonValue(texts.at(i).toInt()));
+    }
+    return object;
+}
+
+QByteArray ServiceLog::line(const ServiceLogEntry &entry, const QDateTime &time, const QString &program)
+{
+    QJsonObject object;
+    object.insert("time", iso_time(time));
+    object.insert("program", program);
+    object.insert("port", entry.port);
+    object.insert("identity", entry.identity);
+    object.insert("model", entry.model);
+    object.insert("action", entry.action);
+    object.insert("before", entry.before);
+    object.insert("after", entry.after);
+    object.insert("result", entry.result);
+    object.insert("result_text", entry.result_text);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool ServiceLog::append(const ServiceLogEntry &entry)
+{
+    if (m_path.isEmpty())
+        return true;
+    QByteArray bytes = line(entry, QDateTime::currentDateTime(), QCoreApplication::applicationName()) + '\n';
+    QMutexLocker locker(&m_lock);
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
+        warn_once(QStringLiteral("cannot create its directory"));
+        return false;
+    }
+    if (ends_inside_line(m_path))
+        bytes.prepend('\n');
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        warn_once(file.errorString());
+        return false;
+    }
+    // One write call: the line lands whole or not at all beside other writers.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        warn_once(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void ServiceLog::warn_once(const QString &why)
+{
+    if (m_warned)
+        return;
+    m_warned = true;
+    qWarning().noquote() << QStringLiteral("warning: the service log %1 cannot be written (%2)").arg(m_path, why);
+}
+
+ServiceLog::Reading ServiceLog::read(const QString &path)
+{
+    Reading reading;
+    QFile file(path);
+    if (!file.exists())
+        return reading;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.error = file.errorString();
+        return reading;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        // Bounded: a line without end in a huge file is skipped piecewise.
+        // (readLine keeps one byte of its size for a terminating zero.)
+        QByteArray text = file.readLine(max_line_bytes + 2);
+        ++number;
+        if (text.size() > max_line_bytes && !text.endsWith('\n')) {
+            while (!file.atEnd() && !text.endsWith('\n'))
+                text = file.readLine(max_line_bytes + 2);
+            reading.notes << QStringLiteral("line %1 skipped: longer than %2 bytes").arg(number).arg(max_line_bytes);
+            continue;
+        }
+        text = text.trimmed();
+        if (text.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            reading.notes << QStringLiteral("line %1 skipped: %2")
+                                 .arg(number)
+                                 .arg(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                              : QStringLiteral("not an object"));
+            continue;
+        }
+        reading.entries << document.object();
+    }
+    return reading;
+}

@@ -1,0 +1,477 @@
+// orvanetools-cli serving several modules at once: scan, update over several
+// ports and --all, config set with --ip-from, restart, the service log and
+// its history. Every module is an orvane-modsim on its own pseudo-terminal.
+
+#include "ModSim.h"
+#include "TestImage.h"
+
+#include "iomodule/ServiceLog.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct CliRun
+{
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+QString cli_program()
+{
+    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
+}
+
+CliRun finish(QProcess &process, int timeout_ms = 120000)
+{
+    CliRun run;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "timed out";
+        return run;
+    }
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+CliRun run_cli(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(cli_program(), arguments);
+    return finish(process);
+}
+
+// A set of simulators started together; --port options for all of them.
+class SimRow
+{
+public:
+    ModSim &add(const QStringList &args = {})
+    {
+        m_sims.push_back(std::make_unique<ModSim>(args));
+        return *m_sims.back();
+    }
+    bool start()
+    {
+        for (const auto &sim : m_sims)
+            if (!sim->start())
+                return false;
+        return true;
+    }
+    ModSim &at(int index) { return *m_sims.at(size_t(index)); }
+    QStringList port_options() const
+    {
+        QStringList options;
+        for (const auto &sim : m_sims)
+            options << "--port" << sim->device();
+        return options;
+    }
+
+private:
+    std::vector<std::unique_ptr<ModSim>> m_sims;
+};
+
+QJsonArray json_array(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+// The payloads the simulator received that start with `prefix`.
+QStringList received(const ModSim &sim, const QString &prefix)
+{
+    QStringList payloads;
+    for (const QString &line : sim.log_lines("in " + prefix))
+        payloads << line.mid(3);
+    return payloads;
+}
+
+}  // namespace
+
+class TestCliMany : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString write_image(const QString &name, const QByteArray &image)
+    {
+        const QString path = m_dir.filePath(name);
+        return test_image::write(path, image) ? path : QString();
+    }
+    QString log_path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name) + ".jsonl"); }
+
+private Q_SLOTS:
+    // Two good modules, a silent one and one that hangs up halfway through
+    // the image, all in one command: each ends its own way, the good ones
+    // are written, and the exit status is the first failure in port order.
+    void update_four_modules_each_ends_its_own_way()
+    {
+        constexpr int image_size = 16 * 1024;  // 256 packets
+        const QByteArray image = test_image::make(
+            image_size, "PX30-RTU-MT", test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"));
+        const QString image_path = write_image("four.bin", image);
+        SimRow sims;
+        sims.add({"--save-image", m_dir.filePath("good1.bin")});
+        sims.add({"--silent"});
+        // Paced, so that the hang-up comes while the image is under way.
+        sims.add({"--baud", "115200"});
+        sims.add({"--save-image", m_dir.filePath("good2.bin")});
+        QVERIFY(sims.start());
+        const QString log = log_path("four");
+
+        QProcess process;
+        process.start(cli_program(), QStringList{"update", "--answer-timeout", "200", "--service-log", log} +
+                                         sims.port_options() + QStringList{image_path});
+        QVERIFY(sims.at(2).wait_for_log("in 04 03", 60000, image_size / 64 / 2));
+        sims.at(2).control("hangup");
+        const CliRun run = finish(process);
+
+        QCOMPARE(run.exit_code, 1);  // the silent module's: the first failure in port order
+        QVERIFY(test_image::read(m_dir.filePath("good1.bin")) == image);
+        QVERIFY(test_image::read(m_dir.filePath("good2.bin")) == image);
+        // Output is no terminal: one line per port and step, then the table.
+        QVERIFY2(run.out.contains(sims.at(0).device() + " progress 100%\n"), qPrintable(run.out));
+        QVERIFY(!run.out.contains(sims.at(1).device() + " progress"));
+        const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(table.size(), 5);
+        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
+        QVERIFY(table.at(1).contains("APP.PX30 V2.0.0"));
+        QVERIFY(table.at(2).endsWith(QStringLiteral("获取MAC标签失败")));
+        QVERIFY2(table.at(3).contains(QStringLiteral("通讯口异常!")), qPrintable(table.at(3)));
+        QVERIFY(table.at(4).endsWith("update finished"));
+
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 4);
+        QList<int> results;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(reading.entries.at(i).value("port").toString(), sims.at(i).device());
+            QCOMPARE(reading.entries.at(i).value("action").toString(), QString("update"));
+            QCOMPARE(reading.entries.at(i).value("program").toString(), QString("orvanetools-cli"));
+            results << reading.entries.at(i).value("result").toInt();
+        }
+        QCOMPARE(results, QList<int>({0, 1, 11, 0}));
+        const QJsonObject good = reading.entries.at(0);
+        QCOMPARE(good.value("identity").toString(), QString("0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
+        QVERIFY(good.value("before").toObject().value("version").toString().startsWith("APP.PX30 V1.0.0"));
+        QVERIFY(good.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
+    }
+
+    // Each port's success needs the module running the image after its
+    // reboot, as for a single update.
+    void update_of_several_ports_waits_for_the_new_firmware()
+    {
+        const QByteArray image = test_image::make(4000);
+        SimRow sims;
+        sims.add();
+        sims.add({"--stay-in-boot"});
+        QVERIFY(sims.start());
+        const QString log = log_path("verified");
+        const CliRun run = run_cli(QStringList{"update", "--force", "--answer-timeout", "300", "--service-log", log} +
+                                   sims.port_options() + QStringList{write_image("verified.bin", image)});
+        QCOMPARE(run.exit_code, 15);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 2);
+        QCOMPARE(reading.entries.at(0).value("result").toInt(), 0);
+        QCOMPARE(reading.entries.at(1).value("result").toInt(), 15);
+        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("新固件未运行!"));
+        QVERIFY(reading.entries.at(1).value("after").isNull());
+        QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
+    }
+
+    void update_table_as_json()
+    {
+        const QByteArray image = test_image::make(4000);
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--json", "--no-service-log"} + sims.port_options() +
+                                   QStringList{write_image("json.bin", image)});
+        QCOMPARE(run.exit_code, 13);
+        const QString json = run.out.split('\n', Qt::SkipEmptyParts).last();
+        const QJsonArray rows = json_array(json);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).toObject().value("result").toInt(), 0);
+        QCOMPARE(rows.at(1).toObject().value("result").toInt(), 13);
+        QCOMPARE(rows.at(1).toObject().value("model").toString(), QString("PX30-8TC"));
+        for (const char *key : {"port", "identity", "model", "before", "after", "result", "result_text"})
+            QVERIFY2(rows.at(0).toObject().contains(key), key);
+        QCOMPARE(received(sims.at(1), "04").size(), 0);
+    }
+
+    // --all: the scan decides, and only modules of the image's model are written.
+    void update_all_takes_modules_of_the_image_model()
+    {
+        const QByteArray image = test_image::make(4000);
+        SimRow sims;
+        sims.add({"--save-image", m_dir.filePath("all1.bin")});
+        sims.add({"--model", "PX30-8TC"});
+        sims.add({"--save-image", m_dir.filePath("all2.bin")});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--all", "--no-service-log"} + sims.port_options() +
+                                   QStringList{write_image("all.bin", image)});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY(test_image::read(m_dir.filePath("all1.bin")) == image);
+        QVERIFY(test_image::read(m_dir.filePath("all2.bin")) == image);
+        QCOMPARE(received(sims.at(1), "04").size(), 0);
+        QVERIFY(!run.out.contains(sims.at(1).device()));
+    }
+
+    // Three modules and two ports with nothing behind them: every row says
+    // what is there, and a silent port is asked only twice.
+    void scan_modules_and_empty_ports()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        sims.add({"--stay-in-boot"});
+        sims.add({"--silent"});
+        QVERIFY(sims.start());
+        const QString absent = m_dir.filePath("no-such-port");
+        const CliRun run = run_cli(QStringList{"scan", "--json"} + sims.port_options() + QStringList{"--port", absent});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray rows = json_array(run.out);
+        QVERIFY(rows.size() >= 5);  // the system's own ports may follow
+        const QJsonObject adapter = rows.at(0).toObject();
+        QCOMPARE(adapter.value("port").toString(), sims.at(0).device());
+        QCOMPARE(adapter.value("identity").toString(), QString("0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
+        QCOMPARE(adapter.value("model").toString(), QString("PX30-RTU-MT"));
+        QCOMPARE(adapter.value("kind").toString(), QString("adapter"));
+        QVERIFY(adapter.value("application_version").toString().startsWith("APP.PX30"));
+        QVERIFY(adapter.value("boot_loader_version").toString().startsWith("KWQ.BOOT"));
+        QCOMPARE(adapter.value("in_boot_loader").toBool(), false);
+        QVERIFY(adapter.value("problem").isNull());
+        QCOMPARE(rows.at(1).toObject().value("kind").toString(), QString("io module"));
+        const QJsonObject held = rows.at(2).toObject();
+        QCOMPARE(held.value("in_boot_loader").toBool(), true);
+        QVERIFY(held.value("model").isNull());
+        QCOMPARE(held.value("kind").toString(), QString("unknown"));
+        QCOMPARE(rows.at(3).toObject().value("problem").toString(), QString("no answer"));
+        QVERIFY(rows.at(3).toObject().value("identity").isNull());
+        QCOMPARE(rows.at(4).toObject().value("port").toString(), absent);
+        QVERIFY(rows.at(4).toObject().value("problem").toString().startsWith("cannot open: "));
+        QCOMPARE(received(sims.at(3), "00 02").size(), 2);
+    }
+
+    void scan_text_rows()
+    {
+        SimRow sims;
+        sims.add();
+        QVERIFY(sims.start());
+        const QString absent = m_dir.filePath("gone");
+        const CliRun run = run_cli(QStringList{"scan"} + sims.port_options() + QStringList{"--port", absent});
+        QCOMPARE(run.exit_code, 0);
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.at(0).startsWith("PORT"));
+        QVERIFY(lines.at(1).startsWith(sims.at(0).device()));
+        QVERIFY(lines.at(1).contains("PX30-RTU-MT") && lines.at(1).contains("adapter"));
+        QVERIFY(lines.at(2).startsWith(absent) && lines.at(2).contains("cannot open: "));
+    }
+
+    // Consecutive addresses in the order the ports are given.
+    void config_set_ip_from()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add();
+        QVERIFY(sims.start());
+        const QString log = log_path("ip-from");
+        const CliRun run = run_cli(QStringList{"config", "set", "--ip-from", "192.168.1.20", "--service-log", log} +
+                                   sims.port_options());
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY(received(sims.at(0), "0D 05 AA C0 A8 01 14").size() == 1);
+        QVERIFY(received(sims.at(1), "0D 05 AA C0 A8 01 15").size() == 1);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 2);
+        QCOMPARE(reading.entries.at(1).value("action").toString(), QString("config set"));
+        QCOMPARE(reading.entries.at(1).value("before").toObject().value("ip").toString(), QString("192.168.1.100"));
+        QCOMPARE(reading.entries.at(1).value("after").toObject().value("ip").toString(), QString("192.168.1.21"));
+        QVERIFY(run.out.contains(sims.at(1).device() + ": IP地址: 192.168.1.21"));
+    }
+
+    // A range that passes .254 or leaves a subnet is refused before any
+    // module is sent a change.
+    void config_set_ip_from_refused_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("second_sim");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("passes .254") << QStringList{"--ip-from", "10.0.0.254"} << QStringList() << "pass .254";
+        QTest::newRow("outside --mask") << QStringList{"--ip-from", "10.0.0.3", "--mask", "255.255.255.252"}
+                                        << QStringList() << "outside the subnet";
+        QTest::newRow("outside the module's mask")
+            << QStringList{"--ip-from", "10.0.0.3"} << QStringList{"--status", "mask=255.255.255.252"}
+            << "outside the subnet";
+        QTest::newRow("no address") << QStringList{"--ip-from", "10.0.0"} << QStringList() << "four numbers";
+    }
+
+    void config_set_ip_from_refused()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, second_sim);
+        QFETCH(QString, message);
+        SimRow sims;
+        sims.add();
+        sims.add(second_sim);
+        QVERIFY(sims.start());
+        const QString log = log_path("refused");
+        const CliRun run =
+            run_cli(QStringList{"config", "set", "--service-log", log} + options + sims.port_options());
+        QCOMPARE(run.exit_code, 64);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(received(sims.at(0), "0D 05").size(), 0);
+        QCOMPARE(received(sims.at(1), "0D 05").size(), 0);
+        QVERIFY(ServiceLog::read(log).entries.isEmpty());
+    }
+
+    void restart_several_ports()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add();
+        QVERIFY(sims.start());
+        const QString absent = m_dir.filePath("unplugged");
+        const QString log = log_path("restart");
+        const CliRun run = run_cli(QStringList{"restart", "--service-log", log} + sims.port_options() +
+                                   QStringList{"--port", absent});
+        QCOMPARE(run.exit_code, 10);
+        QCOMPARE(received(sims.at(0), "0D 05 88").size(), 1);
+        QCOMPARE(received(sims.at(1), "0D 05 88").size(), 1);
+        QVERIFY(run.out.contains(sims.at(0).device() + QStringLiteral(": 成功")));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 3);
+        QCOMPARE(reading.entries.at(2).value("result").toInt(), 10);
+        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("restart"));
+    }
+
+    void config_restore_several_ports()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--param-result", "0x00"});
+        QVERIFY(sims.start());
+        const CliRun run =
+            run_cli(QStringList{"config", "restore", "--service-log", log_path("restore")} + sims.port_options());
+        QCOMPARE(run.exit_code, 14);
+        QCOMPARE(received(sims.at(0), "0D 05 55").size(), 1);
+        QCOMPARE(received(sims.at(1), "0D 05 55").size(), 1);
+        const ServiceLog::Reading reading = ServiceLog::read(log_path("restore"));
+        QCOMPARE(reading.entries.size(), 2);
+        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("config restore"));
+        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("配置失败,请重试!"));
+    }
+
+    void port_given_twice_refused_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("update") << QStringList{"update", "image.bin"};
+        QTest::newRow("restart") << QStringList{"restart"};
+        QTest::newRow("config set") << QStringList{"config", "set", "--keep-time", "100"};
+    }
+
+    void port_given_twice_refused()
+    {
+        QFETCH(QStringList, command);
+        ModSim sim;
+        QVERIFY(sim.start());
+        const CliRun run = run_cli(command + QStringList{"--port", sim.device(), "--port", sim.device()});
+        QCOMPARE(run.exit_code, 64);
+        QVERIFY2(run.err.contains("given twice"), qPrintable(run.err));
+        QCOMPARE(sim.log_lines("in").size(), 0);
+    }
+
+    void service_log_default_place_and_opt_out()
+    {
+        QTemporaryDir state;
+        ModSim sim;
+        QVERIFY(sim.start());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_STATE_HOME", state.path());
+        process.setProcessEnvironment(env);
+        process.start(cli_program(), {"restart", "--port", sim.device()});
+        QCOMPARE(finish(process).exit_code, 0);
+        process.start(cli_program(), {"restart", "--no-service-log", "--port", sim.device()});
+        QCOMPARE(finish(process).exit_code, 0);
+        QCOMPARE(ServiceLog::read(state.filePath("orvanetools/service.jsonl")).entries.size(), 1);
+    }
+
+    // A log that cannot be written warns once and fails nothing.
+    void unwritable_service_log()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        const QString blocker = m_dir.filePath("plain-file");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const CliRun run = run_cli({"restart", "--service-log", blocker + "/log.jsonl", "--port", sim.device()});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.err.count("cannot be written"), 1);
+    }
+
+    void calibration_is_logged()
+    {
+        ModSim sim({"--model", "PX30-8TC", "--calibration-time", "1"});
+        QVERIFY(sim.start());
+        const QString log = log_path("calibrate");
+        const CliRun run = run_cli({"calibrate", "--port", sim.device(), "--service-log", log});
+        QCOMPARE(run.exit_code, 0);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("calibrate"));
+        QCOMPARE(reading.entries.at(0).value("model").toString(), QString("PX30-8TC"));
+        QCOMPARE(reading.entries.at(0).value("result_text").toString(), QStringLiteral("校准完成!"));
+    }
+
+    void history_skips_damaged_lines_and_filters()
+    {
+        const QString log = log_path("history");
+        ServiceLogEntry first;
+        first.port = "/dev/ttyUSB0";
+        first.identity = "00-00-00-00-00-00-00-00-00-00-00-01";
+        first.action = "restart";
+        first.result = 0;
+        first.result_text = QStringLiteral("成功");
+        ServiceLogEntry second = first;
+        second.identity = "00-00-00-00-00-00-00-00-00-00-00-02";
+        second.action = "update";
+        second.before = QJsonObject{{"version", "APP V1"}};
+        second.after = QJsonObject{{"version", "APP V2"}};
+        const QDateTime now = QDateTime::currentDateTime();
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ServiceLog::line(first, now, "orvanetools") + "\n{broken\n" + ServiceLog::line(second, now, "x") +
+                   "\n");
+        file.close();
+
+        CliRun run = run_cli({"history", "--service-log", log});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.err.contains("line 2 skipped"), qPrintable(run.err));
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.at(1).contains("restart"));  // newest last
+        QVERIFY(lines.at(2).contains("APP V1") && lines.at(2).contains("APP V2"));
+
+        run = run_cli({"history", "--service-log", log, "--json", "--identity", "00-00-00-00-00-00-00-00-00-00-00-02"});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray rows = json_array(run.out);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toObject().value("action").toString(), QString("update"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliMany)
+#include "tst_cli_many.moc"

@@ -1,0 +1,5 @@
+#pragma once
+
+#include <QStringList>
+
+int run_scan(const QStringList &arguments);

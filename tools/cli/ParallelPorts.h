@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+// Serves several modules at once: runs job(0) .. job(count - 1) each in a
+// thread of its own, whose event loop carries that port's serial events and
+// its engine's signals, so one module that hangs or fails never holds up
+// another. The calling thread keeps its event loop turning until every job
+// has ended, so what the jobs post to it (progress) is shown as it comes.
+class ParallelPorts
+{
+public:
+    static void run(int count, const std::function<void(int index)> &job);
+};

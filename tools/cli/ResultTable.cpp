@@ -1,0 +1,88 @@
+#include "ResultTable.h"
+
+#include "ExitStatus.h"
+#include "firmware/FirmwareRunCheck.h"
+#include "firmware/FirmwareUpdate.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QVector>
+
+namespace result_table {
+
+QString text(const QStringList &header, const QList<QStringList> &rows)
+{
+    QVector<int> widths(header.size(), 0);
+    const QList<QStringList> all = QList<QStringList>{header} + rows;
+    for (const QStringList &row : all)
+        for (int column = 0; column < row.size() && column < widths.size(); ++column)
+            widths[column] = qMax(widths[column], row.at(column).size());
+    QString table;
+    for (const QStringList &row : all) {
+        QString line;
+        for (int column = 0; column < widths.size(); ++column) {
+            const QString cell = row.value(column);
+            line += cell.leftJustified(widths[column] + 2);
+        }
+        // No trailing blanks, whichever cells are empty.
+        while (line.endsWith(' '))
+            line.chop(1);
+        table += line + '\n';
+    }
+    return table;
+}
+
+QString summary(const QList<ServiceLogEntry> &entries)
+{
+    QList<QStringList> rows;
+    for (const ServiceLogEntry &entry : entries)
+        rows << QStringList{entry.port, entry.identity, entry.model, entry.result_text};
+    return text({"PORT", "IDENTITY", "MODEL", "RESULT"}, rows).chopped(1);
+}
+
+QJsonArray json(const QList<ServiceLogEntry> &entries)
+{
+    QJsonArray array;
+    for (const ServiceLogEntry &entry : entries) {
+        array.append(QJsonObject{{"port", entry.port},
+                                 {"identity", entry.identity},
+                                 {"model", entry.model},
+                                 {"before", entry.before},
+                                 {"after", entry.after},
+                                 {"result", entry.result},
+                                 {"result_text", entry.result_text}});
+    }
+    return array;
+}
+
+int first_failure(const QList<ServiceLogEntry> &entries)
+{
+    for (const ServiceLogEntry &entry : entries)
+        if (entry.result != 0)
+            return entry.result;
+    return 0;
+}
+
+QString status_text(int status)
+{
+    switch (status) {
+    case exit_status::success: return QCoreApplication::translate("ResultTable", "成功");
+    case exit_status::port_open_failed: return QStringLiteral("the port cannot be opened");
+    case exit_status::port_failed: return QCoreApplication::translate("ResultTable", "通讯口异常!");
+    case exit_status::no_answer: return QStringLiteral("the module did not answer");
+    case exit_status::model_mismatch: return QStringLiteral("a module of another kind");
+    case exit_status::refused: return QCoreApplication::translate("ResultTable", "配置失败,请重试!");
+    case exit_status::firmware_not_running: return FirmwareRunCheck::failure_text();
+    case exit_status::usage: return QStringLiteral("values refused, nothing sent");
+    default: return FirmwareUpdate::error_text(quint8(status));
+    }
+}
+
+void log_all(const QString &path, const QList<ServiceLogEntry> &entries)
+{
+    ServiceLog log(path);
+    for (const ServiceLogEntry &entry : entries)
+        log.append(entry);
+}
+
+}  // namespace result_table

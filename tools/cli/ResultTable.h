@@ -1,0 +1,35 @@
+#pragma once
+
+#include "iomodule/ServiceLog.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The closing table of a command that served several modules: one row per
+// port in the order given, as aligned text or as one JSON array.
+namespace result_table {
+
+// Aligned columns; every row as long as `header`.
+QString text(const QStringList &header, const QList<QStringList> &rows);
+
+// The table of port, identity, model and result text.
+QString summary(const QList<ServiceLogEntry> &entries);
+
+// The entries' fields as JSON objects: port, identity, model, before, after,
+// result, result_text.
+QJsonArray json(const QList<ServiceLogEntry> &entries);
+
+// The exit status of several results: 0 when all succeeded, else that of
+// the first failed entry in the order given.
+int first_failure(const QList<ServiceLogEntry> &entries);
+
+// A short text for an exit status, for the table of a command whose
+// details were printed as they came.
+QString status_text(int status);
+
+// Appends every entry to the service log at `path` (none when empty).
+void log_all(const QString &path, const QList<ServiceLogEntry> &entries);
+
+}  // namespace result_table

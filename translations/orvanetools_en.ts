@@ -1,0 +1,508 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AdapterAccess</name>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+</context>
+<context>
+    <name>AppIoModule</name>
+    <message>
+        <source>型号：</source>
+        <translation>Model: </translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
+    </message>
+    <message>
+        <source>升级中：%d%%</source>
+        <translation>Updating: %d%%</translation>
+    </message>
+    <message>
+        <source>当前固件不匹配!</source>
+        <translation>The firmware does not match this module!</translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>Boot loader</translation>
+    </message>
+    <message>
+        <source>（引导程序）</source>
+        <translation> (boot loader)</translation>
+    </message>
+    <message>
+        <source>正在验证新固件...</source>
+        <translation>Verifying the new firmware...</translation>
+    </message>
+    <message>
+        <source>校准完成!</source>
+        <translation>Calibration finished!</translation>
+    </message>
+</context>
+<context>
+    <name>CommandCalibrate</name>
+    <message>
+        <source>校准中...</source>
+        <translation>Calibrating...</translation>
+    </message>
+    <message>
+        <source>校准完成!</source>
+        <translation>Calibration finished!</translation>
+    </message>
+</context>
+<context>
+    <name>CommandConfig</name>
+    <message>
+        <source>IP地址</source>
+        <translation>IP address</translation>
+    </message>
+    <message>
+        <source>DI基地址</source>
+        <translation>DI base address</translation>
+    </message>
+    <message>
+        <source>子网掩码</source>
+        <translation>Subnet mask</translation>
+    </message>
+    <message>
+        <source>DO基地址</source>
+        <translation>DO base address</translation>
+    </message>
+    <message>
+        <source>网关</source>
+        <translation>Gateway</translation>
+    </message>
+    <message>
+        <source>AI基地址</source>
+        <translation>AI base address</translation>
+    </message>
+    <message>
+        <source>连接保持时间</source>
+        <translation>Connection keep time</translation>
+    </message>
+    <message>
+        <source>AO基地址</source>
+        <translation>AO base address</translation>
+    </message>
+</context>
+<context>
+    <name>CommandStatus</name>
+    <message>
+        <source>运行时间</source>
+        <translation>Run time</translation>
+    </message>
+    <message>
+        <source>MAC地址</source>
+        <translation>MAC address</translation>
+    </message>
+    <message>
+        <source>适配器IP</source>
+        <translation>Adapter IP</translation>
+    </message>
+    <message>
+        <source>IO总数量</source>
+        <translation>IO slots</translation>
+    </message>
+    <message>
+        <source>IO在线数量</source>
+        <translation>IO slots online</translation>
+    </message>
+    <message>
+        <source>IO离线卡槽</source>
+        <translation>Offline IO slots</translation>
+    </message>
+    <message>
+        <source>IO配置异常卡槽</source>
+        <translation>Misconfigured IO slots</translation>
+    </message>
+    <message>
+        <source>端口号</source>
+        <translation>Port</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareImage</name>
+    <message>
+        <source>固件不存在!</source>
+        <translation>Firmware file does not exist!</translation>
+    </message>
+    <message>
+        <source>固件打开异常!</source>
+        <translation>Firmware file cannot be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareRunCheck</name>
+    <message>
+        <source>新固件未运行!</source>
+        <translation>The new firmware is not running!</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareUpdate</name>
+    <message>
+        <source>获取MAC标签失败</source>
+        <translation>Reading the module identity failed</translation>
+    </message>
+    <message>
+        <source>BIN文件大小异常</source>
+        <translation>BIN file size error</translation>
+    </message>
+    <message>
+        <source>BIN文件打开异常</source>
+        <translation>BIN file cannot be opened</translation>
+    </message>
+    <message>
+        <source>BIN文件未知</source>
+        <translation>Unknown BIN file</translation>
+    </message>
+    <message>
+        <source>进入升级模式失败</source>
+        <translation>Entering update mode failed</translation>
+    </message>
+    <message>
+        <source>开始升级失败</source>
+        <translation>Starting the update failed</translation>
+    </message>
+    <message>
+        <source>发送升级包数据失败</source>
+        <translation>Sending update packets failed</translation>
+    </message>
+    <message>
+        <source>结束升级失败</source>
+        <translation>Ending the update failed</translation>
+    </message>
+    <message>
+        <source>版本查询未响应</source>
+        <translation>Version query unanswered</translation>
+    </message>
+</context>
+<context>
+    <name>PageDevCalibration</name>
+    <message>
+        <source>校准中...</source>
+        <translation>Calibrating...</translation>
+    </message>
+    <message>
+        <source>校准完成!</source>
+        <translation>Calibration finished!</translation>
+    </message>
+    <message>
+        <source>将所有通道与校准源正确连接后点击&lt;开始&gt;按钮进行校准</source>
+        <translation>Connect all channels to the calibration source, then press &lt;Start&gt; to calibrate</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+</context>
+<context>
+    <name>PageDevStatus</name>
+    <message>
+        <source>运行时间：</source>
+        <translation>Run time:</translation>
+    </message>
+    <message>
+        <source>MAC地址：</source>
+        <translation>MAC address:</translation>
+    </message>
+    <message>
+        <source>适配器IP：</source>
+        <translation>Adapter IP:</translation>
+    </message>
+    <message>
+        <source>端口号：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>IO总数量：</source>
+        <translation>IO slots:</translation>
+    </message>
+    <message>
+        <source>IO在线数量：</source>
+        <translation>IO slots online:</translation>
+    </message>
+    <message>
+        <source>IO离线卡槽：</source>
+        <translation>Offline IO slots:</translation>
+    </message>
+    <message>
+        <source>IO配置异常卡槽：</source>
+        <translation>Misconfigured IO slots:</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+</context>
+<context>
+    <name>PageDevUpdate</name>
+    <message>
+        <source>固件未选择</source>
+        <translation>No firmware selected</translation>
+    </message>
+    <message>
+        <source>更新准备中....</source>
+        <translation>Preparing the update....</translation>
+    </message>
+    <message>
+        <source>应用程序   </source>
+        <translation>Application   </translation>
+    </message>
+    <message>
+        <source>固件版本：</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>引导程序   </source>
+        <translation>Boot loader   </translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>固件：</source>
+        <translation>Firmware: </translation>
+    </message>
+    <message>
+        <source>选择升级文件</source>
+        <translation>Choose the update file</translation>
+    </message>
+    <message>
+        <source>BIN文件(*.bin)</source>
+        <translation>BIN files (*.bin)</translation>
+    </message>
+    <message>
+        <source>（型号：</source>
+        <translation> (model: </translation>
+    </message>
+    <message>
+        <source>）</source>
+        <translation>)</translation>
+    </message>
+</context>
+<context>
+    <name>PageMainMenu</name>
+    <message>
+        <source>  固件升级</source>
+        <translation>  Firmware update</translation>
+    </message>
+    <message>
+        <source>  参数配置</source>
+        <translation>  Parameters</translation>
+    </message>
+    <message>
+        <source>  设备状态</source>
+        <translation>  Device status</translation>
+    </message>
+    <message>
+        <source>  参数校准</source>
+        <translation>  Calibration</translation>
+    </message>
+    <message>
+        <source>断开</source>
+        <translation>Disconnect</translation>
+    </message>
+</context>
+<context>
+    <name>PageParamConfig</name>
+    <message>
+        <source>恢复中</source>
+        <translation>Restoring</translation>
+    </message>
+    <message>
+        <source>保存中</source>
+        <translation>Saving</translation>
+    </message>
+    <message>
+        <source>重启中</source>
+        <translation>Restarting</translation>
+    </message>
+    <message>
+        <source>配置超时,请重试!</source>
+        <translation>Configuration timed out, please try again!</translation>
+    </message>
+    <message>
+        <source>IP地址：</source>
+        <translation>IP address:</translation>
+    </message>
+    <message>
+        <source>格式：192.168.2.100</source>
+        <translation>Format: 192.168.2.100</translation>
+    </message>
+    <message>
+        <source>DI基地址：</source>
+        <translation>DI base address:</translation>
+    </message>
+    <message>
+        <source>最大65535</source>
+        <translation>At most 65535</translation>
+    </message>
+    <message>
+        <source>子网掩码：</source>
+        <translation>Subnet mask:</translation>
+    </message>
+    <message>
+        <source>格式：255.255.255.0</source>
+        <translation>Format: 255.255.255.0</translation>
+    </message>
+    <message>
+        <source>DO基地址：</source>
+        <translation>DO base address:</translation>
+    </message>
+    <message>
+        <source>网关：</source>
+        <translation>Gateway:</translation>
+    </message>
+    <message>
+        <source>格式：192.168.2.1</source>
+        <translation>Format: 192.168.2.1</translation>
+    </message>
+    <message>
+        <source>AI基地址：</source>
+        <translation>AI base address:</translation>
+    </message>
+    <message>
+        <source>最大值65535</source>
+        <translation>At most 65535</translation>
+    </message>
+    <message>
+        <source>连接保持时间：</source>
+        <translation>Keep time:</translation>
+    </message>
+    <message>
+        <source>单位ms</source>
+        <translation>in ms</translation>
+    </message>
+    <message>
+        <source>AO基地址：</source>
+        <translation>AO base address:</translation>
+    </message>
+    <message>
+        <source>出厂恢复</source>
+        <translation>Factory reset</translation>
+    </message>
+    <message>
+        <source>重启</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>PageWelcome</name>
+    <message>
+        <source>通讯串口:</source>
+        <translation>Serial port:</translation>
+    </message>
+    <message>
+        <source>连接</source>
+        <translation>Connect</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterCommand</name>
+    <message>
+        <source>IP地址非法!</source>
+        <translation>Invalid IP address!</translation>
+    </message>
+    <message>
+        <source>子网掩码非法!</source>
+        <translation>Invalid subnet mask!</translation>
+    </message>
+    <message>
+        <source>网关非法!</source>
+        <translation>Invalid gateway!</translation>
+    </message>
+    <message>
+        <source>参数数量错误!</source>
+        <translation>Wrong number of parameters!</translation>
+    </message>
+    <message>
+        <source>基地址非法!</source>
+        <translation> base address invalid!</translation>
+    </message>
+    <message>
+        <source>基地址溢出</source>
+        <translation> base address out of range</translation>
+    </message>
+    <message>
+        <source>数值溢出</source>
+        <translation>Value out of range</translation>
+    </message>
+</context>
+<context>
+    <name>PortSession</name>
+    <message>
+        <source>通讯口异常!</source>
+        <translation>Serial port error!</translation>
+    </message>
+    <message>
+        <source>%1 serial port open faild:%2</source>
+        <translation>%1 serial port open faild:%2</translation>
+    </message>
+</context>
+<context>
+    <name>PortUpdate</name>
+    <message>
+        <source>当前固件不匹配!</source>
+        <translation>The firmware does not match this module!</translation>
+    </message>
+</context>
+<context>
+    <name>ResultTable</name>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>通讯口异常!</source>
+        <translation>Serial port error!</translation>
+    </message>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
+    </message>
+</context>
+<context>
+    <name>StatusRecord</name>
+    <message>
+        <source>%u天%u小时%u分%u秒</source>
+        <translation>%u d %u h %u min %u s</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>VxLiftInfo</name>
+    <message>
+        <source>未知升级错误%1</source>
+        <translation>Unknown update error %1</translation>
+    </message>
+    <message>
+        <source>通讯口打开异常!</source>
+        <translation>Serial port cannot be opened!</translation>
+    </message>
+</context>
+</TS>
