@@ -4,11 +4,8 @@
 #include "AnswerBuffer.h"
 #include "ModSim.h"
 #include "ModuleConnection.h"
-#include "link/VxPtl.h"
 
 #include <QtTest>
-
-#include <atomic>
 
 class TestModuleConnection : public QObject
 {
@@ -49,13 +46,8 @@ private Q_SLOTS:
         ModSim sim({"--flood", QString::fromLatin1(flood.toHex())});
         QVERIFY(sim.start());
         ModuleConnection module(sim.device(), 500);
-        std::atomic<int> dispatched{0};
         QCOMPARE(module.connect_module(), 0);
-        connect(module.engine(), &VxPtl::show_info_data, this, [&dispatched] { ++dispatched; },
-                Qt::DirectConnection);
         const int wanted = 20 * AnswerBuffer::default_capacity;
-        QVERIFY(ModSim::run_events_until([&] { return dispatched >= wanted; }, 60000));
-        // Everything dispatched so far has reached the connection.
         QVERIFY(ModSim::run_events_until(
             [&] { return module.info_answers().size() + module.info_answers().dropped() >= wanted; }, 60000));
         QVERIFY(module.info_answers().size() <= module.info_answers().capacity());

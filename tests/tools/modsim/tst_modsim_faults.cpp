@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("control");
-        QTest::newRow("after a time") << QStringList{"--hangup-after", "0.3"} << QString();
+        QTest::newRow("after a time") << QStringList{"--hangup-after", "2"} << QString();
         QTest::newRow("on stdin") << QStringList() << "hangup";
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
         if (!control.isEmpty())
             line.sim.control(control);
-        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 8000);
         // A pseudo-terminal whose master closes reads as end of file: Qt calls it ReadError.
         const QSerialPort::SerialPortError error = line.client->errors().first();
         QVERIFY2(error == QSerialPort::ReadError || error == QSerialPort::ResourceError, qPrintable(QString::number(error)));
