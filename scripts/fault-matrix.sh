@@ -85,6 +85,12 @@ make_image() {
 image=$work/user.bin
 make_image "$image"
 
+# A module kept busy this long by each end request answers after the step's
+# ten waits, and before the retry's identity query gives up.
+busy_time=$(awk -v ms="$timeout_ms" 'BEGIN { print 13 * ms / 1000 }')
+# A well-formed 0x01 frame: code and 64 data bytes.
+info_frame=01$(printf '11%.0s' $(seq 64))
+
 # Whether the module holds the image: the simulator wrote what it received
 # after verifying the end step's check value.
 module_image() {
@@ -303,6 +309,10 @@ rows=(
     "14|every 4th packet refused with 0xFF|--refuse-every 4 --refuse-byte 255"
     "15|paced at 115200 baud|--baud 115200"
     "16|paced at 115200 baud, every 5th request dropped|--baud 115200 --drop-every 5"
+    "24|busy 13 answer waits on each end request, then answers all at once|--busy-step 4 --busy-time $busy_time"
+    "25|never reads its line|--no-read"
+    "26|floods heartbeats and never reads its line|--no-read --flood 09"
+    "27|floods well-formed 0x01 frames|--flood $info_frame"
 )
 
 for row in "${rows[@]}"; do

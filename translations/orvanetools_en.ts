@@ -460,6 +460,10 @@
         <source>%1 serial port open faild:%2</source>
         <translation>%1 serial port open faild:%2</translation>
     </message>
+    <message>
+        <source>the module takes nothing from the line</source>
+        <translation>the module takes nothing from the line</translation>
+    </message>
 </context>
 <context>
     <name>PortUpdate</name>

@@ -1,5 +1,7 @@
 #include "app/AppInstanceLock.h"
 
+#include "firmware/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -10,16 +12,11 @@ namespace {
 // How long a start waits for the lock before it gives up.
 constexpr int lock_wait_ms = 100;
 
-// The shared temporary directory of Unix systems would make the lock one per
-// machine; the runtime directory belongs to the user alone.
-QString lock_directory()
+// The user's private runtime directory, or empty where there is none.
+QString runtime_directory()
 {
-#ifdef Q_OS_UNIX
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
-#endif
-    return QDir::tempPath();
+    return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QString();
 }
 }  // namespace
 
@@ -37,6 +34,13 @@ AppInstanceLock::~AppInstanceLock()
 
 bool AppInstanceLock::alreadyRunning()
 {
+    // A lock file someone else put in the shared directory says nothing about
+    // this user's copies: say what is wrong instead of "already running".
+    const QString problem = lock_file_problem(lock_path(), RegularFile::user_id());
+    if (!problem.isEmpty()) {
+        qWarning().noquote() << problem;
+        return true;
+    }
     if (m_lock->tryLock(lock_wait_ms))
         return false;
     if (m_lock->error() == QLockFile::LockFailedError)
@@ -48,7 +52,29 @@ bool AppInstanceLock::alreadyRunning()
 
 QString AppInstanceLock::lock_path()
 {
-    return QDir(lock_directory()).absoluteFilePath(QCoreApplication::applicationName() + QStringLiteral(".lock"));
+    const QString name = QCoreApplication::applicationName();
+    const QString runtime = runtime_directory();
+    if (!runtime.isEmpty())
+        return QDir(runtime).absoluteFilePath(name + QStringLiteral(".lock"));
+    // The temporary directory is shared by every user of the machine: the
+    // user id keeps each user's lock apart.
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("%1-%2.lock").arg(name).arg(RegularFile::user_id()));
+}
+
+QString AppInstanceLock::lock_file_problem(const QString &path, uint user_id)
+{
+    bool regular = false;
+    uint owner_id = 0;
+    if (!RegularFile::entry(path, regular, owner_id))
+        return QString();  // no lock file yet: the lock makes one
+    if (!regular)
+        return QStringLiteral("The lock file %1 is not a regular file; remove it to start the program.").arg(path);
+    if (owner_id != user_id)
+        return QStringLiteral("The lock file %1 belongs to another user (uid %2); remove it, or set "
+                              "XDG_RUNTIME_DIR to a directory of your own, to start the program.")
+            .arg(path)
+            .arg(owner_id);
+    return QString();
 }
 
 QString AppInstanceLock::marker_path()
@@ -60,10 +86,7 @@ QString AppInstanceLock::marker_path()
 // the program.
 void AppInstanceLock::write_marker()
 {
-    QFile marker(marker_path());
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qDebug() << "cannot write" << marker.fileName() << marker.errorString();
-        return;
-    }
-    marker.write(QCoreApplication::applicationName().toUtf8());
+    QString error;
+    if (!RegularFile::write(marker_path(), QCoreApplication::applicationName().toUtf8(), error))
+        qDebug() << "cannot write" << marker_path() << error;
 }

@@ -21,9 +21,14 @@ public:
     bool alreadyRunning();
 
     // <application name>.lock in the user's private runtime directory when
-    // there is one (XDG_RUNTIME_DIR), otherwise in the temporary directory.
+    // there is one (XDG_RUNTIME_DIR), otherwise <application name>-<uid>.lock
+    // in the temporary directory.
     static QString lock_path();
-    // "appname" beside the executable.
+    // Why the lock file at `path` cannot be the lock of user `user_id` (not a
+    // regular file, or another user's); empty when it can, or is not there.
+    static QString lock_file_problem(const QString &path, uint user_id);
+    // "appname" beside the executable; written as a regular file, never
+    // through a symbolic link.
     static QString marker_path();
 
 private:

@@ -1,16 +1,24 @@
 #include "firmware/FirmwareImage.h"
 
+#include "firmware/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 
 FirmwareImage FirmwareImage::read(const QString &path)
 {
     FirmwareImage image;
-    QFile file(path);
-    if (path.isEmpty() || !file.exists())
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, path);
+    if (status == RegularFile::Missing)
         return image;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A FIFO or a device is no image; opening one would block the window.
+    if (status != RegularFile::Opened) {
         image.m_status = Unreadable;
+        return image;
+    }
+    if (file.size() > max_size) {
+        image.m_status = TooLarge;
         return image;
     }
     const QByteArray head = file.read(head_size);
@@ -31,7 +39,8 @@ QByteArray FirmwareImage::model_name_of(const QByteArray &image)
 QString FirmwareImage::problem_text() const
 {
     switch (m_status) {
-    case Missing: return QCoreApplication::translate("FirmwareImage", "固件不存在!");
+    case Missing:
+    case TooLarge: return QCoreApplication::translate("FirmwareImage", "固件不存在!");
     case Unreadable: return QCoreApplication::translate("FirmwareImage", "固件打开异常!");
     default: return QString();
     }

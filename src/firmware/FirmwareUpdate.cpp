@@ -2,9 +2,11 @@
 
 #include "firmware/Check16.h"
 #include "firmware/FirmwareImage.h"
+#include "firmware/RegularFile.h"
 #include "firmware/UpdateChannel.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <iterator>
@@ -49,13 +51,36 @@ bool FirmwareUpdate::running() const
 
 bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
 {
-    const bool valid = m_engine->take_frame(answer, m_engine->answer_timeout_ms());
-    if (valid && answer.size() >= min_size && quint8(answer.at(0)) == code) {
+    const bool came = wait_for([code](const QByteArray &frame) {
+        return !frame.isEmpty() && quint8(frame.at(0)) == code;
+    }, answer);
+    // An answer too short to hold what is read from it is garbled.
+    if (came && answer.size() >= min_size) {
         m_tries = 0;
         return true;
     }
     ++m_tries;
     return false;
+}
+
+// Waits one answer time for a frame that `awaited` accepts. A frame that
+// fails its check is taken for this request's answer, garbled: the wait ends
+// and the request goes out again at once. A valid frame that is not awaited
+// is no answer to this request (a late answer to an earlier one, which a
+// module that was busy sends all at once, or a frame sent on its own): it is
+// dropped and the wait goes on to its limit. So a burst of late answers
+// cannot use up the tries of the request after them, and the run's error
+// code names the step that truly failed.
+bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer)
+{
+    const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
+    for (;;) {
+        const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline.remainingTime(), 0)));
+        if (valid && awaited(answer))
+            return true;
+        if (!valid || deadline.hasExpired() || !running())
+            return false;
+    }
 }
 
 QByteArray FirmwareUpdate::query_identity()
@@ -100,7 +125,11 @@ quint8 FirmwareUpdate::read_error(const FirmwareImage &image)
     case FirmwareImage::Missing:
         qDebug() << "bin no exits";
         return error_image_missing;
+    case FirmwareImage::TooLarge:
+        qDebug() << "bin file too large";
+        return error_image_missing;
     case FirmwareImage::Unreadable:
+        qDebug() << "bin file cannot be opened as a regular file";
         return error_image_unreadable;
     case FirmwareImage::Read:
         break;
@@ -230,13 +259,20 @@ QString FirmwareUpdate::error_meaning(quint8 code)
 
 bool FirmwareUpdate::send_start_request()
 {
-    QFile file(m_firmware_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << file.errorString();
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
+    if (status != RegularFile::Opened) {
+        qDebug().noquote() << RegularFile::status_text(status);
         return false;
     }
-    const QByteArray image = file.readAll();
+    const qint64 size = file.size();
+    const QByteArray image = size <= FirmwareImage::max_size ? file.readAll() : QByteArray();
     file.close();
+    // An image not read whole would announce a wrong size and check value.
+    if (image.size() != size) {
+        qDebug() << "bin file not read whole:" << image.size() << "of" << size;
+        return false;
+    }
     const QByteArray request = start_request(image);
     qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check16(image);
     m_engine->msg_push(request);
@@ -244,8 +280,8 @@ bool FirmwareUpdate::send_start_request()
 }
 
 // Sends a step request again after every unanswered wait. A confirmation of
-// another step is waited past, but only so many times in a row, so a module
-// that keeps answering wrongly cannot hold the run forever.
+// another step is waited past within the wait, so a module that keeps
+// answering wrongly holds the run no longer than its answer times.
 bool FirmwareUpdate::confirm_step(Step step)
 {
     static const char *const success_lines[] = {"", "device boot in success", "start update device success", "",
@@ -256,19 +292,20 @@ bool FirmwareUpdate::confirm_step(Step step)
                                                 "",
                                                 "error: end update device no respond",
                                                 "error: reboot device no respond"};
+    // A confirmation of another step is waited past within the same wait.
+    const auto confirms_step = [step](const QByteArray &frame) {
+        return frame.size() >= 2 && quint8(frame.at(0)) == code_update_answer && quint8(frame.at(1)) == step;
+    };
     m_tries = 0;
-    int wrong_confirmations = 0;
     send_step_request(step);
-    while (running() && m_tries < max_unanswered_waits && wrong_confirmations < max_unanswered_waits) {
+    while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
-        if (wait_answer(code_update_answer, answer, 2)) {
-            if (quint8(answer.at(1)) == step) {
-                qDebug() << success_lines[step];
-                return true;
-            }
-            ++wrong_confirmations;
-            continue;
+        if (wait_for(confirms_step, answer)) {
+            m_tries = 0;
+            qDebug() << success_lines[step];
+            return true;
         }
+        ++m_tries;
         send_step_request(step);
     }
     qDebug() << failure_lines[step];
@@ -296,9 +333,10 @@ bool FirmwareUpdate::send_step_request(Step step)
 
 bool FirmwareUpdate::send_packets()
 {
-    QFile file(m_firmware_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "update bin file error:" + file.errorString();
+    QFile file;
+    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
+    if (status != RegularFile::Opened) {
+        qDebug().noquote() << "update bin file error:" + RegularFile::status_text(status);
         return false;
     }
     const qint64 size = file.size();

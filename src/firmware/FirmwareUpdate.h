@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class FirmwareImage;
 class UpdateChannel;
 
@@ -66,7 +68,8 @@ public:
     void run_update();
 
     // The image's version block at its fixed offset; false (with error code
-    // 2 or 3) when the file is missing or cannot be opened.
+    // 2 or 3) when the file is missing, too large, or cannot be opened as a
+    // regular file.
     bool read_version_block(VersionBlock &block);
 
     // The checks made on an image before anything is sent to the module:
@@ -82,6 +85,9 @@ public:
 
 private:
     bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
+    // One answer time for a frame `awaited` accepts; other valid frames are
+    // dropped on the way. False when none came, or a garbled frame did.
+    bool wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer);
     // Waits one answer time without counting it as a try; a frame that comes
     // in the meantime is dropped, nothing was asked.
     void pause_for_answer_time();

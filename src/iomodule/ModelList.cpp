@@ -1,7 +1,9 @@
 #include "iomodule/ModelList.h"
 
+#include "firmware/RegularFile.h"
+
 #include <QCoreApplication>
-#include <QFile>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
@@ -27,11 +29,17 @@ QString ModelList::default_path()
 ModelList ModelList::load(const QString &path)
 {
     ModelList list;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    const RegularFile::Status status = RegularFile::read_bounded(path, max_file_size, content);
+    if (status == RegularFile::Missing)
         return list;
-    const QByteArray content = file.readAll();
-    file.close();
+    if (status != RegularFile::Opened) {
+        qWarning().noquote() << QStringLiteral("%1: %2; the built-in model names are used")
+                                    .arg(path, status == RegularFile::TooLarge
+                                                   ? QStringLiteral("larger than 1 MB")
+                                                   : RegularFile::status_text(status));
+        return list;
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -10,11 +10,16 @@ class ModelList
 public:
     enum Kind { Other, Adapter, IoModule };
 
+    // A list file larger than this is refused (with a warning) and the
+    // built-in names are used: a list of model names is a few kilobytes.
+    static constexpr qint64 max_file_size = 1024 * 1024;
+
     // The built-in names.
     ModelList();
     // Reads `path`; a missing, unreadable or malformed file (top level not an
-    // object) gives the built-in names for both lists. A missing key gives an
-    // empty list.
+    // object), one that is no regular file or one larger than max_file_size
+    // gives the built-in names for both lists. A missing key gives an empty
+    // list.
     static ModelList load(const QString &path);
     // The list file beside the running program.
     static QString default_path();

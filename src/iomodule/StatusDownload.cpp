@@ -39,7 +39,10 @@ bool StatusDownload::take_answer(const QByteArray &answer)
     if (quint8(answer.at(sequence_byte)) != quint8(m_sequence & 0xFF))
         return false;
     const int count = quint8(answer.at(count_byte));
-    if (count > chunk_max || answer.size() < data_offset + count)
+    // A chunk of no bytes moves the download no further: it is as unusable as
+    // any other misfit, so a module that keeps sending it cannot hold the
+    // download for ever.
+    if (count == 0 || count > chunk_max || answer.size() < data_offset + count)
         return false;
     if (!m_record.write(m_received, answer.mid(data_offset, count)))
         return false;

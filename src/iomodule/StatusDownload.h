@@ -6,7 +6,7 @@
 
 // Downloads the status record chunk by chunk: builds the request for the next
 // chunk and stores the matching answer. An answer that does not fit (wrong
-// sequence, no data flag, more than a chunk, past the record's end) is dropped
+// sequence, no data flag, no bytes, more than a chunk, past the record's end) is dropped
 // so that the same chunk is asked for again.
 class StatusDownload
 {

@@ -57,6 +57,7 @@ bool PortSession::open()
         return false;
     }
     m_line_handle = m_port.handle();
+    m_write_failed = false;
     m_engine = new VxPtl();
     connect(&m_port, &QSerialPort::errorOccurred, this, &PortSession::on_port_error);
     connect(&m_port, &QSerialPort::readyRead, this, &PortSession::on_ready_read);
@@ -144,12 +145,61 @@ void PortSession::on_ready_read()
 void PortSession::write_frame(const QByteArray &frame)
 {
     QMutexLocker lock(&m_write_lock);
+    if (m_write_failed)
+        return;
     if (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported()) {
-        port_line::write_all(m_line_handle, frame);
+        VxPtl *const engine = m_engine.data();
+        if (m_line_handle < 0 || !engine)
+            return;
+        const QDeadlineTimer deadline(engine->answer_timeout_ms());
+        const auto engine_runs = [engine] { return engine->is_running(); };
+        if (!port_line::write_all(m_line_handle, frame, deadline, engine_runs) && deadline.hasExpired()
+            && engine->is_running()) {
+            m_write_failed = true;
+            fail_from_write(QStringLiteral("write timed out: the module takes nothing from the line"));
+        }
         return;
     }
-    if (m_port.isOpen())
+    write_within_cap(frame);
+}
+
+bool PortSession::write_within_cap(const QByteArray &frame)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (m_port.bytesToWrite() + frame.size() <= max_pending_write_bytes) {
         m_port.write(frame);
+        return true;
+    }
+    m_write_failed = true;
+    qDebug() << "write buffer full:" << m_port.bytesToWrite() << "bytes wait";
+    fail_from_write(tr("the module takes nothing from the line"));
+    return false;
+}
+
+void PortSession::fail_from_write(const QString &reason)
+{
+    qDebug().noquote() << reason;
+    // The run in progress ends with its error code, never as a success.
+    if (VxPtl *const engine = m_engine.data())
+        engine->msg_proc_quit();
+    // The port is closed under the write lock, which the writer may hold.
+    QMetaObject::invokeMethod(this, [this, reason] { report_failure(reason); }, Qt::QueuedConnection);
+}
+
+void PortSession::report_failure(const QString &reason)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_error_text = port_error_text(reason);
+    // The run in progress ends with its error code, never as a success; a
+    // device that is gone would otherwise be polled at every turn of the
+    // event loop.
+    if (m_engine)
+        m_engine->msg_proc_quit();
+    close_port();
+    emit port_failed(m_error_text);
 }
 
 void PortSession::on_port_error(QSerialPort::SerialPortError error)
@@ -161,13 +211,5 @@ void PortSession::on_port_error(QSerialPort::SerialPortError error)
     // Timeouts of blocking calls are no fault of the line.
     if (error == QSerialPort::TimeoutError)
         return;
-    m_failed = true;
-    m_error_text = port_error_text(m_port.errorString());
-    // The run in progress ends with its error code, never as a success; a
-    // device that is gone would otherwise be polled at every turn of the
-    // event loop.
-    if (m_engine)
-        m_engine->msg_proc_quit();
-    close_port();
-    emit port_failed(m_error_text);
+    report_failure(m_port.errorString());
 }

@@ -16,12 +16,21 @@ class VxPtl;
 // open (a pulled adapter, a closed far end) ends the session: the engine is
 // told to quit, the port is closed and the failure is reported once through
 // port_failed with the user's text.
+// Every write has a limit, so a module that never reads its line cannot
+// block a writer for ever nor make the port's buffer grow without end: a
+// frame written directly must reach the line within the engine's answer
+// time; in the port's thread no more than max_pending_write_bytes may wait
+// to be written. Past either the session fails as a port error.
 class PortSession : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr qint32 baud_rate = 115200;
+    // Bytes that may wait in the port's buffer when frames are written in the
+    // port's thread: a module that never reads would otherwise make it grow
+    // without end (every heartbeat it sends is answered).
+    static constexpr qint64 max_pending_write_bytes = 64 * 1024;
 
     // Which thread puts a frame of the engine on the line.
     enum class FrameWrites {
@@ -60,6 +69,8 @@ public:
 
     VxPtl *engine() const;
     bool is_open() const { return m_port.isOpen(); }
+    // Bytes handed to the port that still wait to be written.
+    qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
 
@@ -69,6 +80,14 @@ signals:
 private:
     void apply_port_settings();
     void connect_engine_frames();
+    // Hands `frame` to the port unless that would pass max_pending_write_bytes;
+    // past it the session fails. Port's thread, under the write lock.
+    bool write_within_cap(const QByteArray &frame);
+    // Ends the session as a port failure with `reason`; any thread, write
+    // lock held or not.
+    void fail_from_write(const QString &reason);
+    // The failure, reported once in the port's thread.
+    void report_failure(const QString &reason);
     void flush_pending_writes();
     void close_port();
     void release_engine();
@@ -83,4 +102,5 @@ private:
     bool m_failed = false;
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
+    bool m_write_failed = false;  // under the write lock: no more writes are tried
 };

@@ -36,6 +36,9 @@ public:
     QString port_name() const { return m_port_name; }
     VxPtl *engine() const { return m_engine; }
     bool is_port_open() const { return m_session.is_open(); }
+    // Bytes that may wait to be written before the link counts as failed.
+    static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
+    qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
 
 Q_SIGNALS:
     void vxptl_finished();

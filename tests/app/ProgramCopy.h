@@ -8,6 +8,8 @@
 #include <QUuid>
 
 #include <memory>
+
+#include <unistd.h>
 #include <vector>
 
 // A private copy of the window program under a name of its own, so that its
@@ -51,8 +53,10 @@ public:
     QString marker_path() const { return program_dir() + QStringLiteral("/appname"); }
     QString lock_path() const
     {
-        const QString dir = m_env.contains(QStringLiteral("XDG_RUNTIME_DIR")) ? runtime_dir() : temp_dir();
-        return dir + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+        if (m_env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+            return runtime_dir() + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+        // The shared temporary directory: the user id keeps users apart.
+        return temp_dir() + QLatin1Char('/') + m_name + QStringLiteral("-%1.lock").arg(uint(::geteuid()));
     }
     // Process id recorded in the lock file, 0 when there is none.
     qint64 lock_owner() const

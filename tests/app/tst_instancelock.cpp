@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +104,87 @@ private Q_SLOTS:
         QCOMPARE(second->exitCode(), 255);
         QVERIFY(marker.open(QIODevice::ReadOnly));
         QCOMPARE(marker.readAll(), program.name().toUtf8());
+    }
+
+    // The marker is written as a regular file in its own place: a link there
+    // is replaced, never followed to overwrite its target, and a FIFO does
+    // not hold the start.
+    void marker_never_follows_a_link_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("link to another file") << false;
+        QTest::newRow("fifo") << true;
+    }
+    void marker_never_follows_a_link()
+    {
+        QFETCH(bool, fifo);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        const QString target = program.temp_dir() + QStringLiteral("/precious.txt");
+        QFile precious(target);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(program.marker_path()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(target, program.marker_path()));
+
+        QProcess *process = program.start();
+        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        QVERIFY(precious.open(QIODevice::ReadOnly));
+        QCOMPARE(precious.readAll(), QByteArray("keep me"));
+        if (!fifo) {
+            QVERIFY(!QFileInfo(program.marker_path()).isSymLink());
+            QFile marker(program.marker_path());
+            QVERIFY(marker.open(QIODevice::ReadOnly));
+            QCOMPARE(marker.readAll(), program.name().toUtf8());
+        }
+    }
+
+    // Without a runtime directory the lock lies in the shared temporary
+    // directory, where anyone may put a file of that name. Such a file never
+    // passes for a running copy: the program says what is wrong.
+    void planted_lock_file_is_not_a_running_copy_data()
+    {
+        QTest::addColumn<bool>("symlink");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another user's file") << false << "belongs to another user";
+        QTest::newRow("symbolic link") << true << "is not a regular file";
+    }
+    void planted_lock_file_is_not_a_running_copy()
+    {
+        QFETCH(bool, symlink);
+        QFETCH(QString, message);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        program.without_runtime_dir();
+        QVERIFY(program.lock_path().contains(QStringLiteral("-%1.lock").arg(::geteuid())));
+        // What a running copy would have written: a live process id.
+        const QByteArray content = QByteArray::number(QCoreApplication::applicationPid()) + "\n" +
+                                   program.name().toUtf8() + "\n\n";
+        if (symlink) {
+            const QString elsewhere = program.temp_dir() + QStringLiteral("/elsewhere.lock");
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QVERIFY(QFile::link(elsewhere, program.lock_path()));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("only the superuser can give a file to another user");
+            QFile file(program.lock_path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            QCOMPARE(::chown(QFile::encodeName(program.lock_path()).constData(), 65534, 65534), 0);
+        }
+        QProcess *process = program.start();
+        QVERIFY(process->waitForFinished(start_up_ms));
+        QCOMPARE(process->exitCode(), 255);
+        const QByteArray said = process->readAllStandardError();
+        QVERIFY2(said.contains(message.toUtf8()), said.constData());
+        QVERIFY(!said.contains("The program has been opened!"));
     }
 
     void unwritable_marker_does_not_stop_start_up_data()

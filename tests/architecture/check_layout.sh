@@ -38,9 +38,15 @@ bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/l
     | grep -E '"(iomodule|items|app)/')
 [ -z "$bad" ] || fail "the codec or the engine includes module logic or UI: $bad"
 
-# System calls on the port's descriptor live in one platform file.
-posix=$(grep -rl 'unistd.h\|poll.h' "$src" | sed "s|^$src/||")
-[ "$posix" = "link/PortLine.cpp" ] || fail "POSIX headers outside link/PortLine.cpp: $posix"
+# System calls live in two platform files, one per kind of descriptor:
+#   link/PortLine.cpp        writes to the serial port's descriptor from any thread
+#   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
+#                            them without following links (images, the model
+#                            list, the start marker and the lock file's owner)
+# Every other file reaches the system through Qt or these two.
+posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" | sed "s|^$src/||" | sort | tr '\n' ' ')
+[ "$posix" = "firmware/RegularFile.cpp link/PortLine.cpp " ] \
+    || fail "POSIX headers outside link/PortLine.cpp and firmware/RegularFile.cpp: $posix"
 
 # Every document, icon and qmldir under qml/ is in the resource file.
 missing=$(cd "$src/qml" && find . -type f \( -name '*.qml' -o -name '*.js' -o -name '*.png' -o -name qmldir \) \

@@ -1,6 +1,7 @@
 #include "firmware/Check16.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
+#include "HostileFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -199,6 +200,34 @@ private Q_SLOTS:
     {
         QCOMPARE(int(FirmwareUpdate::check_image_file(m_dir.filePath("absent.bin"))), 2);
         QCOMPARE(int(FirmwareUpdate::check_image_file(m_dir.path())), 3);
+    }
+
+    // Files that are no image are refused at once: a FIFO or a device would
+    // block or never end, and an image too large to read whole would be
+    // announced with a wrong size and check value.
+    void files_that_are_no_image_data()
+    {
+        QTest::addColumn<hostile_files::Kind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("error");
+        const qint64 two_gib = qint64(1) << 31;
+        QTest::newRow("fifo") << hostile_files::Fifo << qint64(0) << 3;
+        QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0) << 3;
+        QTest::newRow("directory") << hostile_files::Directory << qint64(0) << 3;
+        QTest::newRow("2 GiB") << hostile_files::Sparse << two_gib << 2;
+        QTest::newRow("just under 2 GiB") << hostile_files::Sparse << FirmwareImage::max_size + 1 << 2;
+        QTest::newRow("over 4 GiB") << hostile_files::Sparse << 2 * two_gib + 100 << 2;
+    }
+
+    void files_that_are_no_image()
+    {
+        QFETCH(hostile_files::Kind, kind);
+        QFETCH(qint64, size);
+        QFETCH(int, error);
+        const QString path = m_dir.filePath(QStringLiteral("hostile-%1").arg(QTest::currentDataTag()));
+        const QByteArray head = image_with_block(version_block("APP.PX30", "QH-PX30"));
+        QVERIFY(hostile_files::make(kind, path, head, size));
+        QCOMPARE(int(FirmwareUpdate::check_image_file(path)), error);
     }
 };
 

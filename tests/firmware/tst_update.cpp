@@ -190,7 +190,10 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(QString, failing_request);
         QFETCH(int, sends);
-        LinkedModule module(sim_args, 60);
+        // Every try runs out, so the answer time sets the test's length; 200 ms
+        // still leaves a simulator slowed by the sanitizers time to answer the
+        // identity and version questions once each.
+        LinkedModule module(sim_args, 200);
         QVERIFY(module.start());
         module.update_with(test_image::make(2000));
         QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));

@@ -191,6 +191,51 @@ private Q_SLOTS:
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0402")), 1);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0403")), 32);
     }
+
+    // Answers to a step that come after its time limit, all at once (the
+    // module was busy), reach the retry's identity query. They are no answer
+    // to it: the run ends with the code of the step that failed, not with
+    // code 1.
+    void late_step_answers_before_the_retry_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("boot-in") << 1 << "error 5";
+        QTest::newRow("start") << 2 << "error 6";
+        QTest::newRow("end") << 4 << "error 8";
+    }
+
+    void late_step_answers_before_the_retry()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, outcome);
+        const QByteArray late_answer = QByteArray::fromHex("05") + char(step);
+        int unanswered = 0;
+        bool started = false;
+        ScriptedPeer peer([&](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002")) {
+                QList<QByteArray> answers;
+                // The late answers to every request of the step, then the identity.
+                for (; started && unanswered > 0; --unanswered)
+                    answers.append(late_answer);
+                return answers << identity_answer();
+            }
+            if (is_request(request, "0000"))
+                return {version_answer()};
+            if (request.size() > 1 && quint8(request.at(0)) == 0x04) {
+                if (quint8(request.at(1)) == step) {
+                    ++unanswered;
+                    return {};
+                }
+                return {QByteArray::fromHex("05") + request.mid(1, 1)};
+            }
+            return {};
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        started = true;
+        QCOMPARE(run_update(peer, image_path()), outcome);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("04") + char(step)), 3 * 11);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUpdateAnswers)

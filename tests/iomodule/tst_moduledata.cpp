@@ -2,6 +2,7 @@
 #include "firmware/FirmwareImage.h"
 #include "iomodule/ModelList.h"
 #include "iomodule/SyncPayloads.h"
+#include "HostileFiles.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +59,43 @@ private Q_SLOTS:
         const ModelList list = ModelList::load(path);
         QCOMPARE(list.adapters(), adapters);
         QCOMPARE(list.io_modules(), io_modules);
+    }
+
+    // A list that is no regular file, or too large to be one, is not read:
+    // the built-in names are used, and nothing blocks or fills memory.
+    void model_list_that_is_no_list_data()
+    {
+        QTest::addColumn<hostile_files::Kind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("fifo") << hostile_files::Fifo << qint64(0);
+        QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0);
+        QTest::newRow("directory") << hostile_files::Directory << qint64(0);
+        QTest::newRow("over 1 MB") << hostile_files::Sparse << ModelList::max_file_size + 1;
+    }
+
+    void model_list_that_is_no_list()
+    {
+        QFETCH(hostile_files::Kind, kind);
+        QFETCH(qint64, size);
+        const QString path = m_dir.filePath(QStringLiteral("list-%1.json").arg(QTest::currentDataTag()));
+        if (kind == hostile_files::Sparse) {
+            // A valid list, padded with spaces past the limit.
+            QByteArray content = R"({"Adapter":["A1"]})";
+            content.append(QByteArray(int(size) - content.size(), ' '));
+            QVERIFY(!write_file(QStringLiteral("list-%1.json").arg(QTest::currentDataTag()), content).isEmpty());
+        } else {
+            QVERIFY(hostile_files::make(kind, path));
+        }
+        const ModelList list = ModelList::load(path);
+        QCOMPARE(list.adapters(), ModelList::built_in_adapters());
+        QCOMPARE(list.io_modules(), ModelList::built_in_io_modules());
+    }
+
+    void model_list_of_exactly_1_mb_is_read()
+    {
+        QByteArray content = R"({"Adapter":["A1"]})";
+        content.append(QByteArray(int(ModelList::max_file_size) - content.size(), ' '));
+        QCOMPARE(ModelList::load(write_file("big.json", content)).adapters(), QStringList({"A1"}));
     }
 
     void built_in_lists()
@@ -169,6 +207,16 @@ private Q_SLOTS:
         QCOMPARE(FirmwareImage::read(m_dir.filePath("missing.bin")).problem_text(), QString("固件不存在!"));
         QCOMPARE(FirmwareImage::read(QString()).problem_text(), QString("固件不存在!"));
         QCOMPARE(FirmwareImage::read(m_dir.path()).status(), FirmwareImage::Unreadable);
+        // A FIFO would block the window in open() until a writer came.
+        const QString fifo = m_dir.filePath("fifo.bin");
+        QVERIFY(hostile_files::make(hostile_files::Fifo, fifo));
+        QCOMPARE(FirmwareImage::read(fifo).problem_text(), QString("固件打开异常!"));
+        // An image too large to be sent is refused as one of a wrong size.
+        const QString huge = m_dir.filePath("huge.bin");
+        QVERIFY(hostile_files::make(hostile_files::Sparse, huge, image_with_model("PX30-RTU-MT"),
+                                    FirmwareImage::max_size + 1));
+        QCOMPARE(FirmwareImage::read(huge).status(), FirmwareImage::TooLarge);
+        QCOMPARE(FirmwareImage::read(huge).problem_text(), QString("固件不存在!"));
         const QString locked = write_file("locked.bin", image_with_model("PX30-RTU-MT"));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         QFile probe(locked);

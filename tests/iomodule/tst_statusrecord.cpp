@@ -174,6 +174,7 @@ private Q_SLOTS:
         QTest::newRow("no data flag") << chunk_answer(0, QByteArray(60, 'x'), 0);
         QTest::newRow("wrong sequence") << chunk_answer(1, QByteArray(60, 'x'));
         QTest::newRow("count over 60") << chunk_answer(0, QByteArray(61, 'x'));
+        QTest::newRow("count 0") << chunk_answer(0, QByteArray());
         QTest::newRow("count past the answer") << chunk_answer(0, QByteArray(60, 'x')).left(40);
         QTest::newRow("too short to read") << QByteArray::fromHex("0401");
         QTest::newRow("empty") << QByteArray();

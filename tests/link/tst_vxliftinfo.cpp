@@ -42,6 +42,7 @@ private Q_SLOTS:
     void busy_port_fails_at_start_step();
     void silent_module_reports_identity_failure();
     void hangup_reports_port_error();
+    void module_that_stops_reading_fails_the_link();
     void frames_reach_the_port_whole_and_in_order();
     void release_leaves_no_thread_data();
     void release_leaves_no_thread();
@@ -150,6 +151,32 @@ void TestVxLiftInfo::hangup_reports_port_error()
     QTRY_VERIFY(!link.is_port_open());
     QTest::qWait(200);
     QCOMPARE(failed.count(), 1);
+}
+
+// A module that stops reading its line while it floods heartbeats: every
+// heartbeat is answered, the answers back up, and what waits to be written
+// stays within its cap; past it the link is reported as failed.
+void TestVxLiftInfo::module_that_stops_reading_fails_the_link()
+{
+    ModSim sim;
+    QVERIFY(sim.start());
+    Window window;
+    VxLiftInfo link(sim.device(), &window.root);
+    qint64 pending_at_failure = -1;
+    QStringList failures;
+    connect(&link, &VxLiftInfo::vxptl_hw_err, this, [&](const QString &text) {
+        failures.append(text);
+        pending_at_failure = link.pending_write_bytes();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 10000);
+    sim.control(QStringLiteral("set fault no-read=on"));
+    sim.control(QStringLiteral("set fault flood=09"));
+    // Generous: under the sanitizers the line takes long to back up.
+    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 150000);
+    QVERIFY2(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")), qPrintable(failures.constFirst()));
+    QVERIFY(pending_at_failure <= VxLiftInfo::max_pending_write_bytes);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.is_port_open(), 5000);
+    QCOMPARE(failures.size(), 1);
 }
 
 void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()

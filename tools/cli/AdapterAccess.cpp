@@ -33,7 +33,7 @@ int open(ModuleConnection &module, ModelList::Kind wanted, QString &model)
     model = QString::fromLocal8Bit(name);
     const ModelList models = ModelList::load(ModelList::default_path());
     if (models.kind(model) != wanted) {
-        cli_output::print_error(QStringLiteral("%1 is not %2").arg(model, kind_name(wanted)));
+        cli_output::print_error(QStringLiteral("%1 is not %2").arg(cli_output::module_text(model), kind_name(wanted)));
         return exit_status::model_mismatch;
     }
     return exit_status::success;

@@ -32,8 +32,8 @@ int run_identify(const QStringList &arguments)
         !module.request_info(0x01, boot_loader))
         return module_report::unanswered(module);
     module.close();
-    cli_output::print("model: " + QString::fromLocal8Bit(model));
-    cli_output::print("application: " + module_report::version_text(application));
-    cli_output::print("boot loader: " + module_report::version_text(boot_loader));
+    cli_output::print("model: " + cli_output::module_text(model));
+    cli_output::print("application: " + cli_output::module_text(module_report::version_text(application)));
+    cli_output::print("boot loader: " + cli_output::module_text(module_report::version_text(boot_loader)));
     return exit_status::success;
 }

@@ -7,10 +7,16 @@
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QList>
+
+#include <fcntl.h>
 
 namespace {
 
 const char *const program_name = "orvanetools-cli";
+
+QList<QByteArray> raw_arguments;
 
 QString command_help(const QCommandLineParser &parser, const QString &command)
 {
@@ -61,6 +67,10 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
 
 bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions &options)
 {
+    if (options.takes == ConnectionOptions::Ports::one && parser.values("port").size() > 1) {
+        cli_output::print_error("--port is given more than once; this command talks to one port");
+        return false;
+    }
     options.port = parser.value("port");
     options.ports = parser.values("port");
     if (options.port.isEmpty() && options.port_required) {
@@ -96,6 +106,28 @@ int parse_options_only(QCommandLineParser &parser, const QString &command, const
         return exit_status::usage;
     }
     return read_connection_options(parser, options) ? -1 : exit_status::usage;
+}
+
+void remember_raw_arguments(int argc, char *argv[])
+{
+    raw_arguments.clear();
+    for (int i = 0; i < argc; ++i)
+        raw_arguments.append(QByteArray(argv[i]));
+}
+
+QString local_path(const QString &argument)
+{
+    if (QFile::decodeName(QFile::encodeName(argument)) == argument && !argument.contains(QChar::ReplacementCharacter))
+        return argument;
+    for (const QByteArray &raw : raw_arguments) {
+        if (QFile::decodeName(raw) != argument)
+            continue;
+        // Without blocking (a FIFO), and kept open for the rest of the run.
+        const int fd = ::open(raw.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0)
+            return QStringLiteral("/proc/self/fd/%1").arg(fd);
+    }
+    return argument;
 }
 
 QString exit_status_help()

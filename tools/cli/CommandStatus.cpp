@@ -49,7 +49,7 @@ QJsonObject status_json(const QString &model, const StatusRecord &record)
 
 void print_status(const QString &model, const StatusRecord &record)
 {
-    cli_output::print("model: " + model);
+    cli_output::print("model: " + cli_output::module_text(model));
     const QStringList texts = record.status_texts();
     for (int i = 0; i < int(std::size(captions)); ++i)
         cli_output::print(QCoreApplication::translate("CommandStatus", captions[i]) + ": " + texts.at(i));

@@ -167,7 +167,7 @@ int run_update(const QStringList &arguments)
         ports = ports_with_model(options.ports, image.model);
         if (ports.isEmpty()) {
             cli_output::print_error(
-                QStringLiteral("no module of model %1 found").arg(QString::fromLocal8Bit(image.model)));
+                QStringLiteral("no module of model %1 found").arg(cli_output::module_text(image.model)));
             return exit_status::model_mismatch;
         }
     }

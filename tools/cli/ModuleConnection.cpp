@@ -67,7 +67,14 @@ int ModuleConnection::connect_module()
         m_loop.quit();
     });
     connect(engine, &VxPtl::show_info_data, this, [this](const QByteArray &data) {
-        m_info_answers.append(data);
+        if (m_run_check) {
+            // Judged as it comes: a module that floods 0x01 frames would
+            // push the answer that counts out of the bounded buffer.
+            m_run_check->take_answer(data);
+            ++m_run_check_answers;
+        } else {
+            m_info_answers.append(data);
+        }
         m_loop.quit();
     });
     m_session.start();
@@ -85,13 +92,13 @@ int ModuleConnection::connect_module()
     return m_startup_error;
 }
 
-bool ModuleConnection::request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer)
+bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
     for (int wait = 0; wait < m_max_waits && !m_port_failed; ++wait) {
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
-            answer = answers.takeFirst();
+            answer = answers.take_first();
             return true;
         }
     }
@@ -156,20 +163,22 @@ bool ModuleConnection::wait_for_new_firmware(FirmwareRunCheck &check)
 {
     check.start();
     m_info_answers.clear();
+    m_run_check = &check;
+    m_run_check_answers = 0;
+    const auto runs = [&check] { return check.verdict() == FirmwareRunCheck::Running; };
     while (check.verdict() == FirmwareRunCheck::Waiting && !m_port_failed) {
         m_session.engine()->send_query_info_data(QByteArray(1, '\0'));
         // The engine holds answers back for a while after the run; every
-        // answer that comes is judged, the oldest first.
+        // answer that comes is judged on arrival, the oldest first, also
+        // during the pause before the next query.
+        const qint64 answers_before = m_run_check_answers;
         const int wait_ms = qMax(0, qMin(m_answer_timeout_ms, check.remaining_ms()));
-        if (!wait_until([this] { return !m_info_answers.isEmpty(); }, wait_ms))
+        if (!wait_until([&] { return runs() || m_run_check_answers != answers_before; }, wait_ms))
             continue;
-        while (!m_info_answers.isEmpty()) {
-            if (check.take_answer(m_info_answers.takeFirst()) == FirmwareRunCheck::Running)
-                return true;
-        }
         const int pause_ms = qMax(0, qMin(version_poll_ms, check.remaining_ms()));
-        wait_until([] { return false; }, pause_ms);
+        wait_until(runs, pause_ms);
     }
+    m_run_check = nullptr;
     return check.verdict() == FirmwareRunCheck::Running;
 }
 

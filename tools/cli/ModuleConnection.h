@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerBuffer.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "link/PortSession.h"
 
@@ -55,6 +56,7 @@ public:
 
     // Asks the module for its version after an update until `check` is
     // settled: true when the module runs the image within the check's limit.
+    // The module's 0x01 answers are judged as they come, however many.
     bool wait_for_new_firmware(FirmwareRunCheck &check);
 
     void close();
@@ -62,10 +64,14 @@ public:
     QString identity() const { return m_identity; }
     bool port_failed() const { return m_port_failed; }
     QString error_text() const { return m_session.error_text(); }
+    // Answers of codes 0x0E and 0x01 that no request has taken yet.
+    const AnswerBuffer &common_answers() const { return m_common_answers; }
+    const AnswerBuffer &info_answers() const { return m_info_answers; }
+    VxPtl *engine() const { return m_session.engine(); }
 
 private:
     bool wait_until(const std::function<bool()> &done, int timeout_ms);
-    bool request(const std::function<void()> &send, QList<QByteArray> &answers, QByteArray &answer);
+    bool request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer);
 
     PortSession m_session;
     int m_answer_timeout_ms = 3000;
@@ -76,7 +82,11 @@ private:
     int m_startup_error = 0;
     bool m_startup_done = false;
     bool m_port_failed = false;
-    QList<QByteArray> m_common_answers;
-    QList<QByteArray> m_info_answers;
+    AnswerBuffer m_common_answers;
+    AnswerBuffer m_info_answers;
     UpdateResult m_update;
+    // The check of wait_for_new_firmware while it runs: 0x01 answers go to
+    // it, not to the buffer.
+    FirmwareRunCheck *m_run_check = nullptr;
+    qint64 m_run_check_answers = 0;
 };

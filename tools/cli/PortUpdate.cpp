@@ -1,6 +1,7 @@
 #include "PortUpdate.h"
 
 #include "CliOutput.h"
+#include "CommandLine.h"
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
@@ -35,12 +36,13 @@ PortUpdate::PortUpdate(const Image &image, bool force, int answer_timeout_ms)
 {
 }
 
-int PortUpdate::check_image(const QString &path, Image &image)
+int PortUpdate::check_image(const QString &argument, Image &image)
 {
+    const QString path = command_line::local_path(argument);
     const FirmwareImage file = FirmwareImage::read(path);
     const quint8 error = FirmwareUpdate::check_image(file);
     if (error != FirmwareUpdate::no_error) {
-        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + path);
+        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + argument);
         return error;
     }
     image.path = path;
@@ -70,15 +72,15 @@ ServiceLogEntry PortUpdate::run(const QString &port, Report &report) const
     if (!model_told && !m_force)
         return fail(entry, status, module_report::unanswered_text(module, status));
     entry.model = QString::fromLocal8Bit(module_model);
-    report.note("module model: " + (model_told ? entry.model
+    report.note("module model: " + (model_told ? cli_output::module_text(module_model)
                                                 : QStringLiteral("no answer, written anyway (--force)")));
-    report.note("image model: " + QString::fromLocal8Bit(m_image.model));
+    report.note("image model: " + cli_output::module_text(m_image.model));
     if (model_told && module_model != m_image.model) {
         if (!m_force)
             return fail(entry, exit_status::model_mismatch,
                         QCoreApplication::translate("PortUpdate", "当前固件不匹配!")
                             + QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
-                                  .arg(QString::fromLocal8Bit(m_image.model), entry.model));
+                                  .arg(cli_output::module_text(m_image.model), cli_output::module_text(module_model)));
         report.note("model differs, written anyway (--force)");
     }
 

@@ -32,9 +32,10 @@ public:
 
     PortUpdate(const Image &image, bool force, int answer_timeout_ms);
 
-    // Refuses a missing, unreadable or foreign file (printing why) and reads
-    // the image's model and version; returns the exit status.
-    static int check_image(const QString &path, Image &image);
+    // Refuses a missing, unreadable or foreign file (printing why, with the
+    // name as given) and reads the image's model and version; returns the
+    // exit status. `argument` is the image as named on the command line.
+    static int check_image(const QString &argument, Image &image);
 
     // Updates the module on `port`. The entry's result is the exit status and
     // its result_text the outcome's text, left for the caller to print.

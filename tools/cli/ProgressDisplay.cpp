@@ -4,8 +4,6 @@
 
 #include <QByteArray>
 
-#include <cstdio>
-
 ProgressDisplay::ProgressDisplay(bool terminal)
     : m_terminal(terminal)
 {
@@ -27,9 +25,7 @@ void ProgressDisplay::show(int percent)
         cli_output::print(QStringLiteral("progress %1%").arg(percent));
         return;
     }
-    const QByteArray line = '\r' + bar(percent).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
+    cli_output::write_stdout('\r' + bar(percent).toUtf8());
     m_bar_open = true;
 }
 
@@ -37,7 +33,6 @@ void ProgressDisplay::finish()
 {
     if (!m_bar_open)
         return;
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    cli_output::write_stdout("\n");
     m_bar_open = false;
 }

@@ -32,6 +32,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("orvanetools-cli");
     QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
     cli_output::show_debug_lines(false);
+    cli_output::ignore_broken_pipes();
+    command_line::remember_raw_arguments(argc, argv);
 
     QStringList arguments = app.arguments().mid(1);
     // --lang is taken wherever it stands, before the command sees its words.

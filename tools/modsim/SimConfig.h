@@ -38,4 +38,8 @@ struct SimConfig
     int baud = 0;
     int chunk_count = -1;      // claimed byte count of every status chunk, -1: the true one
     int truncate_answers = 0;  // answers cut to this many payload bytes
+    QByteArray flood_payload;  // sent as frames over and over while not empty
+    bool no_read = false;      // the module reads nothing: the client's writes back up
+    int busy_step = 0;         // update step whose requests keep the module busy
+    double busy_seconds = 0.0; // how long each such request keeps it busy
 };

@@ -31,9 +31,11 @@ QString description()
           << "  set model NAME           change the model name of the identification answer"
           << "  set fault NAME=VALUE     change a fault or answer option while running: silent,"
           << "                           noise, ack-fe (on/off), drop-every, corrupt-every,"
-          << "                           refuse-every, no-confirm, chunk-count, truncate-answers"
-          << "                           (a number, or off), refuse-byte, param-result (a byte),"
-          << "                           calibration-time, end-delay (seconds); counting starts anew"
+          << "                           refuse-every, no-confirm, chunk-count, truncate-answers,"
+          << "                           busy-step (a number, or off), refuse-byte, param-result"
+          << "                           (a byte), calibration-time, busy-time, end-delay (seconds),"
+          << "                           no-read (on/off), flood (a payload in hex, or off);"
+          << "                           counting starts anew"
           << "  send HEX                 send this payload as a frame (e.g. \"send 09\")"
           << "  raw HEX                  write these bytes to the line unframed (logged as raw)"
           << "  hangup                   close the line as a pulled adapter does, then exit"
@@ -103,6 +105,7 @@ const IntOption int_options[] = {
     {"baud", 50, 10000000, &SimConfig::baud},
     {"chunk-count", 0, 255, &SimConfig::chunk_count},
     {"truncate-answers", 1, 1000, &SimConfig::truncate_answers},
+    {"busy-step", 1, 5, &SimConfig::busy_step},
 };
 
 const ByteOption byte_options[] = {
@@ -115,14 +118,27 @@ const FlagOption flag_options[] = {
     {"silent", &SimConfig::silent},
     {"noise", &SimConfig::noise},
     {"ack-fe", &SimConfig::ack_fe},
+    {"no-read", &SimConfig::no_read},
 };
 
 const TimeOption time_options[] = {
     {"calibration-time", &SimConfig::calibration_seconds},
     {"heartbeat", &SimConfig::heartbeat_seconds},
     {"hangup-after", &SimConfig::hangup_after_seconds},
+    {"busy-time", &SimConfig::busy_seconds},
     {"end-delay", &SimConfig::end_delay_seconds},
 };
+
+bool flood_payload(const QString &text, QByteArray &payload)
+{
+    QString digits = text;
+    digits.remove(' ');
+    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 2 * 256
+        || !QRegularExpression("^[0-9A-Fa-f]+$").match(digits).hasMatch())
+        return false;
+    payload = QByteArray::fromHex(digits.toLatin1());
+    return true;
+}
 
 void add_options(QCommandLineParser &parser)
 {
@@ -162,6 +178,13 @@ void add_options(QCommandLineParser &parser)
         {"chunk-count", "Fault: claim N data bytes (0 to 255) in every status chunk answer, "
                         "whatever the record holds there.", "N"},
         {"truncate-answers", "Fault: cut every answer to its first N payload bytes.", "N"},
+        {"flood", "Fault: send this payload (hex, code byte first, e.g. 09 or 01 and 64 data bytes) as "
+                  "frames over and over, as fast as the line takes them; not logged.", "HEX"},
+        {"no-read", "Fault: never read the line, so what the client writes backs up."},
+        {"busy-step", "Fault: each request of update step STEP keeps the module busy for --busy-time "
+                      "before it is answered; requests arriving meanwhile wait and are answered right "
+                      "after it, all at once.", "STEP"},
+        {"busy-time", "How long a request of --busy-step keeps the module busy (default 0).", "SEC"},
     });
 }
 
@@ -268,10 +291,23 @@ bool SimOptions::set_fault(const QString &name, const QString &value, SimConfig 
         config.*option.field = quint8(byte);
         return true;
     }
-    if (name == QLatin1String("calibration-time")) {
-        if (seconds(text, config.calibration_seconds))
+    for (const char *time_name : {"calibration-time", "busy-time"}) {
+        if (name != QLatin1String(time_name))
+            continue;
+        double &field = name == QLatin1String("busy-time") ? config.busy_seconds : config.calibration_seconds;
+        if (seconds(text, field))
             return true;
-        error = "calibration-time needs a number of seconds";
+        error = name + " needs a number of seconds";
+        return false;
+    }
+    if (name == QLatin1String("flood")) {
+        if (text == "off") {
+            config.flood_payload.clear();
+            return true;
+        }
+        if (flood_payload(text, config.flood_payload))
+            return true;
+        error = "flood needs a payload of 1 to 256 bytes in hex, or off";
         return false;
     }
     if (name == QLatin1String("end-delay")) {
@@ -345,6 +381,11 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     config.start_in_boot = parser.isSet("start-in-boot");
     config.ack_fe = parser.isSet("ack-fe");
     config.ignore_stdin = parser.isSet("ignore-stdin");
+    config.no_read = parser.isSet("no-read");
+    if (parser.isSet("flood") && !flood_payload(parser.value("flood"), config.flood_payload)) {
+        error = "--flood needs a payload of 1 to 256 bytes in hex, not \"" + parser.value("flood") + "\"";
+        return false;
+    }
     const QString app = parser.isSet("app-version") ? parser.value("app-version") : default_app_version;
     const QString boot = parser.isSet("boot-version") ? parser.value("boot-version") : default_boot_version;
     if (!version_block(app, config.app_version, error)) {

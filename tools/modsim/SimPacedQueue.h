@@ -19,6 +19,7 @@ public:
     void push(const QByteArray &bytes);
     void clear();
     bool is_empty() const { return m_queue.isEmpty(); }
+    int queued_bytes() const { return m_queue.size(); }
     int baud() const { return m_baud; }
 
 signals:

@@ -113,7 +113,14 @@ void SimPty::probe_for_client()
         return;
     m_client_present = true;
     m_probe.stop();
-    m_read_notifier->setEnabled(true);
+    m_read_notifier->setEnabled(m_reading);
+}
+
+void SimPty::set_reading(bool reading)
+{
+    m_reading = reading;
+    if (m_read_notifier && m_client_present)
+        m_read_notifier->setEnabled(reading);
 }
 
 void SimPty::write(const QByteArray &bytes)

@@ -34,6 +34,12 @@ public:
     bool has_client() const { return m_client_present; }
 
     void write(const QByteArray &bytes);
+    // Bytes written but not yet taken by the kernel (the client is slow or
+    // does not read).
+    int pending_bytes() const { return m_pending.size(); }
+    // A module that stops reading leaves what the client writes in the
+    // line, which backs up until the client's writes no longer go through.
+    void set_reading(bool reading);
     // Closes both sides, as a pulled USB adapter does; the client sees an error.
     void hang_up();
 
@@ -58,4 +64,5 @@ private:
     std::unique_ptr<QSocketNotifier> m_write_notifier;
     QTimer m_probe;
     bool m_client_present = false;
+    bool m_reading = true;
 };

@@ -9,9 +9,17 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <cstdio>
 #include <unistd.h>
+
+namespace {
+// Requests a busy module keeps for later; more are lost.
+constexpr int max_waiting_requests = 1024;
+// How far the flood may run ahead of what the line has taken.
+constexpr int flood_ahead_bytes = 8192;
+}  // namespace
 
 SimSession::SimSession(const SimConfig &config, QObject *parent)
     : QObject(parent),
@@ -30,6 +38,10 @@ SimSession::SimSession(const SimConfig &config, QObject *parent)
     connect(&m_heartbeat, &QTimer::timeout, this, &SimSession::send_heartbeat);
     m_hangup_timer.setSingleShot(true);
     connect(&m_hangup_timer, &QTimer::timeout, this, &SimSession::hang_up);
+    m_flood_timer.setInterval(1);
+    connect(&m_flood_timer, &QTimer::timeout, this, &SimSession::top_up_flood);
+    m_busy_timer.setSingleShot(true);
+    connect(&m_busy_timer, &QTimer::timeout, this, &SimSession::end_busy_time);
 }
 
 SimSession::~SimSession()
@@ -53,6 +65,7 @@ bool SimSession::start()
         m_heartbeat.start(qMax(1, int(m_config.heartbeat_seconds * 1000)));
     if (m_config.hangup_after_seconds > 0)
         m_hangup_timer.start(int(m_config.hangup_after_seconds * 1000));
+    apply_line_faults();
     if (!m_config.ignore_stdin)
         watch_stdin();
     return true;
@@ -76,8 +89,65 @@ void SimSession::on_body(QByteArray body)
         return;
     }
     m_log.write("in", body);
-    for (const QByteArray &answer : m_module.handle(body))
+    if (m_busy_timer.isActive()) {
+        // Waits its turn; bounded, as a module's receive buffer is.
+        if (m_waiting.size() < max_waiting_requests)
+            m_waiting.append(body);
+        return;
+    }
+    if (starts_busy_time(body)) {
+        m_waiting.append(body);
+        m_busy_timer.start(int(m_config.busy_seconds * 1000));
+        return;
+    }
+    answer(body);
+}
+
+void SimSession::answer(const QByteArray &payload)
+{
+    for (const QByteArray &answer : m_module.handle(payload))
         send_payload(answer, true);
+}
+
+bool SimSession::starts_busy_time(const QByteArray &payload) const
+{
+    return m_config.busy_step > 0 && m_config.busy_seconds > 0 && payload.size() >= 2 && payload.at(0) == 0x04
+        && quint8(payload.at(1)) == m_config.busy_step;
+}
+
+// The module is done: it answers the request that kept it busy and every
+// request that came meanwhile, one right after the other.
+void SimSession::end_busy_time()
+{
+    m_log.note(QString("busy for %1 requests").arg(m_waiting.size()));
+    const QList<QByteArray> waiting = std::exchange(m_waiting, {});
+    for (const QByteArray &payload : waiting)
+        answer(payload);
+}
+
+// Keeps a few frames of the flood ahead of the line, no more: a client that
+// does not read does not make the simulator's own buffers grow.
+void SimSession::top_up_flood()
+{
+    if (m_config.flood_payload.isEmpty()) {
+        m_flood_timer.stop();
+        return;
+    }
+    if (m_config.silent || !m_pty.is_open() || !m_pty.has_client())
+        return;
+    const QByteArray frame = frame_encode(m_config.flood_payload);
+    // Counted out beforehand: bytes a departed client never takes leave the
+    // line's backlog as it was.
+    const int room = flood_ahead_bytes - m_pty.pending_bytes() - m_outbound.queued_bytes();
+    for (int frames = room > 0 ? room / frame.size() + 1 : 0; frames > 0 && m_pty.has_client(); --frames)
+        m_outbound.push(frame);
+}
+
+void SimSession::apply_line_faults()
+{
+    m_pty.set_reading(!m_config.no_read);
+    if (!m_config.flood_payload.isEmpty() && !m_flood_timer.isActive())
+        m_flood_timer.start();
 }
 
 void SimSession::send_payload(const QByteArray &payload, bool is_answer)
@@ -233,6 +303,7 @@ void SimSession::run_set(const QString &what)
     } else if (target == "fault" && equals > 0) {
         if (SimOptions::set_fault(name, setting, m_config, error)) {
             m_faults.restart_counts();
+            apply_line_faults();
             m_log.note("fault " + value);
         }
     } else {

@@ -40,6 +40,11 @@ private:
     void send_noise(const QByteArray &bytes);
     void send_raw(const QByteArray &bytes);
     void send_heartbeat();
+    void answer(const QByteArray &payload);
+    bool starts_busy_time(const QByteArray &payload) const;
+    void end_busy_time();
+    void top_up_flood();
+    void apply_line_faults();
     void hang_up();
 
     bool make_link();
@@ -59,6 +64,9 @@ private:
     FrameAssembler m_assembler;
     QTimer m_heartbeat;
     QTimer m_hangup_timer;
+    QTimer m_flood_timer;
+    QTimer m_busy_timer;         // runs while the module works on a busy-step request
+    QList<QByteArray> m_waiting; // requests that came while it was busy
     std::unique_ptr<QSocketNotifier> m_stdin_notifier;
     QByteArray m_stdin_buffer;
     QString m_error;

@@ -1,10 +1,13 @@
 #include "ModSim.h"
 #include "TestImage.h"
+#include "HostileFiles.h"
 #include "firmware/FirmwareUpdate.h"
 
 #include <OrvaneVersion.h>
 
 #include <QProcess>
+
+#include <cstdio>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,6 +122,11 @@ private Q_SLOTS:
         QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
         QTest::newRow("update with two images") << QStringList{"update", "--port", "x", "a.bin", "b.bin"};
         QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
+        // Commands of one port never pick one of two.
+        QTest::newRow("identify with two ports") << QStringList{"identify", "--port", "x", "--port", "y"};
+        QTest::newRow("status with two ports") << QStringList{"status", "--port", "x", "--port", "y"};
+        QTest::newRow("config show with two ports") << QStringList{"config", "show", "--port", "x", "--port", "y"};
+        QTest::newRow("calibrate with two ports") << QStringList{"calibrate", "--port", "x", "--port", "x"};
     }
 
     void bad_command_line()
@@ -297,6 +305,64 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
     }
 
+    // Files that are no image are refused before the port is touched: a FIFO
+    // or a device would block or never end, an image of 2 GiB or more cannot
+    // be read whole for its size and check value.
+    void image_that_is_no_file_data()
+    {
+        QTest::addColumn<hostile_files::Kind>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("fifo") << hostile_files::Fifo << qint64(0) << 3 << QStringLiteral("BIN文件打开异常");
+        QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0) << 3
+                                           << QStringLiteral("BIN文件打开异常");
+        QTest::newRow("2 GiB") << hostile_files::Sparse << (qint64(1) << 31) << 2 << QStringLiteral("BIN文件大小异常");
+        QTest::newRow("over 4 GiB") << hostile_files::Sparse << (qint64(1) << 32) + 64 << 2
+                                    << QStringLiteral("BIN文件大小异常");
+    }
+
+    void image_that_is_no_file()
+    {
+        QFETCH(hostile_files::Kind, kind);
+        QFETCH(qint64, size);
+        QFETCH(int, exit_code);
+        QFETCH(QString, text);
+        const QString path = m_dir.filePath(QStringLiteral("hostile-%1.bin").arg(QTest::currentDataTag()));
+        QVERIFY(hostile_files::make(kind, path, test_image::make(2000), size));
+        const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path}, 20000);
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(run.err.contains(text), qPrintable(run.err));
+    }
+
+    // File names are bytes: a name that is not valid UTF-8 (here Latin-1
+    // "é") still names the image, which is written whole.
+    void image_name_not_in_the_locale_encoding()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(3000);
+        const QByteArray raw_name = QFile::encodeName(m_dir.path()) + "/caf\xe9.bin";
+        {
+            QFile file;
+            FILE *stream = std::fopen(raw_name.constData(), "wb");
+            QVERIFY(stream);
+            QVERIFY(file.open(stream, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(file.write(image), qint64(image.size()));
+        }
+        // QProcess would encode the argument as text; the shell passes bytes.
+        QProcess process;
+        process.start("/bin/sh", {"-c", R"sh(exec "$0" update --port "$1" "$2/$(printf 'caf\351.bin')")sh",
+                                  cli_program(), sim.device(), m_dir.path()});
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QVERIFY(test_image::read(saved) == image);
+    }
+
     // The language of the texts: --lang wherever it stands, else English for
     // an English locale and the Chinese source texts for every other one.
     void language_data()
@@ -356,6 +422,118 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 6);
         QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
         QVERIFY(!run.out.contains("update finished"));
+    }
+
+    // Texts from the module or the image reach the terminal with their
+    // control characters shown, never as bytes a terminal would obey.
+    void module_texts_are_shown_escaped_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("sim_args");
+        QTest::addColumn<QString>("expected");
+        const QString hostile = QStringLiteral("X\x1b]2;owned\x07\x1b[2JY");
+        const QString shown = QStringLiteral("X\\x1b]2;owned\\x07\\x1b[2JY");
+        QTest::newRow("model") << QStringList{"identify"} << QStringList{"--model", hostile} << "model: " + shown;
+        QTest::newRow("version text")
+            << QStringList{"identify"} << QStringList{"--app-version", hostile + ",V1,D,HW,QH"}
+            << "application: " + shown + " V1 D HW QH";
+        QTest::newRow("model of the wrong kind")
+            << QStringList{"status"} << QStringList{"--model", hostile} << shown + " is not an adapter";
+        QTest::newRow("model told before an update")
+            << QStringList{"update", "IMAGE"} << QStringList{"--model", hostile} << "module model: " + shown;
+    }
+
+    void module_texts_are_shown_escaped()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, sim_args);
+        QFETCH(QString, expected);
+        ModSim sim(sim_args);
+        QVERIFY(sim.start());
+        arguments.replaceInStrings("IMAGE", write_image("plain.bin", test_image::make(3000)));
+        const CliRun run = run_cli(arguments + QStringList{"--port", sim.device()});
+        const QString output = run.out + run.err;
+        QVERIFY2(output.contains(expected), qPrintable(output));
+        QVERIFY(!output.contains(QChar(0x1b)));
+        QVERIFY(!output.contains(QChar(0x07)));
+    }
+
+    // A reader that goes away (`| head -3`) stops the printing, never the
+    // command: the update runs to its end and says so in its exit status.
+    void closed_output_does_not_stop_the_command_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("update") << QStringList{"update", "IMAGE"};
+        QTest::newRow("identify") << QStringList{"identify"};
+    }
+
+    void closed_output_does_not_stop_the_command()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim sim({"--save-image", saved});
+        QVERIFY(sim.start());
+        const QByteArray image = test_image::make(20000);
+        arguments.replaceInStrings("IMAGE", write_image("piped.bin", image));
+        QProcess process;
+        process.start(cli_program(), arguments + QStringList{"--port", sim.device()});
+        QVERIFY(process.waitForStarted());
+        process.closeReadChannel(QProcess::StandardOutput);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        if (arguments.first() == "update")
+            QVERIFY(test_image::read(saved) == image);
+    }
+
+    // A module kept busy by a step answers its requests only after the
+    // step's time limit, and then all of them at once. The retry must not
+    // take that burst of late answers for unanswered identity queries: the
+    // exit status names the step that failed.
+    void late_answers_in_a_burst_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<int>("exit_code");
+        QTest::newRow("boot-in") << "1" << 5;
+        QTest::newRow("start") << "2" << 6;
+        QTest::newRow("end") << "4" << 8;
+    }
+
+    void late_answers_in_a_burst()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, exit_code);
+        // Busy for 13 answer waits: after the 10 waits of the step, before
+        // the 10 of the retry's identity query.
+        ModSim sim({"--busy-step", step, "--busy-time", "1.3"});
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
+                                    write_image("busy.bin", test_image::make(3000))});
+        QCOMPARE(run.exit_code, exit_code);
+        QVERIFY2(!run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
+        QVERIFY(!sim.log_lines("note busy for").isEmpty());
+    }
+
+    // A module that stops reading its line while it floods heartbeats: the
+    // answers back up until a write cannot finish within the answer time,
+    // which ends the command as a failed port instead of hanging it.
+    void module_that_stops_reading()
+    {
+        ModSim sim({"--model", "PX30-8TC"});
+        QVERIFY(sim.start());
+        QProcess process;
+        // The default answer time: the line backs up well within the ten
+        // unanswered waits of a poll, even under the sanitizers.
+        process.start(cli_program(), {"calibrate", "--limit", "600", "--port", sim.device()});
+        QVERIFY(sim.wait_for_log("in 0D FC", 20000));
+        sim.control("set fault no-read=on");
+        sim.control("set fault flood=09");
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 11);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("通讯口异常!write timed out")), qPrintable(err));
     }
 
     void hangup_during_update()

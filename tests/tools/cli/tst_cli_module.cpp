@@ -1,6 +1,7 @@
 // orvanetools-cli's module commands (status, config, restart, calibrate)
 // against the simulated module.
 
+#include "HostileFiles.h"
 #include "ModSim.h"
 
 #include <QJsonDocument>
@@ -213,6 +214,27 @@ private Q_SLOTS:
         QCOMPARE(received(sim, "0D 05"), payload.isEmpty() ? QStringList() : QStringList({payload}));
     }
 
+    // Status chunks that claim no bytes are unusable like any misfit: the
+    // download gives up after its limit instead of asking for ever.
+    void empty_status_chunks_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("status") << QStringList({"status"});
+        QTest::newRow("config show") << QStringList({"config", "show"});
+        QTest::newRow("config set") << QStringList({"config", "set", "--keep-time", "5000"});
+    }
+
+    void empty_status_chunks()
+    {
+        QFETCH(QStringList, arguments);
+        ModSim sim({"--chunk-count", "0"});
+        QVERIFY(sim.start());
+        const Run run = run_cli(arguments + QStringList({"--port", sim.device(), "--answer-timeout", "200"}));
+        QCOMPARE(run.exit_code, 12);
+        QVERIFY2(run.err.contains("status answers do not fit"), qPrintable(run.err));
+        QCOMPARE(received(sim, "0D 05"), QStringList());
+    }
+
     void calibrate_to_the_end()
     {
         ModSim sim({"--model", "PX30-8TC", "--calibration-time", "3"});
@@ -253,6 +275,43 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, exit_code);
         if (exit_code == 0)
             QVERIFY(run.out.startsWith("model: PX30-8TC\n"));
+    }
+
+    // A model list that is no regular file, or larger than 1 MB, is not
+    // read: a clear message, and the built-in names decide.
+    void model_list_that_is_no_list_data()
+    {
+        QTest::addColumn<hostile_files::Kind>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fifo") << hostile_files::Fifo << "not a regular file";
+        QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << "not a regular file";
+        QTest::newRow("over 1 MB") << hostile_files::Sparse << "larger than 1 MB";
+    }
+
+    void model_list_that_is_no_list()
+    {
+        QFETCH(hostile_files::Kind, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("orvanetools-cli");
+        QVERIFY(QFile::copy(cli_program(), program));
+        const QString list = dir.filePath("model_list.json");
+        if (kind == hostile_files::Sparse) {
+            // A valid list naming the module an adapter, padded past the limit.
+            QByteArray content = R"({"Adapter":["PX30-8TC"]})";
+            content.append(QByteArray(1024 * 1024, ' '));
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        } else {
+            QVERIFY(hostile_files::make(kind, list));
+        }
+        ModSim sim({"--model", "PX30-8TC"});
+        QVERIFY(sim.start());
+        const Run run = run_cli({"status", "--port", sim.device()}, program);
+        QCOMPARE(run.exit_code, 13);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY(run.err.contains("the built-in model names are used"));
     }
 
     void calibrate_gives_up_at_its_limit()

@@ -120,6 +120,9 @@ private Q_SLOTS:
         QTest::newRow("answers cut") << "truncate-answers=2" << true << hex("0000") << hex("0141");
         QTest::newRow("parameter save fails") << "param-result=0x07" << true << parameter_command(0x88)
                                               << hex("0E0507");
+        QTest::newRow("no-read on") << "no-read=on" << true << hex("0002") << QByteArray();
+        QTest::newRow("flood off") << "flood=off" << true << hex("0002") << hex("0100");
+        QTest::newRow("flood not hex") << "flood=zz" << false << hex("0002") << hex("0100");
         QTest::newRow("unknown fault") << "frobnicate=1" << false << hex("0002") << hex("0100");
         QTest::newRow("bad value") << "drop-every=often" << false << hex("0002") << hex("0100");
         QTest::newRow("flag needs on or off") << "silent=maybe" << false << hex("0002") << hex("0100");
@@ -201,7 +204,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("control");
-        QTest::newRow("after a time") << QStringList{"--hangup-after", "0.3"} << QString();
+        QTest::newRow("after a time") << QStringList{"--hangup-after", "2"} << QString();
         QTest::newRow("on stdin") << QStringList() << "hangup";
     }
 
@@ -214,13 +217,44 @@ private Q_SLOTS:
         QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
         if (!control.isEmpty())
             line.sim.control(control);
-        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 8000);
         // A pseudo-terminal whose master closes reads as end of file: Qt calls it ReadError.
         const QSerialPort::SerialPortError error = line.client->errors().first();
         QVERIFY2(error == QSerialPort::ReadError || error == QSerialPort::ResourceError, qPrintable(QString::number(error)));
         QVERIFY(line.sim.wait_for_exit(3000));
         QCOMPARE(line.sim.process().exitCode(), 0);
         QVERIFY(!line.sim.log_lines("hangup").isEmpty());
+    }
+
+    // The flood repeats its payload as long as the client reads.
+    void flood_repeats_its_payload()
+    {
+        SimLine line({"--flood", "0B00112233445566778899AABBCCDDEEFF"});
+        QVERIFY(line.open());
+        const QList<QByteArray> bodies = line.client->take_bodies(500, 10000);
+        QVERIFY(bodies.size() >= 500);
+        for (QByteArray body : bodies.mid(0, 500)) {
+            QVERIFY(frame_check(body));
+            QCOMPARE(body.toHex(), QByteArray("0b00112233445566778899aabbccddeeff"));
+        }
+    }
+
+    // A request of the busy step is answered after the busy time, together
+    // with every request that came meanwhile, in their order.
+    void busy_step_answers_in_a_burst()
+    {
+        SimLine line({"--busy-step", "5", "--busy-time", "0.5"});
+        QVERIFY(line.open());
+        line.client->send(hex("0405") + QByteArray(68, '\0'));
+        line.client->send(hex("0002"));
+        QCOMPARE(line.client->take_bodies(1, 300).size(), 0);
+        QList<QByteArray> bodies = line.client->take_bodies(2, 5000);
+        QVERIFY(line.sim.wait_for_log("note busy for 2 requests", 2000));
+        QCOMPARE(bodies.size(), 2);
+        for (QByteArray &body : bodies)
+            QVERIFY(frame_check(body));
+        QCOMPARE(bodies.at(0).left(2).toHex(), QByteArray("0505"));  // the reboot's answer comes first
+        QCOMPARE(bodies.at(1).right(12), default_identity);
     }
 };
 

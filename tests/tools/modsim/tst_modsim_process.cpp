@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("zero drop") << QStringList{"--drop-every", "0"} << "--drop-every";
         QTest::newRow("negative time") << QStringList{"--heartbeat", "-1"} << "--heartbeat";
         QTest::newRow("refuse byte 256") << QStringList{"--refuse-byte", "256"} << "--refuse-byte";
+        QTest::newRow("flood not hex") << QStringList{"--flood", "0x09"} << "--flood";
+        QTest::newRow("flood odd digits") << QStringList{"--flood", "090"} << "--flood";
+        QTest::newRow("busy step 6") << QStringList{"--busy-step", "6"} << "--busy-step";
         QTest::newRow("unknown option") << QStringList{"--frobnicate"} << "frobnicate";
     }
 
@@ -76,7 +79,8 @@ private Q_SLOTS:
             "--calibration-time", "--save-image", "--heartbeat", "--log", "--drop-every",
             "--corrupt-every", "--noise", "--silent", "--stay-in-boot", "--no-confirm", "--ack-fe",
             "--refuse-every", "--refuse-byte", "--hangup-after", "--baud", "--chunk-count",
-            "--truncate-answers", "--param-result", "--ignore-stdin", "run_time", "port",
+            "--truncate-answers", "--param-result", "--ignore-stdin", "--flood", "--no-read",
+            "--busy-step", "--busy-time", "run_time", "port",
             "keep_time", "mac", "ip", "mask", "gateway", "di_base", "do_base", "ai_base", "ao_base",
             "slots", "online", "offline_mask", "error_mask", "set status", "set model", "hangup", "quit"};
         for (const QString &word : expected)
