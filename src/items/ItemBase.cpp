@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QtMath>
 
 #include <algorithm>
@@ -177,6 +180,50 @@ void ItemBase::hoverMoveEvent(QHoverEvent *event)
 void ItemBase::paint(QPainter *painter)
 {
     paint_edit_frame(painter);
+}
+
+// With the software scene graph Qt's node for a painted item holds two
+// pictures of the item's size: the one painted into, and a blank one kept as
+// the item's texture, from which the first paint detaches the other. For the
+// 800 by 600 window body that is 1.9 MB held for nothing. Here the item
+// paints into one image, which the image node's texture alone keeps.
+QSGNode *ItemBase::updatePaintNode(QSGNode *old_node, UpdatePaintNodeData *data)
+{
+    const QQuickWindow *view = window();
+    if (!view || view->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return QQuickPaintedItem::updatePaintNode(old_node, data);
+    return update_software_node(old_node);
+}
+
+QSGNode *ItemBase::update_software_node(QSGNode *old_node)
+{
+    QQuickWindow *view = window();
+    const qreal ratio = view->effectiveDevicePixelRatio();
+    const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
+    if (pixels.isEmpty()) {
+        delete old_node;
+        return nullptr;
+    }
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(fillColor());
+    {
+        QPainter painter(&picture);
+        // The hints Qt's own node gives the painter of an antialiased item.
+        if (antialiasing())
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                                   | QPainter::SmoothPixmapTransform);
+        paint(&painter);
+    }
+    auto *node = static_cast<QSGImageNode *>(old_node);
+    if (!node) {
+        node = view->createImageNode();
+        node->setOwnsTexture(true);  // a new texture replaces and deletes the last
+    }
+    node->setTexture(view->createTextureFromImage(picture));
+    node->setRect(QRectF(0, 0, width(), height()));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }
 
 void ItemBase::paint_edit_frame(QPainter *painter) const

@@ -48,12 +48,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void hoverMoveEvent(QHoverEvent *event) override;
     void paint(QPainter *painter) override;
+    QSGNode *updatePaintNode(QSGNode *old_node, UpdatePaintNodeData *data) override;
 
     // The red edit-mode frame; derived items draw it last.
     void paint_edit_frame(QPainter *painter) const;
 
 private:
     void take_move_limits();
+    QSGNode *update_software_node(QSGNode *old_node);
 
     bool m_modify = false;
     quint8 m_resize_mode = Move;

@@ -1,15 +1,16 @@
 import QtQuick 2.12
-import QtQuick.Controls 2.5
-import QtQuick.Layouts 1.12
 import "theme"
 
 // Port picker: a framed box showing the chosen port; a click opens the list
-// of ports on offer.
+// of ports on offer (SerialComPopup.qml).
 Rectangle {
     id: root
 
     property var namelist: []
     property string comname: "NONE"
+    // The list of ports, made at the first click: Qt Quick Controls, which
+    // it needs, is then loaded only if the user opens it.
+    property var comlist: null
 
     width: 110
     height: 40
@@ -24,6 +25,18 @@ Rectangle {
         listmode.clear()
         for (var i = 0; i < namelist.length; i++)
             listmode.insert(listmode.count, { "com": namelist[i] })
+    }
+
+    function open_list() {
+        if (root.comlist === null) {
+            var component = Qt.createComponent("SerialComPopup.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("cannot load the port list", component.errorString())
+                return
+            }
+            root.comlist = component.createObject(root, { "ports": listmode, "picker": root })
+        }
+        root.comlist.open()
     }
 
     Rectangle {
@@ -63,80 +76,8 @@ Rectangle {
         hoverEnabled: true
         onEntered: root.scale = 1.1
         onExited: root.scale = 1
-        onClicked: comlist.open()
+        onClicked: root.open_list()
     }
 
-    Popup {
-        id: comlist
-        objectName: "comlist"
-
-        modal: true
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        closePolicy: Popup.CloseOnPressOutside
-        width: root.width
-        height: listmode.count > 5 ? 200 : 40 * listmode.count
-        padding: 0
-
-        Overlay.modal: Rectangle {
-            color: "#aacfdbe7"
-            radius: 10
-        }
-
-        background: Rectangle {
-            color: "#232323"
-            radius: 10
-
-            ListView {
-                id: listview
-                objectName: "listview"
-                anchors.fill: parent
-                clip: true
-                model: ListModel { id: listmode }
-                delegate: Rectangle {
-                    width: 110
-                    height: 40
-                    color: "transparent"
-
-                    Text {
-                        id: txt
-                        anchors.fill: parent
-                        text: com
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: "white"
-                        font.family: Theme.font_family
-                        font.pointSize: 14
-                        font.bold: true
-                        fontSizeMode: Text.Fit
-                        minimumPointSize: 1
-                    }
-
-                    Rectangle {
-                        width: parent.width - 20
-                        height: 1
-                        anchors.bottom: parent.bottom
-                        anchors.horizontalCenter: parent.horizontalCenter
-                    }
-
-                    MouseArea {
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onEntered: {
-                            txt.scale = 1.1
-                            txt.color = "#1A93E8"
-                        }
-                        onExited: {
-                            txt.scale = 1
-                            txt.color = "white"
-                        }
-                        onClicked: {
-                            root.comname = com
-                            comlist.close()
-                        }
-                    }
-                }
-            }
-        }
-    }
+    ListModel { id: listmode }
 }

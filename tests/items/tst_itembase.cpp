@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QQuickItemGrabResult>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -219,6 +221,41 @@ private Q_SLOTS:
         QCOMPARE(framed.pixel(50, 1), red);
         QCOMPARE(framed.pixel(50, 0), QColor(Qt::transparent).rgba());
         QCOMPARE(framed.pixel(50, 25), QColor(Qt::transparent).rgba());
+    }
+
+    // What a shown item puts on the screen follows its paint through every
+    // repaint and resize (the scene graph's node for the item is the item's).
+    void shown_item_follows_repaints_and_resizes()
+    {
+        QQuickWindow window;
+        window.resize(300, 200);
+        Probe *item = new Probe(window.contentItem());
+        item->setParentItem(window.contentItem());
+        item->setPosition(QPointF(10, 10));
+        item->setSize(QSizeF(100, 50));
+        item->set_modify(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString red = QStringLiteral("#ffff0000");
+        const QString clear = QStringLiteral("#00000000");
+        // What the scene graph shows of the window's content.
+        auto shown = [&](int x, int y) {
+            const QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
+            if (!grab || !QTest::qWaitFor([&] { return !grab->image().isNull(); }, 5000))
+                return QStringLiteral("no picture");
+            return grab->image().pixelColor(x, y).name(QColor::HexArgb);
+        };
+        QTRY_COMPARE(shown(10, 35), red);     // left edge of the frame
+        QCOMPARE(shown(108, 35), red);        // right edge, at x 100 - 2
+        QCOMPARE(shown(50, 35), clear);       // the inside stays see-through
+
+        item->setSize(QSizeF(200, 80));
+        QTRY_COMPARE(shown(208, 50), red);
+        QCOMPARE(shown(108, 50), clear);
+
+        item->set_modify(false);
+        QTRY_COMPARE(shown(10, 35), clear);
+        QCOMPARE(shown(208, 50), clear);
     }
 
     void font_source_rule()

@@ -102,38 +102,54 @@ TestCase {
         ]
     }
 
+    // The list is made at the first click on the picker, and found then.
+    function open_list(picker) {
+        verify(findChild(picker, "comlist") === null, "the list exists before the first click")
+        mouseClick(picker)
+        var popup = findChild(picker, "comlist")
+        verify(popup !== null, "no list after a click")
+        tryVerify(function () { return popup.opened })
+        return popup
+    }
+
     function test_popup_rows(data) {
         var picker = part("ui_seriallist")
         picker.namelist = ["old1", "old2", "old3", "old4", "old5", "old6", "old7"]
         picker.namelist = data.ports
-        var popup = findChild(picker, "comlist")
+        var popup = open_list(picker)
         var list = findChild(picker, "listview")
-        verify(popup !== null && list !== null)
+        verify(list !== null)
         compare(list.count, data.ports.length)
         compare(popup.height, data.height)
         compare(picker.comname, "NONE")   // a new list does not choose a port
+        // A list changed while the pop-up exists is shown in it.
+        picker.namelist = ["x", "y"]
+        compare(list.count, 2)
+        compare(popup.height, 80)
     }
 
     function test_row_click_chooses_port() {
         var picker = part("ui_seriallist")
         picker.namelist = ["ttyUSB0", "ttyUSB1"]
-        mouseClick(picker)
-        var popup = findChild(picker, "comlist")
-        tryVerify(function () { return popup.opened })
+        var popup = open_list(picker)
         var list = findChild(picker, "listview")
         tryVerify(function () { return list.itemAtIndex(1) !== null })
         mouseClick(list.itemAtIndex(1))
         compare(picker.comname, "ttyUSB1")
         tryVerify(function () { return !popup.visible })
+        // The next click opens the same list again; none is made anew.
+        mouseClick(picker)
+        tryVerify(function () { return popup.opened })
+        compare(findChild(picker, "comlist"), popup)
+        mouseClick(list.itemAtIndex(0))
+        compare(picker.comname, "ttyUSB0")
     }
 
     function test_click_outside_keeps_choice() {
         var picker = part("ui_seriallist")
         picker.namelist = ["ttyUSB0", "ttyUSB1"]
         picker.comname = "ttyUSB0"
-        mouseClick(picker)
-        var popup = findChild(picker, "comlist")
-        tryVerify(function () { return popup.opened })
+        var popup = open_list(picker)
         mousePress(stage, 20, 20)
         mouseRelease(stage, 20, 20)
         tryVerify(function () { return !popup.visible })
