@@ -148,6 +148,27 @@ Item {
                 compare(page.path_url(page.local_path(data.url)), data.url)
         }
 
+        // The dialog is made at the first click on the open button, opens in
+        // the folder of the file chosen last, and is made only once.
+        function test_file_dialog() {
+            compare(page.filePath, null)
+            page.bin_path = "/home/u/a.bin"
+            click(openButton())
+            var dialog = page.filePath
+            verify(dialog !== null)
+            tryVerify(function () { return dialog.visible })
+            compare(dialog.title, "选择升级文件")
+            compare(dialog.nameFilters, ["BIN文件(*.bin)"])
+            compare(String(dialog.folder), "file:///home/u/a.bin")
+            dialog.close()
+            page.bin_path = "/srv/fw/io.bin"
+            compare(String(dialog.folder), "file:///srv/fw/io.bin")
+            click(openButton())
+            compare(page.filePath, dialog)
+            tryVerify(function () { return dialog.visible })
+            dialog.close()
+        }
+
         function test_no_file_name_line_without_file() {
             compare(page.bin_name, "")
             verify(H.textItem(page, "固件：") === null)

@@ -1,8 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
-import QtQuick.Dialogs 1.3
-import QtQuick.Controls 2.5
 import "../"
 import "../theme"
 

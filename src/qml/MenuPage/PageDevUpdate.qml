@@ -1,8 +1,6 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
-import QtQuick.Dialogs 1.3
-import QtQuick.Controls 2.5
 import Orvane.Rules 1.0
 import "../"
 import "../theme"
@@ -82,6 +80,28 @@ Item {
 
     function enable_select() {
         root.locked = false
+    }
+
+    // The file dialog (FirmwareFileDialog.qml), made at the first click on
+    // the open button and kept with the page; it opens in the folder of the
+    // file chosen last.
+    property var filePath: null
+
+    function open_file_dialog() {
+        if (root.filePath === null) {
+            var component = Qt.createComponent("FirmwareFileDialog.qml")
+            if (component.status !== Component.Ready) {
+                console.warn("cannot load the file dialog", component.errorString())
+                return
+            }
+            var dialog = component.createObject(root)
+            dialog.title = qsTr("选择升级文件")
+            dialog.nameFilters = [qsTr("BIN文件(*.bin)")]
+            dialog.folder = Qt.binding(function () { return root.path_url(root.bin_path) })
+            dialog.accepted.connect(function () { root.file_chosen(dialog.fileUrl) })
+            root.filePath = dialog
+        }
+        root.filePath.open()
     }
 
     function return_to_main_menu() {
@@ -169,7 +189,7 @@ Item {
         anchors.top: select.bottom
         anchors.topMargin: 30
         anchors.horizontalCenter: select.horizontalCenter
-        onButtonClick: filePath.open()
+        onButtonClick: root.open_file_dialog()
     }
 
     Rectangle {
@@ -211,13 +231,5 @@ Item {
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
         }
-    }
-
-    FileDialog {
-        id: filePath
-        title: qsTr("选择升级文件")
-        nameFilters: [qsTr("BIN文件(*.bin)")]
-        folder: root.path_url(root.bin_path)
-        onAccepted: root.file_chosen(filePath.fileUrl)
     }
 }
