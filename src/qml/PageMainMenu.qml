@@ -1,11 +1,12 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
-import QtQuick.Layouts 1.3
 import "theme"
 
 // Main menu of a connected module: its model line, the function buttons that
 // suit it and the disconnect button. A function button opens its page over the
-// whole window and hides the menu until the page returns.
+// whole window and hides the menu until the page returns. The buttons are made
+// when the menu is first shown: the window starts on the welcome page, and
+// many starts never connect a module.
 Item {
     id: root
     objectName: "ui_pagemainmenu"
@@ -16,6 +17,18 @@ Item {
     signal ui_dev_disconnect()
     signal ui_sub_menu_destory()
     signal menu_funcpage_create(int type, var widget)
+
+    // Which optional function buttons the connected module is offered; the
+    // application sets them while the menu may still be hidden.
+    property bool functions_offered: true
+    property bool calibration_offered: true
+    // Set at the first showing, and kept: the buttons stay made from then on.
+    property bool shown_once: false
+
+    onVisibleChanged: {
+        if (visible)
+            root.shown_once = true
+    }
 
     readonly property var pageDocuments: [
         "./MenuPage/PageDevUpdate.qml",
@@ -29,17 +42,15 @@ Item {
     }
 
     function enable_func() {
-        ui_param.visible = true
-        ui_stat.visible = true
+        root.functions_offered = true
     }
 
     function disable_func() {
-        ui_param.visible = false
-        ui_stat.visible = false
+        root.functions_offered = false
     }
 
     function enable_calibration(en) {
-        ui_cal.visible = en
+        root.calibration_offered = en
     }
 
     function show_main_menu() {
@@ -76,133 +87,145 @@ Item {
         txt: ""
     }
 
-    RowLayout {
-        objectName: "ui_funcrow"
-        anchors.centerIn: parent
-        spacing: 100
+    // The function buttons and the disconnect button.
+    Loader {
+        anchors.fill: parent
+        active: root.shown_once
+        sourceComponent: Component {
+            Item {
+                Row {
+                    objectName: "ui_funcrow"
+                    anchors.centerIn: parent
+                    spacing: 100
 
-        Item {
-            id: ui_update
-            objectName: "ui_update"
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 160
+                    Item {
+                        id: ui_update
+                        objectName: "ui_update"
+                        width: 120
+                        height: 160
 
-            Image { source: "./res/update.png" }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                onEntered: ui_update.scale = 1.1
-                onExited: ui_update.scale = 1
-                onClicked: root.createQmlPage(0)
-            }
-            Text {
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                font.family: Theme.font_family
-                font.pixelSize: Theme.text_medium
-                text: qsTr("  固件升级")
-            }
-        }
+                        Image { source: "./res/update.png" }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: ui_update.scale = 1.1
+                            onExited: ui_update.scale = 1
+                            onClicked: root.createQmlPage(0)
+                        }
+                        Text {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            font.family: Theme.font_family
+                            font.pixelSize: Theme.text_medium
+                            text: qsTr("  固件升级")
+                        }
+                    }
 
-        Item {
-            id: ui_param
-            objectName: "ui_param"
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 160
+                    Item {
+                        id: ui_param
+                        objectName: "ui_param"
+                        visible: root.functions_offered
+                        width: 120
+                        height: 160
 
-            Image { source: "./res/param.png" }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                onEntered: ui_param.scale = 1.1
-                onExited: ui_param.scale = 1
-                onClicked: root.createQmlPage(1)
-            }
-            Text {
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                font.family: Theme.font_family
-                font.pixelSize: Theme.text_medium
-                text: qsTr("  参数配置")
-            }
-        }
+                        Image { source: "./res/param.png" }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: ui_param.scale = 1.1
+                            onExited: ui_param.scale = 1
+                            onClicked: root.createQmlPage(1)
+                        }
+                        Text {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            font.family: Theme.font_family
+                            font.pixelSize: Theme.text_medium
+                            text: qsTr("  参数配置")
+                        }
+                    }
 
-        Item {
-            id: ui_stat
-            objectName: "ui_stat"
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 160
+                    Item {
+                        id: ui_stat
+                        objectName: "ui_stat"
+                        visible: root.functions_offered
+                        width: 120
+                        height: 160
 
-            Image { source: "./res/devsta.png" }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                onEntered: ui_stat.scale = 1.1
-                onExited: ui_stat.scale = 1
-                onClicked: root.createQmlPage(2)
-            }
-            Text {
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                font.family: Theme.font_family
-                font.pixelSize: Theme.text_medium
-                text: qsTr("  设备状态")
-            }
-        }
+                        Image { source: "./res/devsta.png" }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: ui_stat.scale = 1.1
+                            onExited: ui_stat.scale = 1
+                            onClicked: root.createQmlPage(2)
+                        }
+                        Text {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            font.family: Theme.font_family
+                            font.pixelSize: Theme.text_medium
+                            text: qsTr("  设备状态")
+                        }
+                    }
 
-        Item {
-            id: ui_cal
-            objectName: "ui_cal"
-            Layout.preferredWidth: 120
-            Layout.preferredHeight: 160
+                    Item {
+                        id: ui_cal
+                        objectName: "ui_cal"
+                        visible: root.calibration_offered
+                        width: 120
+                        height: 160
 
-            Image { source: "./res/calibration.png" }
-            MouseArea {
-                anchors.fill: parent
-                hoverEnabled: true
-                onEntered: ui_cal.scale = 1.1
-                onExited: ui_cal.scale = 1
-                onClicked: root.createQmlPage(3)
-            }
-            Text {
-                anchors.bottom: parent.bottom
-                anchors.horizontalCenter: parent.horizontalCenter
-                font.family: Theme.font_family
-                font.pixelSize: Theme.text_medium
-                text: qsTr("  参数校准")
-            }
-        }
-    }
+                        Image { source: "./res/calibration.png" }
+                        MouseArea {
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            onEntered: ui_cal.scale = 1.1
+                            onExited: ui_cal.scale = 1
+                            onClicked: root.createQmlPage(3)
+                        }
+                        Text {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            font.family: Theme.font_family
+                            font.pixelSize: Theme.text_medium
+                            text: qsTr("  参数校准")
+                        }
+                    }
+                }
 
-    Rectangle {
-        id: ui_disconnect
-        objectName: "ui_disconnect"
-        width: 120
-        height: 50
-        radius: 10
-        color: "transparent"
-        border.color: "#1E1E1E"
-        border.width: 2
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
+                Rectangle {
+                    id: ui_disconnect
+                    objectName: "ui_disconnect"
+                    width: 120
+                    height: 50
+                    radius: 10
+                    color: "transparent"
+                    border.color: "#1E1E1E"
+                    border.width: 2
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 20
 
-        Text {
-            anchors.centerIn: parent
-            font.family: Theme.font_family
-            font.pixelSize: Theme.text_medium
-            text: qsTr("断开")
-        }
+                    Text {
+                        anchors.centerIn: parent
+                        font.family: Theme.font_family
+                        font.pixelSize: Theme.text_medium
+                        text: qsTr("断开")
+                    }
 
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            onEntered: ui_disconnect.scale = 1.1
-            onExited: ui_disconnect.scale = 1
-            onClicked: {
-                root.ui_dev_disconnect()
-                root.visible = false
-                root.clean_module_type()
+                    MouseArea {
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onEntered: ui_disconnect.scale = 1.1
+                        onExited: ui_disconnect.scale = 1
+                        onClicked: {
+                            root.ui_dev_disconnect()
+                            root.visible = false
+                            root.clean_module_type()
+                        }
+                    }
+                }
             }
         }
     }

@@ -134,6 +134,30 @@ TestCase {
                   "row centred at " + (centre_x(first) + centre_x(last)) / 2)
     }
 
+    // The buttons are made at the first showing; what the application offered
+    // while the menu was hidden shows then, and the buttons stay made.
+    function test_offers_made_while_hidden() {
+        var component = Qt.createComponent("qrc:/PageMainMenu.qml")
+        var hidden = component.createObject(stage)
+        verify(findChild(hidden, "ui_update") === null)
+        hidden.disable_func()
+        hidden.enable_calibration(true)
+        findChild(hidden, "ui_moduletype").txt = "型号：PX30-8TC"
+        hidden.show_main_menu()
+        verify(findChild(hidden, "ui_update").visible)
+        verify(!findChild(hidden, "ui_param").visible)
+        verify(!findChild(hidden, "ui_stat").visible)
+        verify(findChild(hidden, "ui_cal").visible)
+        compare(findChild(hidden, "ui_moduletype").txt, "型号：PX30-8TC")
+        var button = findChild(hidden, "ui_update")
+        hidden.visible = false
+        hidden.enable_func()
+        hidden.show_main_menu()
+        compare(findChild(hidden, "ui_update"), button)
+        verify(findChild(hidden, "ui_param").visible)
+        hidden.destroy()
+    }
+
     function test_disconnect_click() {
         part("ui_moduletype").txt = "型号：PX30-RTU-MT"
         menu.ui_dev_disconnect.connect(function () { visible_at_disconnect = menu.visible })
