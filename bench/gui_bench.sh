@@ -6,12 +6,20 @@
 #   rss     resident memory (MB) 3 s after start, on the welcome page
 #   cpu     share of one core used over the next 10 s, while the slide show runs
 # Prints every run, the medians and the ratios window / bare host.
+# Then ten rounds through every page of the window (unless ROUNDS=0), each a
+# connection to orvane-modsim posing as an adapter (update, parameter and
+# status pages) and one posing as an analog module (update and calibration
+# pages), every page opened by a click on its button and left by its return
+# icon, each connection ended with the disconnect button; resident memory on
+# the welcome page after each round. Goal: the tenth within 5 MB of the first.
 #
 #   bench/gui_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
+rounds=${ROUNDS:-10}
+allowed_growth_mb=5
 settle_s=3
 cpu_window_s=10
 app=$build/bin/orvanetools
@@ -19,7 +27,11 @@ bare=$build/bench/bare_host
 
 work=$(mktemp -d)
 xvfb_pid=
+round_pid=
+sim_pid=
 cleanup() {
+    [ -n "$round_pid" ] && kill "$round_pid" 2>/dev/null || true
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -76,3 +88,81 @@ for column in 1 2 3; do
     b=$(cut -d' ' -f"$column" "$work/bare" | median)
     awk -v l="$label" -v w="$w" -v b="$b" 'BEGIN { printf "%-12s window %8s  bare host %8s  ratio %.2f\n", l, w, b, w / b }'
 done
+
+# ---------------------------------------------------------------- rounds
+[ "$rounds" -gt 0 ] || exit 0
+modsim=$build/bin/orvane-modsim
+export XDG_STATE_HOME=$work/state  # the service log stays in the bench's directory
+
+fail() { echo "gui_bench: FAIL $*" >&2; [ -f "$work/rounds.out" ] && tail -n 20 "$work/rounds.out" >&2; exit 1; }
+# Bounded polls, as in tests/common/window_session.sh.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$what (waited $seconds s)"
+        sleep 0.1
+    done
+}
+shoot() { import -window root "$work/screen.png"; }
+pixel() { convert "$work/screen.png" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
+shows_pixel() { shoot && [ "$(pixel "$1" "$2")" = "$3" ]; }
+lacks_pixel() { shoot && [ "$(pixel "$1" "$2")" != "$3" ]; }
+click() { xdotool mousemove --sync $((x + $1)) $((y + $2)); xdotool click 1; }
+# The model line (red text at 217,32, 510 by 25) shows once the module is identified.
+model_line_shown() {
+    shoot
+    [ "$(convert "$work/screen.png" -crop "510x25+$((x + 217))+$((y + 32))" +repage \
+        -fx 'r > 0.8 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:)" -gt 50 ]
+}
+
+welcome_shown() { shows_pixel 735 250 "srgb(0,113,188)"; }   # the connect button's blue
+menu_shown() { shows_pixel 341 555 "srgb(30,30,30)"; }       # the disconnect button's frame
+menu_hidden() { lacks_pixel 341 555 "srgb(30,30,30)"; }
+
+# Connects as MODEL, opens and leaves each page of the offered buttons (their
+# positions in the centred row: BUTTONS shown, pages given by their places),
+# then disconnects.
+visit_module() {
+    local model=$1 buttons=$2
+    shift 2
+    echo "set model $model" >&"${SIM[1]}"
+    click 600 270
+    wait_for 60 "no main menu for $model" menu_shown
+    wait_for 30 "no model line for $model" model_line_shown
+    local row_left=$((400 - (buttons * 120 + (buttons - 1) * 100) / 2)) place
+    for place in "$@"; do
+        click $((row_left + place * 220 + 60)) 300
+        wait_for 30 "button $place of $model opened no page" menu_hidden
+        click 45 300   # the page's return icon
+        wait_for 30 "page $place of $model did not return" menu_shown
+    done
+    click 400 555
+    wait_for 60 "no welcome page after disconnecting $model" welcome_shown
+}
+
+coproc SIM { exec "$modsim" --log "$work/modsim.log"; }
+sim_pid=$SIM_PID
+read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
+"$app" --port "$device" >"$work/rounds.out" 2>&1 &
+round_pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$round_pid" | head -n 1) || fail "no window"
+eval "$(xdotool getwindowgeometry --shell "$window" | tr '[:upper:]' '[:lower:]')"
+wait_for 30 "no welcome page" welcome_shown
+
+echo "gui_bench: $rounds rounds through every page (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+sleep "$settle_s"
+echo "  before the first round: rss $(rss_mb "$round_pid") MB" >&2
+first=
+for round in $(seq "$rounds"); do
+    visit_module PX30-RTU-MT 3 0 1 2      # adapter: update, parameters, status
+    visit_module PX30-8AI-I-16 2 0 1      # analog module: update, calibration
+    sleep 1
+    rss=$(rss_mb "$round_pid")
+    [ -n "$first" ] || first=$rss
+    echo "  round $round: rss $rss MB on the welcome page" >&2
+done
+awk -v f="$first" -v l="$rss" -v r="$rounds" -v a="$allowed_growth_mb" 'BEGIN {
+    printf "returns      first %s MB  round %d %s MB  growth %.1f MB (allowed %d)\n", f, r, l, l - f, a
+    exit (l - f > a) }' || fail "resident memory grew by more than $allowed_growth_mb MB"
