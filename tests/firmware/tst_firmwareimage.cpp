@@ -85,6 +85,10 @@ private Q_SLOTS:
         QTest::newRow("all ones") << QByteArray::fromHex("FF") << 0x40BF;
         QTest::newRow("identity") << QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5") << 0x8BA9;
         QTest::newRow("digits") << QByteArray("123456789") << 0x3B33;
+        QByteArray every_byte;
+        for (int value = 0; value < 256; ++value)
+            every_byte.append(char(value));
+        QTest::newRow("every byte value") << every_byte << 0x8A2C;
     }
 
     void check16_values()
