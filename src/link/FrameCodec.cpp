@@ -1,5 +1,7 @@
 #include "link/FrameCodec.h"
 
+#include <QVarLengthArray>
+
 quint8 frame_checksum(const QByteArray &bytes)
 {
     quint8 sum = 0;
@@ -11,10 +13,10 @@ quint8 frame_checksum(const QByteArray &bytes)
 QByteArray frame_encode(const QByteArray &payload)
 {
     // Every frame of an update passes through here: the bytes are written
-    // into a buffer of the largest size a frame can take, then cut to size.
-    QByteArray frame(2 * payload.size() + 4, Qt::Uninitialized);
-    char *const begin = frame.data();
-    char *out = begin;
+    // into a buffer of the largest size a frame can take (on the stack for
+    // the usual sizes) and the frame made from it in one go.
+    QVarLengthArray<char, 256> frame(2 * payload.size() + 4);
+    char *out = frame.data();
     const auto put_escaped = [&out](quint8 byte) {
         switch (byte) {
         case 0x1B: *out++ = frame::escape_byte; *out++ = char(0x00); break;
@@ -31,8 +33,7 @@ QByteArray frame_encode(const QByteArray &payload)
     }
     put_escaped(sum & 0x7F);
     *out++ = frame::end_byte;
-    frame.resize(int(out - begin));
-    return frame;
+    return QByteArray(frame.constData(), int(out - frame.constData()));
 }
 
 QByteArray frame_unescape(QByteArray body)

@@ -63,7 +63,8 @@ bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &de
             pollfd room{line_fd, POLLOUT, 0};
             ::poll(&room, 1, int(qBound<qint64>(1, deadline.remainingTime(), 100)));
         } else if (written < 0 && errno != EINTR) {
-            // The event loop hears of the failure from the port itself.
+            // Whoever reads the line (the engine, or else the port) meets
+            // the same failure and reports it.
             qDebug().noquote() << "write failed:" << std::strerror(errno);
             return false;
         }

@@ -21,7 +21,8 @@ bool direct_writes_supported();
 // Writes every byte of `bytes` to the port's descriptor `handle`, waiting
 // for room in its output buffer, but not past `deadline` nor once
 // `keep_waiting` says no. False when the line took not all of them in time,
-// or refused them (the event loop hears of that failure from the port itself).
+// or refused them (whoever reads the line, the engine or else the port,
+// meets that failure too and reports it).
 bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &deadline,
                const std::function<bool()> &keep_waiting);
 
