@@ -1,6 +1,5 @@
 #include "firmware/FirmwareUpdate.h"
 
-#include "firmware/Check16.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/RegularFile.h"
 #include "firmware/UpdateChannel.h"
@@ -274,7 +273,10 @@ bool FirmwareUpdate::send_start_request()
         return false;
     }
     const QByteArray request = start_request(image);
-    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check16(image);
+    // The request carries the image's check value in its bytes 6 and 7; the
+    // log takes it from there rather than going over the image again.
+    const quint16 check = quint16(quint8(request.at(6)) | quint8(request.at(7)) << 8);
+    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check;
     m_engine->msg_push(request);
     return true;
 }

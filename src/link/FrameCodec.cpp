@@ -1,5 +1,7 @@
 #include "link/FrameCodec.h"
 
+#include <QVarLengthArray>
+
 quint8 frame_checksum(const QByteArray &bytes)
 {
     quint8 sum = 0;
@@ -10,22 +12,28 @@ quint8 frame_checksum(const QByteArray &bytes)
 
 QByteArray frame_encode(const QByteArray &payload)
 {
-    QByteArray frame;
-    frame.reserve(2 * payload.size() + 4);
-    frame.append(frame::start_byte);
-    const auto append_escaped = [&frame](char c) {
-        switch (quint8(c)) {
-        case 0x1B: frame.append(frame::escape_byte).append(char(0x00)); break;
-        case 0x80: frame.append(frame::escape_byte).append(char(0xE7)); break;
-        case 0x81: frame.append(frame::escape_byte).append(char(0xE8)); break;
-        default: frame.append(c);
+    // Every frame of an update passes through here: the bytes are written
+    // into a buffer of the largest size a frame can take (on the stack for
+    // the usual sizes) and the frame made from it in one go.
+    QVarLengthArray<char, 256> frame(2 * payload.size() + 4);
+    char *out = frame.data();
+    const auto put_escaped = [&out](quint8 byte) {
+        switch (byte) {
+        case 0x1B: *out++ = frame::escape_byte; *out++ = char(0x00); break;
+        case 0x80: *out++ = frame::escape_byte; *out++ = char(0xE7); break;
+        case 0x81: *out++ = frame::escape_byte; *out++ = char(0xE8); break;
+        default: *out++ = char(byte);
         }
     };
-    for (char c : payload)
-        append_escaped(c);
-    append_escaped(char(frame_checksum(payload)));
-    frame.append(frame::end_byte);
-    return frame;
+    *out++ = frame::start_byte;
+    quint8 sum = 0;
+    for (char c : payload) {
+        sum ^= quint8(c);
+        put_escaped(quint8(c));
+    }
+    put_escaped(sum & 0x7F);
+    *out++ = frame::end_byte;
+    return QByteArray(frame.constData(), int(out - frame.constData()));
 }
 
 QByteArray frame_unescape(QByteArray body)

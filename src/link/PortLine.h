@@ -2,14 +2,17 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 
-// Writing to an open serial port's descriptor from any thread. The only
-// code of the program that makes system calls on the port; where the
-// system offers no such calls, frames go through QSerialPort in the port's
-// own thread instead (see PortSession).
+// Writing to and reading from an open serial port's descriptor in any
+// thread. The only code of the program that makes system calls on the port;
+// where the system offers no such calls, frames go through QSerialPort in the
+// port's own thread instead (see PortSession).
 namespace port_line {
 
 // True where write_all can put bytes on the line from any thread.
@@ -18,8 +21,68 @@ bool direct_writes_supported();
 // Writes every byte of `bytes` to the port's descriptor `handle`, waiting
 // for room in its output buffer, but not past `deadline` nor once
 // `keep_waiting` says no. False when the line took not all of them in time,
-// or refused them (the event loop hears of that failure from the port itself).
+// or refused them (whoever reads the line, the engine or else the port,
+// meets that failure too and reports it).
 bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &deadline,
                const std::function<bool()> &keep_waiting);
+
+// Reads a port's descriptor in the one thread that waits for the module's
+// answers, so an answer reaches that thread without passing through the
+// event loop. Any other thread can end its wait early with wake(). The
+// descriptor stays the port's: the port's owner detaches the reader before
+// it closes the port, and from then on nothing is read.
+class LineReader
+{
+public:
+    enum class Result {
+        bytes,      // bytes were appended to the output
+        woken,      // wake() ended the wait
+        timed_out,  // the time was up with nothing read
+        failed,     // the line reported an error or a hang-up (failure_text says which)
+    };
+
+    // Bytes taken from the line in one read; what is left is read next time.
+    static constexpr int max_read_bytes = 4096;
+
+    explicit LineReader(qintptr handle);
+    ~LineReader();
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+
+    // False where the system offers no direct reads or the wake channel could
+    // not be made; such a reader must not be used.
+    bool usable() const { return m_usable; }
+
+    // Drops a wake that came while nobody waited. The waiter calls it before
+    // it checks, under its own lock, whether to wait at all: a wake after
+    // that check ends the wait that follows.
+    void clear_stale_wake();
+    // Waits at most `timeout_ms` (without limit when negative) for bytes on
+    // the line or a wake, and appends what one read brings to `out`. Only
+    // one thread waits at a time.
+    Result wait_and_read(QByteArray &out, int timeout_ms);
+    // Ends the current or the next wait; any thread.
+    void wake();
+    // Throws away whatever the line has received and nobody has read.
+    void discard_pending_input();
+    // From now on nothing is read from the descriptor; waits end only by
+    // wake or time. Any thread; the port may be closed once it returns.
+    void detach();
+
+    QString failure_text() const;
+
+private:
+    Result wait_without_line(int timeout_ms);
+    Result read_once(QByteArray &out, short events);
+    void drain_wakes();
+
+    bool m_usable = false;
+    mutable QMutex m_lock;  // the descriptor and the failure text
+    qintptr m_handle = -1;
+    QString m_failure_text;
+    int m_wake_read = -1;   // a pipe: a byte in it ends a wait
+    int m_wake_write = -1;
+    std::atomic<bool> m_wake_pending{false};
+};
 
 }  // namespace port_line

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QMetaEnum>
 #include <QMutexLocker>
+#include <QSocketNotifier>
 
 namespace {
 // A stopped engine thread normally ends within microseconds; this bounds the
@@ -57,13 +58,43 @@ bool PortSession::open()
         return false;
     }
     m_line_handle = m_port.handle();
+    m_line_reader = nullptr;
     m_write_failed = false;
     m_engine = new VxPtl();
     connect(&m_port, &QSerialPort::errorOccurred, this, &PortSession::on_port_error);
     connect(&m_port, &QSerialPort::readyRead, this, &PortSession::on_ready_read);
     if (m_writes == FrameWrites::sending_thread)
         connect_engine_frames();
+    hand_reading_to_engine();
     return true;
+}
+
+// The engine's thread reads the line itself whenever it waits for a frame,
+// so an answer reaches the update procedure without waking the event loop
+// and without a hand-off between threads. The port's own read notifier is
+// switched off for that, or the event loop would take bytes from the line as
+// well and the two readers would split the stream between them. Nothing
+// reads through the port afterwards (which would switch the notifier back
+// on) until the engine has stopped and the reader is detached. Where the
+// notifier is not found or the system offers no direct reads, the port
+// reads as before and hands its bytes to the engine.
+void PortSession::hand_reading_to_engine()
+{
+    QSocketNotifier *read_notifier = nullptr;
+    for (QSocketNotifier *notifier : m_port.findChildren<QSocketNotifier *>()) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->socket() == m_line_handle)
+            read_notifier = notifier;
+    }
+    if (!read_notifier)
+        return;
+    auto reader = std::make_shared<port_line::LineReader>(m_line_handle);
+    if (!reader->usable())
+        return;
+    read_notifier->setEnabled(false);
+    m_line_reader = reader;
+    m_engine->attach_line(std::move(reader));
+    connect(m_engine, &VxPtl::line_failed, this, [this](const QString &reason) { fail_from_line(reason); },
+            Qt::DirectConnection);
 }
 
 void PortSession::connect_engine_frames()
@@ -92,6 +123,8 @@ void PortSession::stop()
         m_engine->msg_proc_quit();
         m_engine->wait(engine_stop_wait_ms);
     }
+    // The last writes below may read through the port.
+    detach_line_reader();
     // Ending the session is no port error, whatever the last writes meet.
     disconnect(&m_port, nullptr, this, nullptr);
     flush_pending_writes();
@@ -126,8 +159,15 @@ void PortSession::release_engine()
     delete m_engine.data();
 }
 
+void PortSession::detach_line_reader()
+{
+    if (m_line_reader)
+        m_line_reader->detach();
+}
+
 void PortSession::close_port()
 {
+    detach_line_reader();
     QMutexLocker lock(&m_write_lock);
     m_line_handle = -1;
     disconnect(&m_port, nullptr, this, nullptr);
@@ -137,6 +177,8 @@ void PortSession::close_port()
 
 void PortSession::on_ready_read()
 {
+    if (m_line_reader)
+        return;
     const QByteArray bytes = m_port.readAll();
     if (m_engine)
         m_engine->msg_receive(bytes);
@@ -156,7 +198,7 @@ void PortSession::write_frame(const QByteArray &frame)
         if (!port_line::write_all(m_line_handle, frame, deadline, engine_runs) && deadline.hasExpired()
             && engine->is_running()) {
             m_write_failed = true;
-            fail_from_write(QStringLiteral("write timed out: the module takes nothing from the line"));
+            fail_from_line(QStringLiteral("write timed out: the module takes nothing from the line"));
         }
         return;
     }
@@ -173,11 +215,11 @@ bool PortSession::write_within_cap(const QByteArray &frame)
     }
     m_write_failed = true;
     qDebug() << "write buffer full:" << m_port.bytesToWrite() << "bytes wait";
-    fail_from_write(tr("the module takes nothing from the line"));
+    fail_from_line(tr("the module takes nothing from the line"));
     return false;
 }
 
-void PortSession::fail_from_write(const QString &reason)
+void PortSession::fail_from_line(const QString &reason)
 {
     qDebug().noquote() << reason;
     // The run in progress ends with its error code, never as a success.

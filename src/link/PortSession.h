@@ -7,15 +7,22 @@
 #include <QSerialPort>
 #include <QString>
 
+#include <memory>
+
 class VxPtl;
+namespace port_line {
+class LineReader;
+}
 
 // One serial port joined to one protocol engine, without any user interface;
 // the window's link and the command line both reach the module through it.
-// Opens the port at 115200 8N1, creates the engine, feeds received bytes to
-// it, writes its frames, and stops its thread cleanly. A port error while
+// Opens the port at 115200 8N1, creates the engine, lets the engine's thread
+// read the line (or, where the system offers no direct reads, feeds it what
+// the port reads), writes its frames, and stops its thread cleanly. A port error while
 // open (a pulled adapter, a closed far end) ends the session: the engine is
 // told to quit, the port is closed and the failure is reported once through
-// port_failed with the user's text.
+// port_failed with the user's text; an error the engine's thread meets while
+// it reads the line counts the same.
 // Every write has a limit, so a module that never reads its line cannot
 // block a writer for ever nor make the port's buffer grow without end: a
 // frame written directly must reach the line within the engine's answer
@@ -58,7 +65,8 @@ public:
 
     // Writes one frame under the write lock.
     void write_frame(const QByteArray &frame);
-    // Hands everything the port has read to the engine.
+    // Hands everything the port has read to the engine; nothing while the
+    // engine's thread reads the line itself.
     void on_ready_read();
     // What a port error while open does: see the class comment. No error and
     // the timeouts of blocking calls are no fault of the line.
@@ -80,15 +88,18 @@ signals:
 private:
     void apply_port_settings();
     void connect_engine_frames();
+    // Lets the engine's thread read the line; see the definition.
+    void hand_reading_to_engine();
     // Hands `frame` to the port unless that would pass max_pending_write_bytes;
     // past it the session fails. Port's thread, under the write lock.
     bool write_within_cap(const QByteArray &frame);
     // Ends the session as a port failure with `reason`; any thread, write
     // lock held or not.
-    void fail_from_write(const QString &reason);
+    void fail_from_line(const QString &reason);
     // The failure, reported once in the port's thread.
     void report_failure(const QString &reason);
     void flush_pending_writes();
+    void detach_line_reader();
     void close_port();
     void release_engine();
 
@@ -103,4 +114,7 @@ private:
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
     bool m_write_failed = false;  // under the write lock: no more writes are tried
+    // Shared with the engine while its thread reads the line; detached
+    // before the port closes.
+    std::shared_ptr<port_line::LineReader> m_line_reader;
 };

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareUpdate.h"
 #include "link/FrameCodec.h"
+#include "link/PortLine.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,7 +48,7 @@ VxPtl::~VxPtl()
         QMutexLocker locker(&m_lock);
         m_running = false;
         m_quit_requested = true;
-        m_frame_available.wakeAll();
+        wake_worker();
     }
     // Normally the thread has finished before deleteLater gets here; a
     // running thread must not lose its object under it.
@@ -80,6 +81,9 @@ void VxPtl::msg_proc_thread()
 
 void VxPtl::start_running()
 {
+    // Bytes the module sent before the engine ran are lost, as they are
+    // when they come through msg_receive.
+    discard_line_input();
     QMutexLocker locker(&m_lock);
     m_running = !m_quit_requested;
 }
@@ -129,6 +133,8 @@ void VxPtl::prepare_update_run(FirmwareUpdate &procedure)
     procedure.clear_other_options();
     m_assembler.reset();
     m_receive_queue.clear();
+    locker.unlock();
+    discard_line_input();
 }
 
 // The module reboots into its new firmware during this pause; a quit ends
@@ -146,7 +152,7 @@ void VxPtl::msg_proc_quit()
     QMutexLocker locker(&m_lock);
     m_running = false;
     m_quit_requested = true;
-    m_frame_available.wakeAll();
+    wake_worker();
 }
 
 void VxPtl::request_update()
@@ -154,14 +160,28 @@ void VxPtl::request_update()
     QMutexLocker locker(&m_lock);
     m_force_update = true;
     m_update_requested = true;
-    m_frame_available.wakeAll();
+    wake_worker();
 }
 
 void VxPtl::set_firmware_path(const QString &path)
 {
     QMutexLocker locker(&m_lock);
     m_firmware_path = path;
+    wake_worker();
+}
+
+// Called with the engine lock held.
+void VxPtl::wake_worker()
+{
     m_frame_available.wakeAll();
+    if (m_line)
+        m_line->wake();
+}
+
+void VxPtl::attach_line(std::shared_ptr<port_line::LineReader> line)
+{
+    if (line && line->usable())
+        m_line = std::move(line);
 }
 
 void VxPtl::msg_receive(const QByteArray &chunk)
@@ -170,6 +190,15 @@ void VxPtl::msg_receive(const QByteArray &chunk)
     if (!m_running)
         return;
     m_assembler.feed(chunk, [this](QByteArray body) { queue_body(std::move(body)); });
+    // A worker reading the line waits on it, not on the condition.
+    if (m_line && !m_receive_queue.isEmpty())
+        m_line->wake();
+}
+
+void VxPtl::discard_line_input()
+{
+    if (m_line)
+        m_line->discard_pending_input();
 }
 
 // Called with the engine lock held.
@@ -186,12 +215,21 @@ void VxPtl::queue_body(QByteArray body)
 bool VxPtl::take_frame(QByteArray &out, int timeout_ms)
 {
     out.clear();
+    const bool reads_line = m_line && !m_line_failed;
+    // A wake that found nobody waiting must not end the wait below; one that
+    // comes from here on does, whether before or during it.
+    if (reads_line)
+        m_line->clear_stale_wake();
     QMutexLocker locker(&m_lock);
     if (m_receive_queue.isEmpty()) {
         const bool unlimited = timeout_ms < 0;
         const bool may_wait = m_running && !(unlimited && m_update_requested);
         if (may_wait) {
-            if (unlimited)
+            if (reads_line) {
+                locker.unlock();
+                read_line_until_frame(timeout_ms);
+                locker.relock();
+            } else if (unlimited)
                 m_frame_available.wait(&m_lock);
             else
                 m_frame_available.wait(&m_lock, QDeadlineTimer(timeout_ms));
@@ -202,6 +240,39 @@ bool VxPtl::take_frame(QByteArray &out, int timeout_ms)
     out = m_receive_queue.takeFirst();
     locker.unlock();
     return frame_check(out);
+}
+
+void VxPtl::read_line_until_frame(int timeout_ms)
+{
+    using port_line::LineReader;
+    const QDeadlineTimer deadline =
+        timeout_ms < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeout_ms);
+    QByteArray chunk;
+    for (;;) {
+        chunk.truncate(0);
+        const int left = deadline.isForever() ? -1 : int(qMax<qint64>(0, deadline.remainingTime()));
+        switch (m_line->wait_and_read(chunk, left)) {
+        case LineReader::Result::bytes: {
+            QMutexLocker locker(&m_lock);
+            if (!m_running)
+                return;
+            m_assembler.feed(chunk, [this](QByteArray body) { queue_body(std::move(body)); });
+            if (!m_receive_queue.isEmpty())
+                return;
+            break;
+        }
+        case LineReader::Result::failed:
+            m_line_failed = true;
+            emit line_failed(m_line->failure_text());
+            return;
+        case LineReader::Result::woken:
+        case LineReader::Result::timed_out:
+            return;
+        }
+        // A frame not yet whole: the rest is read within the same wait.
+        if (deadline.hasExpired())
+            return;
+    }
 }
 
 bool VxPtl::is_running() const

@@ -11,12 +11,20 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <memory>
+
 class FirmwareUpdate;
+namespace port_line {
+class LineReader;
+}
 
 // The protocol engine of one device connection. Payloads leave as frames
-// through msg_frame_push; received bytes come in through msg_receive. The
-// worker thread identifies the module once, runs firmware updates when asked
-// and otherwise turns each received frame into a typed signal. The update
+// through msg_frame_push. Received bytes come in through msg_receive, or,
+// when the link has attached its line, the worker thread reads them from the
+// line itself while it waits for a frame: an answer then goes from the line
+// to the next request without crossing threads. The worker thread
+// identifies the module once, runs firmware updates when asked and
+// otherwise turns each received frame into a typed signal. The update
 // procedure it runs sees it as an UpdateChannel.
 class VxPtl : public QThread, public UpdateChannel
 {
@@ -50,6 +58,11 @@ public:
 
     // GUI side.
     void msg_receive(const QByteArray &chunk);
+    // From now on the worker reads the module's bytes from `line` whenever it
+    // waits for a frame (msg_receive then has nothing to do). Called before
+    // the thread starts. A line that fails is reported once through
+    // line_failed and read no more.
+    void attach_line(std::shared_ptr<port_line::LineReader> line);
     void request_update();
     void set_firmware_path(const QString &path);
 
@@ -82,6 +95,9 @@ signals:
     void show_test_result(QByteArray dat);
     void show_info_data(QByteArray dat);
     void show_device_mac(QString mac);
+    // The attached line reported an error or a hang-up; emitted in the
+    // worker thread.
+    void line_failed(QString reason);
 
 public slots:
     void msg_proc_thread();
@@ -119,6 +135,12 @@ private:
     void dispatch(const QByteArray &payload);
     void dispatch_display_state(const QByteArray &data);
     void queue_body(QByteArray body);
+    void wake_worker();
+    // Waits for a frame on the attached line: reads until a body is queued,
+    // `timeout_ms` is up (no limit when negative) or the worker is woken.
+    // Called without the engine lock.
+    void read_line_until_frame(int timeout_ms);
+    void discard_line_input();
 
     bool m_running = false;
     bool m_force_update = false;
@@ -131,5 +153,8 @@ private:
     QWaitCondition m_frame_available;
     FrameAssembler m_assembler;
     QList<QByteArray> m_receive_queue;
+    // Set before the thread starts, then only read.
+    std::shared_ptr<port_line::LineReader> m_line;
+    bool m_line_failed = false;  // worker thread only
     int m_answer_timeout_ms = default_answer_timeout_ms;
 };

@@ -3,6 +3,7 @@
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +45,22 @@ private Q_SLOTS:
         QVERIFY(session.engine()->isFinished());
         QVERIFY(!session.is_open());
         QTRY_COMPARE(recorder.count("quit"), 1);
+    }
+
+    // The engine's thread reads the line itself: the module's answers reach
+    // it while the session's thread runs no event loop at all.
+    void answers_reach_engine_without_event_loop()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        PortSession session(sim.device());
+        QVERIFY(session.open());
+        QSemaphore identified;
+        connect(session.engine(), &VxPtl::show_device_mac, session.engine(),
+                [&identified](const QString &) { identified.release(); }, Qt::DirectConnection);
+        session.start();
+        QVERIFY(identified.tryAcquire(1, 10000));
+        session.stop();
     }
 
     // A hang-up ends the session on its own: reported once, port closed,
