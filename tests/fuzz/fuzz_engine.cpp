@@ -113,9 +113,10 @@ void feed(const uint8_t *data, size_t size)
         return;
     }
     const int chunk = (data[0] >> 1) + 1;
+    static fuzz::RawView view;
     for (int pos = 0; pos < rest.size(); pos += chunk) {
         const int n = qMin(chunk, rest.size() - pos);
-        engine->msg_receive(QByteArray::fromRawData(rest.constData() + pos, n));
+        engine->msg_receive(view.show(data + 1 + pos, size_t(n)));
         engine->dispatch_queued();
     }
 }
@@ -154,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         feed(data, size);
     // An end byte closes a frame the input left open, so the next input
     // starts cleanly.
-    engine->msg_receive(QByteArray(1, frame::end_byte));
+    static const QByteArray end(1, frame::end_byte);
+    engine->msg_receive(end);
     engine->dispatch_queued();
     return 0;
 }

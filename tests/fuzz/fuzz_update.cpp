@@ -14,7 +14,7 @@
 // Expectations:
 // - start requests announce the image's true size and check value, boot-in
 //   requests carry the identity's check value, packets carry the image;
-// - every wait has the answer time as its limit;
+// - every wait ends within the answer time;
 // - a run reports exactly one outcome; one that reports success has sent
 //   every packet after a correct start and received a valid end
 //   confirmation after the last packet.
@@ -30,7 +30,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtEndian>
@@ -57,6 +56,20 @@ QByteArray make_image()
 
 const QByteArray image = make_image();
 
+// "XX-XX-...-XX": twelve pairs of upper-case hex digits.
+bool is_identity_text(const QString &text)
+{
+    if (text.size() != 12 * 3 - 1)
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (i % 3 == 2 ? c != '-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // The module side of one run: answers from the input, and what the
 // procedure sent and reported.
 class FakeModuleChannel : public UpdateChannel
@@ -81,7 +94,9 @@ public:
 
     bool take_frame(QByteArray &out, int timeout_ms) override
     {
-        fuzz::require(timeout_ms == answer_time_ms, "every wait has the answer time as its limit");
+        // A wait that went past a frame it did not await goes on for what is
+        // left of its answer time, on the procedure's own clock.
+        fuzz::require(timeout_ms >= 0 && timeout_ms <= answer_time_ms, "every wait ends within the answer time");
         out.clear();
         if (m_queue.isEmpty()) {
             m_clock_ms += timeout_ms;
@@ -97,8 +112,7 @@ public:
 
     void report_identity(const QString &text) override
     {
-        static const QRegularExpression pattern("^[0-9A-F]{2}(-[0-9A-F]{2}){11}$");
-        fuzz::require(pattern.match(text).hasMatch(), "identity as twelve hex pairs");
+        fuzz::require(is_identity_text(text), "identity as twelve hex pairs");
     }
     void report_progress(uchar percent) override { fuzz::require(percent <= 100, "progress at most 100"); }
     void report_finished() override { report_outcome(0); }
