@@ -82,6 +82,15 @@ public:
         return matching;
     }
 
+    // Payloads received that start with `prefix` (hex, for example "0D 04").
+    QStringList received(const QString &prefix) const
+    {
+        QStringList payloads;
+        for (const QString &line : log_lines("in " + prefix))
+            payloads << line.mid(3);
+        return payloads;
+    }
+
     // Keeps the event loop running until `count` lines start with the prefix.
     bool wait_for_log(const QString &line_prefix, int timeout_ms, int count = 1)
     {

@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "ModSim.h"
 #include "TestImage.h"
 #include "HostileFiles.h"
@@ -10,47 +11,6 @@
 #include <cstdio>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-struct CliRun
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-QString cli_program()
-{
-    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
-}
-
-// `locale` (when given) replaces the locale settings of the environment.
-CliRun run_cli(const QStringList &arguments, int timeout_ms = 60000, const QString &locale = QString())
-{
-    QProcess process;
-    if (!locale.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LANG"), locale);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(cli_program(), arguments);
-    CliRun run;
-    if (!process.waitForFinished(timeout_ms)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "timed out";
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-}  // namespace
 
 class TestCli : public QObject
 {
@@ -330,7 +290,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QString path = m_dir.filePath(QStringLiteral("hostile-%1.bin").arg(QTest::currentDataTag()));
         QVERIFY(hostile_files::make(kind, path, test_image::make(2000), size));
-        const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path}, 20000);
+        const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path}, CliOptions::limit(20000));
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
     }
@@ -388,7 +348,7 @@ private Q_SLOTS:
         QFETCH(bool, english);
         const CliRun run = run_cli(QStringList{"update", "--port", m_dir.filePath("no-such-port")} + options
                                        + QStringList{m_dir.filePath("absent.bin")},
-                                   60000, locale);
+                                   CliOptions::in_locale(locale));
         QCOMPARE(run.exit_code, 2);
         const QString expected = english ? QStringLiteral("BIN file size error") : QStringLiteral("BIN文件大小异常");
         QVERIFY2(run.err.contains(expected), qPrintable(run.err));

@@ -2,6 +2,7 @@
 // ports and --all, config set with --ip-from, restart, the service log and
 // its history. Every module is an orvane-modsim on its own pseudo-terminal.
 
+#include "CliProcess.h"
 #include "ModSim.h"
 #include "TestImage.h"
 
@@ -19,40 +20,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-QString cli_program()
-{
-    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
-}
-
-CliRun finish(QProcess &process, int timeout_ms = 120000)
-{
-    CliRun run;
-    if (!process.waitForFinished(timeout_ms)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = "timed out";
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-CliRun run_cli(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(cli_program(), arguments);
-    return finish(process);
-}
 
 // A set of simulators started together; --port options for all of them.
 class SimRow
@@ -86,15 +53,6 @@ private:
 QJsonArray json_array(const QString &text)
 {
     return QJsonDocument::fromJson(text.toUtf8()).array();
-}
-
-// The payloads the simulator received that start with `prefix`.
-QStringList received(const ModSim &sim, const QString &prefix)
-{
-    QStringList payloads;
-    for (const QString &line : sim.log_lines("in " + prefix))
-        payloads << line.mid(3);
-    return payloads;
 }
 
 }  // namespace
@@ -208,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).toObject().value("model").toString(), QString("PX30-8TC"));
         for (const char *key : {"port", "identity", "model", "before", "after", "result", "result_text"})
             QVERIFY2(rows.at(0).toObject().contains(key), key);
-        QCOMPARE(received(sims.at(1), "04").size(), 0);
+        QCOMPARE(sims.at(1).received("04").size(), 0);
     }
 
     // --all: the scan decides, and only modules of the image's model are written.
@@ -225,7 +183,7 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 0);
         QVERIFY(test_image::read(m_dir.filePath("all1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("all2.bin")) == image);
-        QCOMPARE(received(sims.at(1), "04").size(), 0);
+        QCOMPARE(sims.at(1).received("04").size(), 0);
         QVERIFY(!run.out.contains(sims.at(1).device()));
     }
 
@@ -262,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(rows.at(3).toObject().value("identity").isNull());
         QCOMPARE(rows.at(4).toObject().value("port").toString(), absent);
         QVERIFY(rows.at(4).toObject().value("problem").toString().startsWith("cannot open: "));
-        QCOMPARE(received(sims.at(3), "00 02").size(), 2);
+        QCOMPARE(sims.at(3).received("00 02").size(), 2);
     }
 
     void scan_text_rows()
@@ -291,8 +249,8 @@ private Q_SLOTS:
         const CliRun run = run_cli(QStringList{"config", "set", "--ip-from", "192.168.1.20", "--service-log", log} +
                                    sims.port_options());
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(received(sims.at(0), "0D 05 AA C0 A8 01 14").size() == 1);
-        QVERIFY(received(sims.at(1), "0D 05 AA C0 A8 01 15").size() == 1);
+        QVERIFY(sims.at(0).received("0D 05 AA C0 A8 01 14").size() == 1);
+        QVERIFY(sims.at(1).received("0D 05 AA C0 A8 01 15").size() == 1);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
         QCOMPARE(reading.entries.at(1).value("action").toString(), QString("config set"));
@@ -331,8 +289,8 @@ private Q_SLOTS:
             run_cli(QStringList{"config", "set", "--service-log", log} + options + sims.port_options());
         QCOMPARE(run.exit_code, 64);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QCOMPARE(received(sims.at(0), "0D 05").size(), 0);
-        QCOMPARE(received(sims.at(1), "0D 05").size(), 0);
+        QCOMPARE(sims.at(0).received("0D 05").size(), 0);
+        QCOMPARE(sims.at(1).received("0D 05").size(), 0);
         QVERIFY(ServiceLog::read(log).entries.isEmpty());
     }
 
@@ -347,8 +305,8 @@ private Q_SLOTS:
         const CliRun run = run_cli(QStringList{"restart", "--service-log", log} + sims.port_options() +
                                    QStringList{"--port", absent});
         QCOMPARE(run.exit_code, 10);
-        QCOMPARE(received(sims.at(0), "0D 05 88").size(), 1);
-        QCOMPARE(received(sims.at(1), "0D 05 88").size(), 1);
+        QCOMPARE(sims.at(0).received("0D 05 88").size(), 1);
+        QCOMPARE(sims.at(1).received("0D 05 88").size(), 1);
         QVERIFY(run.out.contains(sims.at(0).device() + QStringLiteral(": 成功")));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 3);
@@ -365,8 +323,8 @@ private Q_SLOTS:
         const CliRun run =
             run_cli(QStringList{"config", "restore", "--service-log", log_path("restore")} + sims.port_options());
         QCOMPARE(run.exit_code, 14);
-        QCOMPARE(received(sims.at(0), "0D 05 55").size(), 1);
-        QCOMPARE(received(sims.at(1), "0D 05 55").size(), 1);
+        QCOMPARE(sims.at(0).received("0D 05 55").size(), 1);
+        QCOMPARE(sims.at(1).received("0D 05 55").size(), 1);
         const ServiceLog::Reading reading = ServiceLog::read(log_path("restore"));
         QCOMPARE(reading.entries.size(), 2);
         QCOMPARE(reading.entries.at(0).value("action").toString(), QString("config restore"));

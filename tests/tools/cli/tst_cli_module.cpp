@@ -1,6 +1,7 @@
 // orvanetools-cli's module commands (status, config, restart, calibrate)
 // against the simulated module.
 
+#include "CliProcess.h"
 #include "HostileFiles.h"
 #include "ModSim.h"
 
@@ -23,44 +24,6 @@ QString zeros_after(const QString &head)
     return head + QString(" 00").repeated(64);
 }
 
-struct Run
-{
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
-
-QString cli_program()
-{
-    return QDir(qEnvironmentVariable("ORVANE_BIN_DIR")).filePath("orvanetools-cli");
-}
-
-Run run_cli(const QStringList &arguments, const QString &program = cli_program())
-{
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.start();
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-// Payloads the simulator received that start with `prefix`.
-QStringList received(const ModSim &sim, const QString &prefix)
-{
-    QStringList payloads;
-    for (const QString &line : sim.log_lines("in " + prefix))
-        payloads << line.mid(3);
-    return payloads;
-}
 }  // namespace
 
 class TestCliModule : public QObject
@@ -72,7 +35,7 @@ private Q_SLOTS:
     {
         ModSim sim({"--status", "offline_mask=0x05", "--status", "error_mask=0"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"status", "--port", sim.device()});
+        const CliRun run = run_cli({"status", "--port", sim.device()});
         QCOMPARE(run.exit_code, 0);
         const QStringList expected{"model: PX30-RTU-MT", "运行时间: 1天1小时1分1秒", "MAC地址: 00-1A-2B-3C-4D-5E",
                                    "适配器IP: 192.168.1.100", "IO总数量: 8", "IO在线数量: 6", "IO离线卡槽: 1 3 ",
@@ -84,7 +47,7 @@ private Q_SLOTS:
     {
         ModSim sim({"--status", "offline_mask=0x30", "--status", "error_mask=0x1", "--status", "run_time=4294967295"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"status", "--port", sim.device(), "--json"});
+        const CliRun run = run_cli({"status", "--port", sim.device(), "--json"});
         QCOMPARE(run.exit_code, 0);
         QJsonParseError error{};
         const QJsonObject status = QJsonDocument::fromJson(run.out.toUtf8(), &error).object();
@@ -102,7 +65,7 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        const Run run = run_cli({"config", "show", "--port", sim.device(), "--json"});
+        const CliRun run = run_cli({"config", "show", "--port", sim.device(), "--json"});
         QCOMPARE(run.exit_code, 0);
         const QJsonObject values = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(values.value("ip").toString(), QString("192.168.1.100"));
@@ -115,9 +78,9 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        const Run run = run_cli(QStringList({"config", "set", "--port", sim.device()}) + worked_options);
+        const CliRun run = run_cli(QStringList({"config", "set", "--port", sim.device()}) + worked_options);
         QCOMPARE(run.exit_code, 0);
-        QCOMPARE(received(sim, "0D 05"), QStringList({worked_payload}));
+        QCOMPARE(sim.received("0D 05"), QStringList({worked_payload}));
         QVERIFY(run.out.startsWith("成功\n"));
         QVERIFY2(run.out.contains("IP地址: 192.168.2.100\n"), qPrintable(run.out));  // read back
         QVERIFY(run.out.contains("网关: 192.168.2.1\n"));
@@ -127,7 +90,7 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        const Run run = run_cli({"config", "set", "--port", sim.device(), "--keep-time", "5000", "--json"});
+        const CliRun run = run_cli({"config", "set", "--port", sim.device(), "--keep-time", "5000", "--json"});
         QCOMPARE(run.exit_code, 0);
         const QJsonObject values = QJsonDocument::fromJson(run.out.section('\n', 1).toUtf8()).object();
         QCOMPARE(values.value("keep_time").toInt(), 5000);
@@ -153,10 +116,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         ModSim sim;
         QVERIFY(sim.start());
-        const Run run = run_cli(QStringList({"config", "set", "--port", sim.device()}) + options);
+        const CliRun run = run_cli(QStringList({"config", "set", "--port", sim.device()}) + options);
         QCOMPARE(run.exit_code, 64);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QCOMPARE(received(sim, "0D 05"), QStringList());
+        QCOMPARE(sim.received("0D 05"), QStringList());
     }
 
     void usage_errors_data()
@@ -173,7 +136,7 @@ private Q_SLOTS:
     void usage_errors()
     {
         QFETCH(QStringList, arguments);
-        const Run run = run_cli(arguments);
+        const CliRun run = run_cli(arguments);
         QCOMPARE(run.exit_code, 64);
         QVERIFY(!run.err.isEmpty());
     }
@@ -208,10 +171,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         ModSim sim(sim_args);
         QVERIFY(sim.start());
-        const Run run = run_cli(arguments + QStringList({"--port", sim.device()}));
+        const CliRun run = run_cli(arguments + QStringList({"--port", sim.device()}));
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2((run.out + run.err).contains(message), qPrintable(run.out + run.err));
-        QCOMPARE(received(sim, "0D 05"), payload.isEmpty() ? QStringList() : QStringList({payload}));
+        QCOMPARE(sim.received("0D 05"), payload.isEmpty() ? QStringList() : QStringList({payload}));
     }
 
     // Status chunks that claim no bytes are unusable like any misfit: the
@@ -229,20 +192,20 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         ModSim sim({"--chunk-count", "0"});
         QVERIFY(sim.start());
-        const Run run = run_cli(arguments + QStringList({"--port", sim.device(), "--answer-timeout", "200"}));
+        const CliRun run = run_cli(arguments + QStringList({"--port", sim.device(), "--answer-timeout", "200"}));
         QCOMPARE(run.exit_code, 12);
         QVERIFY2(run.err.contains("status answers do not fit"), qPrintable(run.err));
-        QCOMPARE(received(sim, "0D 05"), QStringList());
+        QCOMPARE(sim.received("0D 05"), QStringList());
     }
 
     void calibrate_to_the_end()
     {
         ModSim sim({"--model", "PX30-8TC", "--calibration-time", "3"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"calibrate", "--port", sim.device()});
+        const CliRun run = run_cli({"calibrate", "--port", sim.device()});
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(run.out, QString("校准中...\n校准完成!\n"));
-        const QStringList commands = received(sim, "0D FC");
+        const QStringList commands = sim.received("0D FC");
         QVERIFY(commands.size() >= 4);
         for (int i = 0; i < commands.size(); ++i)
             QCOMPARE(commands.at(i), zeros_after(i < 3 ? "0D FC 01" : "0D FC 00").left(commands.at(i).size()));
@@ -271,7 +234,7 @@ private Q_SLOTS:
         file.close();
         ModSim sim({"--model", "PX30-8TC"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"status", "--port", sim.device()}, program);
+        const CliRun run = run_cli({"status", "--port", sim.device()}, CliOptions::of_program(program));
         QCOMPARE(run.exit_code, exit_code);
         if (exit_code == 0)
             QVERIFY(run.out.startsWith("model: PX30-8TC\n"));
@@ -308,7 +271,7 @@ private Q_SLOTS:
         }
         ModSim sim({"--model", "PX30-8TC"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"status", "--port", sim.device()}, program);
+        const CliRun run = run_cli({"status", "--port", sim.device()}, CliOptions::of_program(program));
         QCOMPARE(run.exit_code, 13);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.err.contains("the built-in model names are used"));
@@ -318,7 +281,7 @@ private Q_SLOTS:
     {
         ModSim sim({"--model", "PX30-8TC", "--calibration-time", "60"});
         QVERIFY(sim.start());
-        const Run run = run_cli({"calibrate", "--limit", "2", "--port", sim.device()});
+        const CliRun run = run_cli({"calibrate", "--limit", "2", "--port", sim.device()});
         QCOMPARE(run.exit_code, 12);
         QVERIFY(run.err.contains("did not end"));
     }
