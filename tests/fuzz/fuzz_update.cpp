@@ -4,7 +4,9 @@
 // The procedure talks to an in-memory UpdateChannel on the fuzzer's own
 // thread: no engine thread, no port, no real waits. A wait with nothing
 // received moves the channel's clock on by the time asked for and ends with
-// no frame, as the engine's timed wait would.
+// no frame, as the engine's timed wait would; the procedure measures its
+// answer times on that clock (UpdateChannel::clock_ms), so a run does the
+// same whatever the machine's load.
 //
 // The input is a list of pieces (FuzzSupport.h); every request the procedure
 // sends is answered with the next piece: as the payload of a well-formed
@@ -14,7 +16,7 @@
 // Expectations:
 // - start requests announce the image's true size and check value, boot-in
 //   requests carry the identity's check value, packets carry the image;
-// - every wait ends within the answer time;
+// - every wait has the answer time as its limit;
 // - a run reports exactly one outcome; one that reports success has sent
 //   every packet after a correct start and received a valid end
 //   confirmation after the last packet.
@@ -94,9 +96,10 @@ public:
 
     bool take_frame(QByteArray &out, int timeout_ms) override
     {
-        // A wait that went past a frame it did not await goes on for what is
-        // left of its answer time, on the procedure's own clock.
-        fuzz::require(timeout_ms >= 0 && timeout_ms <= answer_time_ms, "every wait ends within the answer time");
+        // Frames arrive at once and only an empty wait moves the clock, so
+        // even a wait that went past a frame it did not await has the whole
+        // answer time left.
+        fuzz::require(timeout_ms == answer_time_ms, "every wait has the answer time as its limit");
         out.clear();
         if (m_queue.isEmpty()) {
             m_clock_ms += timeout_ms;
@@ -109,6 +112,7 @@ public:
     bool is_running() const override { return true; }
     QString firmware_path() const override { return m_image_path; }
     int answer_timeout_ms() const override { return answer_time_ms; }
+    qint64 clock_ms() const override { return m_clock_ms; }
 
     void report_identity(const QString &text) override
     {
@@ -205,7 +209,7 @@ private:
     fuzz::Pieces m_pieces;
     FrameAssembler m_assembler;
     QVector<QByteArray> m_queue;
-    qint64 m_clock_ms = 0;  // the waits that ended with nothing received
+    qint64 m_clock_ms = 0;  // moved on only by the waits that end with nothing received
     bool m_correct_start_seen = false;
     QVector<bool> m_packet_sent = QVector<bool>(packet_count, false);
     bool m_all_packets_sent = false;
