@@ -46,11 +46,9 @@ if [ "$quick" = 1 ]; then
     timeout_ms=200
     image_size=4096
     row_limit=120
-    # Slow end steps scaled to the short answer waits (ten waits: 2 s). The
-    # long one stays at half of that, as 10 s is a third of the shipped 30 s:
-    # with 1.5 s a loaded sanitizer build ran out of waits and updated twice.
+    # Slow end steps scaled to the short answer waits (ten waits: 2 s).
     short_end_delay=0.5
-    long_end_delay=1
+    long_end_delay=1.5
 else
     timeout_ms=3000
     image_size=12800

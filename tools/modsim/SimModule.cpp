@@ -231,6 +231,11 @@ QByteArray SimModule::end_session()
         emit note("end refused: no session");
         return {};
     }
+    if (m_session.verified) {
+        // The image is already in place: the confirmation was lost or late.
+        emit note("end repeated, already verified");
+        return step_answer(step::end);
+    }
     const quint32 packet_count = (m_session.size + packet_length - 1) / packet_length;
     QByteArray image;
     for (quint32 number = 0; number < packet_count; ++number) {
@@ -267,7 +272,10 @@ void SimModule::finish_end_later(const QByteArray &image)
 {
     m_end_pending = true;
     emit note(QString("end delayed %1 s").arg(m_config.end_delay_seconds));
-    QTimer::singleShot(qMax(1, int(m_config.end_delay_seconds * 1000)), this, [this, image] {
+    const quint32 restarts = m_restarts;
+    QTimer::singleShot(qMax(1, int(m_config.end_delay_seconds * 1000)), this, [this, image, restarts] {
+        if (restarts != m_restarts)
+            return;  // rebooted meanwhile
         m_end_pending = false;
         install_image(image);
         emit late_answer(step_answer(step::end));
@@ -295,6 +303,10 @@ QByteArray SimModule::reboot()
         emit note("application version " + QString::fromLatin1(m_app_version.left(22).constData()));
     }
     m_session = UpdateSession();
+    if (m_end_pending)
+        emit note("reboot drops the unfinished end step");
+    m_end_pending = false;
+    ++m_restarts;
     if (!m_config.stay_in_boot && m_mode != Mode::Application) {
         m_mode = Mode::Application;
         emit note("mode application");

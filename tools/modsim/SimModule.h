@@ -90,6 +90,7 @@ private:
     SimStatusRecord m_factory_record;
     UpdateSession m_session;
     bool m_end_pending = false;  // a slow end step is being worked on
+    quint32 m_restarts = 0;      // reboots so far: work of an earlier run is lost
     bool m_calibrating = false;
     QElapsedTimer m_calibration_clock;
 };

@@ -167,7 +167,7 @@ void add_options(QCommandLineParser &parser)
                           "does; the next reboot starts the application."},
         {"end-delay", "Fault: confirm the end step SEC seconds after it was asked, as a module that "
                       "checks and commits its image slowly; meanwhile other requests are answered "
-                      "as usual and a repeated end is ignored.", "SEC"},
+                      "as usual, a repeated end is ignored, and a reboot drops the unfinished end.", "SEC"},
         {"no-confirm", "Fault: ignore every request of update step STEP (1 boot-in, 2 start, "
                        "3 packet, 4 end, 5 reboot).", "STEP"},
         {"ack-fe", "Fault: acknowledge packets with 0xFE instead of 3."},

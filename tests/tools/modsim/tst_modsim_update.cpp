@@ -38,6 +38,8 @@ private Q_SLOTS:
         QFile file(saved);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), image);
+        QCOMPARE(client.ask(plain_step(4)), hex("050400000000"));  // a repeat is confirmed, not installed again
+        QCOMPARE(line.sim.log_lines("note image saved").size(), 1);
         QCOMPARE(client.ask(plain_step(5)), hex("050500000000"));
         QCOMPARE(client.ask(hex("0000")), QByteArray(1, 0x01) + version);
         QCOMPARE(client.ask(hex("0D030000")).left(3), hex("0E0301"));
@@ -180,7 +182,8 @@ private Q_SLOTS:
 
     // A slow end step: confirmed once, after the delay; meanwhile other
     // requests are answered and a repeated end is ignored. The image is
-    // installed once, when the end is confirmed.
+    // installed once, when the end is confirmed; an end repeated after that
+    // is confirmed at once.
     void slow_end_step()
     {
         QTemporaryDir dir;
@@ -205,6 +208,29 @@ private Q_SLOTS:
         QCOMPARE(line.sim.log_lines("note image verified").size(), 1);
         QCOMPARE(line.sim.log_lines("note end repeated, ignored").size(), 1);
         QVERIFY(QFile::exists(saved));
+        QCOMPARE(client.ask(plain_step(4)), hex("050400000000"));
+        QCOMPARE(line.sim.log_lines("note image verified").size(), 1);
+    }
+
+    // A reboot while the end step is still being worked on restarts the
+    // module: the image is not installed and no late confirmation follows.
+    void reboot_drops_an_unfinished_end_step()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("received.bin");
+        SimLine line({"--end-delay", "0.5", "--save-image", saved});
+        QVERIFY(line.open());
+        const QByteArray image = image_with_version(2 * 64, {});
+        SimClient &client = *line.client;
+        QCOMPARE(client.ask(boot_in()).left(2), hex("0501"));
+        QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
+        for (int number = 0; number < 2; ++number)
+            QCOMPARE(client.ask(packet(image, number)).left(2), hex("0503"));
+        QCOMPARE(client.ask(plain_step(4), 100), QByteArray());
+        QCOMPARE(client.ask(plain_step(5)), hex("050500000000"));
+        QCOMPARE(client.take_bodies(1, 1500).size(), 0);
+        QVERIFY(!QFile::exists(saved));
+        QCOMPARE(line.sim.log_lines("note reboot drops the unfinished end step").size(), 1);
     }
 };
 
