@@ -45,7 +45,7 @@ run_target() {
     local deadline=$((SECONDS + seconds)) round=0 executions=0 cov_before= cov_after=
     while [ $((deadline - SECONDS)) -gt 0 ]; do
         round=$((round + 1))
-        ./build-fuzz/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$fuzz_max_len \
+        ./build-fuzz/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$(fuzz_max_len "$t") \
             -len_control=100 -print_final_stats=1 -artifact_prefix="$dir/" \
             "$dir/new" "$corpus" >"$dir/run$round.log" 2>&1 || true
         executions=$((executions + $(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/run$round.log" | tail -1 | grep . || echo 0)))
@@ -61,7 +61,7 @@ run_target() {
 merge_corpus() {
     local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
     rm -rf "$dir/merged" && mkdir -p "$dir/merged"
-    ./build-fuzz/fuzz/"$t" -merge=1 -max_len=$fuzz_max_len "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
+    ./build-fuzz/fuzz/"$t" -merge=1 -max_len=$(fuzz_max_len "$t") "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
     rm -f "$corpus"/* && cp "$dir/merged"/* "$corpus"/ 2>/dev/null || true
 }
 

@@ -13,9 +13,21 @@ fuzz_build() {
     cmake --build build-fuzz -j"$1" --target $(fuzz_targets) make_corpus orvane-modsim >/dev/null
 }
 
-# Inputs up to this size: long enough for a frame body past the assembler's
-# 4096-byte limit.
-fuzz_max_len=4200
+# The longest input each target needs, and no longer: a run costs about what
+# its input's length costs, and libFuzzer soon mutates up to the limit.
+#   frame, engine: a frame body past the assembler's 4096-byte limit
+#   update: answers to every request of a run (128 bytes at most each)
+#   module: a few dozen events with their answers
+#   image: past the model name's end at 1792, and a last short packet
+fuzz_max_len() {
+    case "$1" in
+        fuzz_frame | fuzz_engine) echo 4200 ;;
+        fuzz_update) echo 2048 ;;
+        fuzz_module) echo 2048 ;;
+        fuzz_image) echo 1856 ;;
+        *) echo 4096 ;;
+    esac
+}
 
 # A small quarantine keeps freed memory coming back soon: with the default
 # 256 MB every run touches fresh pages, which costs more than the code under

@@ -47,7 +47,7 @@ for t in $targets; do
     mkdir -p "$out" "$corpus"
     echo "== $t for ${seconds}s"
     status=0
-    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=20 -max_len=$fuzz_max_len -print_final_stats=1 \
+    ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -timeout=20 -max_len=$(fuzz_max_len "$t") -print_final_stats=1 \
         -artifact_prefix="$out/" "$out" "$corpus" >"$out/log.txt" 2>&1 || status=$?
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY|expectation' "$out/log.txt" || true
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/log.txt")

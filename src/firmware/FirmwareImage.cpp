@@ -23,6 +23,12 @@ FirmwareImage FirmwareImage::read(const QString &path)
     }
     const QByteArray head = file.read(head_size);
     file.close();
+    return from_head(head);
+}
+
+FirmwareImage FirmwareImage::from_head(const QByteArray &head)
+{
+    FirmwareImage image;
     image.m_version_block = VersionBlock(head.mid(VersionBlock::image_offset, VersionBlock::size));
     image.m_model_name = model_name_of(head);
     image.m_status = Read;

@@ -32,6 +32,9 @@ public:
     // of at most max_size bytes. A short file leaves the rest of the version
     // block zero and the model name empty.
     static FirmwareImage read(const QString &path);
+    // The same from the image's first bytes already in memory (at least
+    // head_size of them, or the whole of a shorter image).
+    static FirmwareImage from_head(const QByteArray &head);
     // The model name `image` carries (empty when it is too short).
     static QByteArray model_name_of(const QByteArray &image);
 

@@ -5,7 +5,6 @@
 #include "firmware/UpdateChannel.h"
 
 #include <QDebug>
-#include <QDeadlineTimer>
 #include <QFile>
 
 #include <iterator>
@@ -72,12 +71,12 @@ bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
 // code names the step that truly failed.
 bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer)
 {
-    const QDeadlineTimer deadline(m_engine->answer_timeout_ms());
+    const qint64 deadline = m_engine->clock_ms() + m_engine->answer_timeout_ms();
     for (;;) {
-        const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline.remainingTime(), 0)));
+        const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline - m_engine->clock_ms(), 0)));
         if (valid && awaited(answer))
             return true;
-        if (!valid || deadline.hasExpired() || !running())
+        if (!valid || m_engine->clock_ms() >= deadline || !running())
             return false;
     }
 }

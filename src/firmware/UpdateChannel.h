@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,9 @@ public:
     virtual bool is_running() const = 0;
     virtual QString firmware_path() const = 0;
     virtual int answer_timeout_ms() const = 0;
+    // The clock the answer times are measured on, in milliseconds: the
+    // monotonic clock, unless a channel keeps time of its own.
+    virtual qint64 clock_ms() const { return QDeadlineTimer::current().deadline(); }
 
     virtual void report_identity(const QString &text) = 0;
     virtual void report_progress(uchar percent) = 0;

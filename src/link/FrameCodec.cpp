@@ -2,12 +2,21 @@
 
 #include <QVarLengthArray>
 
-quint8 frame_checksum(const QByteArray &bytes)
+namespace {
+
+quint8 checksum_of(const char *begin, const char *end)
 {
     quint8 sum = 0;
-    for (char c : bytes)
-        sum ^= quint8(c);
+    for (const char *c = begin; c != end; ++c)
+        sum ^= quint8(*c);
     return sum & 0x7F;
+}
+
+}  // namespace
+
+quint8 frame_checksum(const QByteArray &bytes)
+{
+    return checksum_of(bytes.cbegin(), bytes.cend());
 }
 
 QByteArray frame_encode(const QByteArray &payload)
@@ -42,9 +51,9 @@ QByteArray frame_unescape(QByteArray body)
         return body;
     // Three whole-buffer passes in this order, each left to right without
     // rescanning what it inserted; a 0x1B before any other byte stays as it is.
-    body.replace(QByteArray("\x1b\xe7", 2), QByteArray("\x80", 1));
-    body.replace(QByteArray("\x1b\xe8", 2), QByteArray("\x81", 1));
-    body.replace(QByteArray("\x1b\x00", 2), QByteArray("\x1b", 1));
+    body.replace("\x1b\xe7", 2, "\x80", 1);
+    body.replace("\x1b\xe8", 2, "\x81", 1);
+    body.replace("\x1b\x00", 2, "\x1b", 1);
     return body;
 }
 
@@ -52,8 +61,8 @@ bool frame_check(QByteArray &body)
 {
     if (body.isEmpty())
         return false;
-    const QByteArray payload = body.left(body.size() - 1);
-    if (frame_checksum(payload) != quint8(body.back()))
+    // The payload is checked where it lies: no copy of it is made.
+    if (checksum_of(body.cbegin(), body.cend() - 1) != quint8(body.back()))
         return false;
     body.chop(1);
     return true;

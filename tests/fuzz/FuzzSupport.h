@@ -42,6 +42,22 @@ void start_application(int *argc, char ***argv)
     static Application application(*argc, *argv);
 }
 
+// A byte string that shows part of the input without copying it. One view
+// is pointed at each chunk in turn: QByteArray::setRawData reuses the view's
+// header, where QByteArray::fromRawData allocates one for every chunk.
+class RawView
+{
+public:
+    const QByteArray &show(const uint8_t *data, size_t size)
+    {
+        m_bytes.setRawData(reinterpret_cast<const char *>(data), uint(size));
+        return m_bytes;
+    }
+
+private:
+    QByteArray m_bytes = QByteArray::fromRawData("", 0);
+};
+
 // Cuts an input into pieces: each piece is a length byte followed by up to
 // 127 bytes; bit 7 of the length byte is handed back as a flag.
 class Pieces

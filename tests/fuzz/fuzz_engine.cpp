@@ -14,6 +14,7 @@
 #include "FramedMutator.h"
 #include "FuzzSupport.h"
 
+#include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
 
@@ -90,10 +91,13 @@ void check_sent_frames()
     });
 }
 
-// One well-formed frame is dispatched exactly once, by its code.
-void check_single_frame(const QByteArray &payload)
+// One well-formed frame is dispatched exactly once, by its code, when its
+// body fits the assembler's limit on the line (escapes included); a longer
+// one is dropped whole.
+void check_single_frame(const QByteArray &payload, int body_on_line)
 {
-    const int code = payload.isEmpty() ? -1 : quint8(payload.at(0));
+    const bool fits = body_on_line <= FrameAssembler::max_body_length;
+    const int code = payload.isEmpty() || !fits ? -1 : quint8(payload.at(0));
     const bool is_data = code == VxPtl::code_info || code == VxPtl::code_test_result
                          || code == VxPtl::code_input_notice || code == VxPtl::code_common_answer;
     fuzz::require(emitted.data == (is_data ? 1 : 0), "one data signal for a data frame");
@@ -107,15 +111,17 @@ void feed(const uint8_t *data, size_t size)
 {
     const QByteArray rest = QByteArray::fromRawData(reinterpret_cast<const char *>(data + 1), int(size - 1));
     if ((data[0] & 1) == 0) {
-        engine->msg_receive(frame_encode(rest));
+        const QByteArray frame = frame_encode(rest);
+        engine->msg_receive(frame);
         engine->dispatch_queued();
-        check_single_frame(rest);
+        check_single_frame(rest, frame.size() - 2);
         return;
     }
     const int chunk = (data[0] >> 1) + 1;
+    static fuzz::RawView view;
     for (int pos = 0; pos < rest.size(); pos += chunk) {
         const int n = qMin(chunk, rest.size() - pos);
-        engine->msg_receive(QByteArray::fromRawData(rest.constData() + pos, n));
+        engine->msg_receive(view.show(data + 1 + pos, size_t(n)));
         engine->dispatch_queued();
     }
 }
@@ -154,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         feed(data, size);
     // An end byte closes a frame the input left open, so the next input
     // starts cleanly.
-    engine->msg_receive(QByteArray(1, frame::end_byte));
+    static const QByteArray end(1, frame::end_byte);
+    engine->msg_receive(end);
     engine->dispatch_queued();
     return 0;
 }

@@ -6,11 +6,10 @@
 // rest is the byte stream. The chunks are views on the input, not copies, so
 // the run costs what the assembler costs.
 #include "FramedMutator.h"
+#include "FuzzSupport.h"
 
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
-
-#include <QVector>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,18 +17,21 @@
 
 namespace {
 
+// Made once: a body is checked when it comes out, so nothing per input
+// grows or stays behind.
+FrameAssembler again;
+
 void check_round_trip(QByteArray body)
 {
     if (!frame_check(body))
         return;
-    FrameAssembler again;
     int bodies = 0;
     again.feed(frame_encode(body), [&](QByteArray round) {
         ++bodies;
         if (!frame_check(round) || round != body)
             std::abort();
     });
-    if (bodies != 1)
+    if (bodies != 1 || again.in_frame())
         std::abort();
 }
 
@@ -44,19 +46,15 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FrameAssembler assembler;
-    static QVector<QByteArray> bodies;
-    bodies.clear();
-    const auto sink = [](QByteArray body) { bodies.append(std::move(body)); };
+    static fuzz::RawView view;
+    static const FrameAssembler::Sink sink = check_round_trip;
 
     const size_t chunk = size ? size_t(data[0] % 17) + 1 : 1;
     for (size_t pos = size ? 1 : 0; pos < size; pos += chunk) {
         const size_t n = std::min(chunk, size - pos);
-        assembler.feed(QByteArray::fromRawData(reinterpret_cast<const char *>(data + pos), int(n)), sink);
+        assembler.feed(view.show(data + pos, n), sink);
         if (assembler.buffered() > FrameAssembler::max_body_length)
             std::abort();
     }
-
-    for (const QByteArray &body : bodies)
-        check_round_trip(body);
     return 0;
 }

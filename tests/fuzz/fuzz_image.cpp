@@ -1,41 +1,59 @@
-// Runs the image checks on arbitrary files: the version block the update
+// Runs the image checks on arbitrary images: the version block the update
 // procedure reads and checks, the model name the update page compares, the
 // size and check value the start request announces, and the packets the
 // image is cut into.
+//
+// The image is read from memory by the same reader that reads the head of
+// an image file (FirmwareImage::from_head), so a run costs no file system
+// work; the file side (regular files only, size limit) has its unit tests.
 #include "FuzzSupport.h"
 
 #include "firmware/Check16.h"
+#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
-#include "iomodule/AppIoModule.h"
-#include "firmware/FirmwareImage.h"
-#include "link/VxPtl.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
-// Made once: the readers take the image by its path, so each input is
-// written to one file, on a memory file system where there is one.
-QString image_path;
-FirmwareUpdate *procedure = nullptr;
-AppIoModule *module = nullptr;
-
-void write_image(const QByteArray &image)
+// The check value worked out a byte at a time from a table, independently of
+// the product's bit-by-bit loop. Each bit step is linear but for the
+// polynomial added when a 0 is shifted out, so eight steps on a register
+// are (register >> 8) xor the eight steps on its low byte.
+quint16 reference_check16(const QByteArray &bytes)
 {
-    QFile file(image_path);
-    fuzz::require(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "image file opened");
-    fuzz::require(file.write(image) == image.size(), "image file written");
+    static const auto table = [] {
+        std::array<quint16, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            quint16 reg = quint16(i);
+            for (int bit = 0; bit < 8; ++bit)
+                reg = (reg & 1) ? quint16(reg >> 1) : quint16((reg >> 1) ^ check16_constants::polynomial);
+            t[i] = reg;
+        }
+        return t;
+    }();
+    quint16 reg = check16_constants::start_value;
+    for (char c : bytes)
+        reg = quint16(reg >> 8) ^ table[(reg ^ quint8(c)) & 0xFF];
+    return reg;
 }
 
-void check_version_block(const QByteArray &image)
+// The head of the image as a file read gives it: at most head_size bytes.
+FirmwareImage read_head(const QByteArray &image)
 {
-    VersionBlock block;
-    fuzz::require(procedure->read_version_block(block), "an existing image gives a version block");
+    const QByteArray head = QByteArray::fromRawData(image.constData(), qMin(image.size(), FirmwareImage::head_size));
+    const FirmwareImage read = FirmwareImage::from_head(head);
+    fuzz::require(read.status() == FirmwareImage::Read, "an image in memory is read");
+    return read;
+}
+
+void check_version_block(const QByteArray &image, const FirmwareImage &read)
+{
+    const VersionBlock &block = read.version_block();
     QByteArray expected = image.mid(VersionBlock::image_offset, VersionBlock::size);
     expected.append(QByteArray(VersionBlock::size - expected.size(), '\0'));
     fuzz::require(block.bytes() == expected, "the block is the image's bytes at 1536, padded");
@@ -43,18 +61,16 @@ void check_version_block(const QByteArray &image)
         fuzz::require(block.text(text).size() <= VersionBlock::size - VersionBlock::text_offsets[text - 1],
                       "texts end inside the block");
     fuzz::require(!(block.is_application() && block.is_boot_loader()), "application or boot loader, not both");
+    const quint8 error = FirmwareUpdate::check_image(read);
+    fuzz::require(error == (block.is_application() ? FirmwareUpdate::no_error : FirmwareUpdate::error_image_unknown),
+                  "only an application image is sent");
 }
 
-void check_model_name(const QByteArray &image)
+void check_model_name(const QByteArray &image, const FirmwareImage &read)
 {
-    const FirmwareImage model = FirmwareImage::read(image_path);
-    fuzz::require(model.status() == FirmwareImage::Read, "an existing image is read");
     const QByteArray raw = FirmwareImage::model_name_of(image);
     fuzz::require(raw.size() <= FirmwareImage::model_name_length && !raw.contains('\0'), "model name of at most 128 bytes");
-    fuzz::require(model.model_name() == raw, "the file's head and the whole image give the same name");
-
-    // The update page accepts the image only for exactly that model.
-    fuzz::require(!module->check_bin_illegal(image_path), "no module model shown: every image refused");
+    fuzz::require(read.model_name() == raw, "the file's head and the whole image give the same name");
 }
 
 void check_transfer(const QByteArray &image)
@@ -62,20 +78,27 @@ void check_transfer(const QByteArray &image)
     const QByteArray start = update_requests::start_request(image);
     fuzz::require(start.size() == FirmwareUpdate::request_size, "start request of 70 bytes");
     fuzz::require(qFromLittleEndian<quint32>(start.constData() + 2) == quint32(image.size()), "start carries the size");
-    fuzz::require(qFromLittleEndian<quint16>(start.constData() + 6) == check16(image), "start carries the check");
+    fuzz::require(qFromLittleEndian<quint16>(start.constData() + 6) == reference_check16(image),
+                  "start carries the check");
 
-    QByteArray sent;
+    int sent = 0;
     for (int offset = 0; offset < image.size(); offset += FirmwareUpdate::packet_size) {
         const quint32 number = quint32(offset / FirmwareUpdate::packet_size);
-        const QByteArray packet = update_requests::packet_request(image.mid(offset, FirmwareUpdate::packet_size), number);
+        const QByteArray bytes = QByteArray::fromRawData(image.constData() + offset,
+                                                         qMin(FirmwareUpdate::packet_size, image.size() - offset));
+        const QByteArray packet = update_requests::packet_request(bytes, number);
         fuzz::require(packet.size() == FirmwareUpdate::request_size, "packet request of 70 bytes");
         fuzz::require(qFromLittleEndian<quint32>(packet.constData() + 66) == number, "packet carries its number");
-        sent.append(packet.mid(2, FirmwareUpdate::packet_size));
+        const char *data = packet.constData() + 2;
+        fuzz::require(std::equal(data, data + bytes.size(), bytes.constData()), "the packets carry the whole image");
+        fuzz::require(std::all_of(data + bytes.size(), data + FirmwareUpdate::packet_size,
+                                  [](char c) { return c == char(0xFF); }),
+                      "filled up with 0xFF");
+        sent += bytes.size();
         const uchar percent = update_requests::progress(number, image.size());
         fuzz::require(percent <= 100, "progress at most 100");
     }
-    fuzz::require(sent.left(image.size()) == image, "the packets carry the whole image");
-    fuzz::require(sent.mid(image.size()).count(char(0xFF)) == sent.size() - image.size(), "filled up with 0xFF");
+    fuzz::require(sent == image.size(), "every byte sent once");
 }
 
 }  // namespace
@@ -83,24 +106,15 @@ void check_transfer(const QByteArray &image)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::start_application(argc, argv);
-    const QString memory = QStringLiteral("/dev/shm");
-    const QString parent = QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
-    static QTemporaryDir dir(parent + "/fuzz_image-XXXXXX");
-    fuzz::require(dir.isValid(), "temporary directory");
-    image_path = dir.filePath("image.bin");
-    static VxPtl engine;
-    engine.set_firmware_path(image_path);
-    procedure = new FirmwareUpdate(&engine);
-    module = new AppIoModule(nullptr);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray image(reinterpret_cast<const char *>(data), int(size));
-    write_image(image);
-    check_version_block(image);
-    check_model_name(image);
+    const QByteArray image = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const FirmwareImage read = read_head(image);
+    check_version_block(image, read);
+    check_model_name(image, read);
     check_transfer(image);
     return 0;
 }

@@ -4,7 +4,9 @@
 // The procedure talks to an in-memory UpdateChannel on the fuzzer's own
 // thread: no engine thread, no port, no real waits. A wait with nothing
 // received moves the channel's clock on by the time asked for and ends with
-// no frame, as the engine's timed wait would.
+// no frame, as the engine's timed wait would; the procedure measures its
+// answer times on that clock (UpdateChannel::clock_ms), so a run does the
+// same whatever the machine's load.
 //
 // The input is a list of pieces (FuzzSupport.h); every request the procedure
 // sends is answered with the next piece: as the payload of a well-formed
@@ -30,7 +32,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtEndian>
@@ -57,6 +58,20 @@ QByteArray make_image()
 
 const QByteArray image = make_image();
 
+// "XX-XX-...-XX": twelve pairs of upper-case hex digits.
+bool is_identity_text(const QString &text)
+{
+    if (text.size() != 12 * 3 - 1)
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (i % 3 == 2 ? c != '-' : !hex)
+            return false;
+    }
+    return true;
+}
+
 // The module side of one run: answers from the input, and what the
 // procedure sent and reported.
 class FakeModuleChannel : public UpdateChannel
@@ -81,6 +96,9 @@ public:
 
     bool take_frame(QByteArray &out, int timeout_ms) override
     {
+        // Frames arrive at once and only an empty wait moves the clock, so
+        // even a wait that went past a frame it did not await has the whole
+        // answer time left.
         fuzz::require(timeout_ms == answer_time_ms, "every wait has the answer time as its limit");
         out.clear();
         if (m_queue.isEmpty()) {
@@ -94,11 +112,11 @@ public:
     bool is_running() const override { return true; }
     QString firmware_path() const override { return m_image_path; }
     int answer_timeout_ms() const override { return answer_time_ms; }
+    qint64 clock_ms() const override { return m_clock_ms; }
 
     void report_identity(const QString &text) override
     {
-        static const QRegularExpression pattern("^[0-9A-F]{2}(-[0-9A-F]{2}){11}$");
-        fuzz::require(pattern.match(text).hasMatch(), "identity as twelve hex pairs");
+        fuzz::require(is_identity_text(text), "identity as twelve hex pairs");
     }
     void report_progress(uchar percent) override { fuzz::require(percent <= 100, "progress at most 100"); }
     void report_finished() override { report_outcome(0); }
@@ -191,7 +209,7 @@ private:
     fuzz::Pieces m_pieces;
     FrameAssembler m_assembler;
     QVector<QByteArray> m_queue;
-    qint64 m_clock_ms = 0;  // the waits that ended with nothing received
+    qint64 m_clock_ms = 0;  // moved on only by the waits that end with nothing received
     bool m_correct_start_seen = false;
     QVector<bool> m_packet_sent = QVector<bool>(packet_count, false);
     bool m_all_packets_sent = false;

@@ -154,6 +154,36 @@ private Q_SLOTS:
         const QList<QByteArray> bodies = assemble(assembler, {QByteArray::fromHex("81 80090981")});
         QCOMPARE(bodies, QList<QByteArray>{QByteArray::fromHex("0909")});
     }
+
+    // The limit counts the bytes on the line, escapes included: a payload
+    // well under 4096 bytes can pass it once escaped. (Found by the engine
+    // fuzz target: a 3327-byte payload of 4147 escaped bytes.)
+    void limit_counts_escaped_bytes_data()
+    {
+        QTest::addColumn<int>("escaped");  // payload bytes 0x80, two on the line each
+        QTest::addColumn<int>("plain");    // payload bytes 'x'
+        QTest::addColumn<bool>("kept");
+        // Checksum 0x78 for an odd number of 'x', else 0: one byte on the line.
+        QTest::newRow("4096 bytes on the line") << 2000 << 95 << true;
+        QTest::newRow("4097 bytes on the line") << 2000 << 96 << false;
+        QTest::newRow("2049-byte payload, 4099 bytes on the line") << 2048 << 1 << false;
+    }
+
+    void limit_counts_escaped_bytes()
+    {
+        QFETCH(int, escaped);
+        QFETCH(int, plain);
+        QFETCH(bool, kept);
+        const QByteArray payload = QByteArray(escaped, char(0x80)) + QByteArray(plain, 'x');
+        const QByteArray frame = frame_encode(payload);
+        QCOMPARE(frame.size() - 2, 2 * escaped + plain + 1);
+        FrameAssembler assembler;
+        const QList<QByteArray> bodies = assemble(assembler, {frame, frame_encode(QByteArray::fromHex("0105"))});
+        QCOMPARE(bodies.size(), kept ? 2 : 1);
+        QByteArray first = bodies.first();
+        QVERIFY(frame_check(first));
+        QCOMPARE(first, kept ? payload : QByteArray::fromHex("0105"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFrameCodec)
