@@ -70,6 +70,11 @@ class TestMainLogic : public QObject
 {
     Q_OBJECT
 
+private:
+    // Connects, opens the update page from the main menu and starts an
+    // update with the image at `image_path`; `page` is the update page.
+    void start_update(App &app, const QString &image_path, QPointer<QObject> &page);
+
 private Q_SLOTS:
     void initTestCase();
     void init();
@@ -91,6 +96,24 @@ private Q_SLOTS:
     void port_error_steps_in_order_data();
     void port_error_steps_in_order();
 };
+
+void TestMainLogic::start_update(App &app, const QString &image_path, QPointer<QObject> &page)
+{
+    QVERIFY(!image_path.isEmpty());
+    QVERIFY(app.ready());
+    app.click(connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
+    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
+    QTest::qWait(50);  // let the row settle after the offered buttons changed
+    app.click("ui_update");
+    QCOMPARE(opened.count(), 1);
+    page = opened.at(0).at(1).value<QObject *>();
+    QVERIFY(page);
+    QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image_path).toString()));
+    QMetaObject::invokeMethod(page, "update_handle");
+}
 
 void TestMainLogic::initTestCase()
 {
@@ -259,27 +282,13 @@ void TestMainLogic::failed_update_returns_to_welcome()
 {
     VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
     QTemporaryDir dir;
-    const QString image = dir.filePath("user.bin");
-    QFile file(image);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(test_image::make(4096));
-    file.close();
     ModSim sim({QStringLiteral("--no-confirm"), QStringLiteral("1")});
     QVERIFY(sim.start());
     App app({sim.device()});
-    QVERIFY(app.ready());
-    app.click(connect_button);
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
-                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
-    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    QTest::qWait(50);
-    app.click("ui_update");
-    QCOMPARE(opened.count(), 1);
-    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
-    QVERIFY(page);
-    QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image).toString()));
-    QMetaObject::invokeMethod(page, "update_handle");
+    QPointer<QObject> page;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(4096)), page);
+    if (QTest::currentTestFailed())
+        return;
 
     QPointer<VxLiftInfo> link = app.logic()->link();
     QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("进入升级模式失败"), 30000);
@@ -339,27 +348,14 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
 void TestMainLogic::hang_up_mid_update_names_the_port()
 {
     QTemporaryDir dir;
-    const QString image = dir.filePath("user.bin");
-    QFile file(image);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(test_image::make(64 * 1024));  // a thousand packets: several seconds at 115200
-    file.close();
     ModSim sim({QStringLiteral("--baud"), QStringLiteral("115200")});
     QVERIFY(sim.start());
     App app({sim.device()});
-    QVERIFY(app.ready());
-    app.click(connect_button);
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
-                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
-    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    QTest::qWait(50);
-    app.click("ui_update");
-    QCOMPARE(opened.count(), 1);
-    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
-    QVERIFY(page);
-    QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image).toString()));
-    QMetaObject::invokeMethod(page, "update_handle");
+    QPointer<QObject> page;
+    // A thousand packets: several seconds at 115200.
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(64 * 1024)), page);
+    if (QTest::currentTestFailed())
+        return;
 
     QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= 20, 20000);
     sim.control(QStringLiteral("hangup"));
