@@ -71,8 +71,10 @@ class TestMainLogic : public QObject
     Q_OBJECT
 
 private:
-    // Connects, opens the update page from the main menu and starts an
-    // update with the image at `image_path`; `page` is the update page.
+    // Connects and opens the update page from the main menu, once the
+    // module is identified; `page` is the update page.
+    void open_update_page(App &app, QPointer<QObject> &page);
+    // The same, then starts an update with the image at `image_path`.
     void start_update(App &app, const QString &image_path, QPointer<QObject> &page);
 
 private Q_SLOTS:
@@ -97,9 +99,8 @@ private Q_SLOTS:
     void port_error_steps_in_order();
 };
 
-void TestMainLogic::start_update(App &app, const QString &image_path, QPointer<QObject> &page)
+void TestMainLogic::open_update_page(App &app, QPointer<QObject> &page)
 {
-    QVERIFY(!image_path.isEmpty());
     QVERIFY(app.ready());
     app.click(connect_button);
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
@@ -111,6 +112,14 @@ void TestMainLogic::start_update(App &app, const QString &image_path, QPointer<Q
     QCOMPARE(opened.count(), 1);
     page = opened.at(0).at(1).value<QObject *>();
     QVERIFY(page);
+}
+
+void TestMainLogic::start_update(App &app, const QString &image_path, QPointer<QObject> &page)
+{
+    QVERIFY(!image_path.isEmpty());
+    open_update_page(app, page);
+    if (QTest::currentTestFailed())
+        return;
     QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image_path).toString()));
     QMetaObject::invokeMethod(page, "update_handle");
 }
@@ -306,19 +315,10 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     ModSim sim;
     QVERIFY(sim.start());
     App app({sim.device()});
-    QVERIFY(app.ready());
-    app.click(connect_button);
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    // The module application identifies the module and offers its functions.
-    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
-                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
-
-    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    QTest::qWait(50);  // let the row settle after the offered buttons changed
-    app.click("ui_update");
-    QCOMPARE(opened.count(), 1);
-    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
-    QVERIFY(page);
+    QPointer<QObject> page;
+    open_update_page(app, page);
+    if (QTest::currentTestFailed())
+        return;
     app.ripple()->set_run(true);  // a restarted gauge must be stopped too
 
     QPointer<VxLiftInfo> link = app.logic()->link();
