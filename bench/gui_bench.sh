@@ -15,7 +15,9 @@
 #
 #   bench/gui_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 
+repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 rounds=${ROUNDS:-10}
@@ -75,7 +77,6 @@ measure() {
         >>"$work/$name"
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "gui_bench: $runs runs each (load: $(cut -d' ' -f1-3 /proc/loadavg))"
 for _ in $(seq "$runs"); do
@@ -95,21 +96,8 @@ modsim=$build/bin/orvane-modsim
 export XDG_STATE_HOME=$work/state  # the service log stays in the bench's directory
 
 fail() { echo "gui_bench: FAIL $*" >&2; [ -f "$work/rounds.out" ] && tail -n 20 "$work/rounds.out" >&2; exit 1; }
-# Bounded polls, as in tests/common/window_session.sh.
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what (waited $seconds s)"
-        sleep 0.1
-    done
-}
-shoot() { import -window root "$work/screen.png"; }
-pixel() { convert "$work/screen.png" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
-shows_pixel() { shoot && [ "$(pixel "$1" "$2")" = "$3" ]; }
-lacks_pixel() { shoot && [ "$(pixel "$1" "$2")" != "$3" ]; }
-click() { xdotool mousemove --sync $((x + $1)) $((y + $2)); xdotool click 1; }
+poll_seconds=0.1
+source "$repo/tests/common/window_probe.sh"
 # The model line (red text at 217,32, 510 by 25) shows once the module is identified.
 model_line_shown() {
     shoot

@@ -11,6 +11,7 @@
 # one core per module (CPU seconds / wall seconds / modules < 0.05).
 # Exits 1 when a goal is missed.
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-3}
@@ -47,7 +48,6 @@ for i in $(seq 0 7); do
     devices+=("$(head -n 1 "$work/device$i")")
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 declare -A wall cpu
 for count in "${counts[@]}"; do

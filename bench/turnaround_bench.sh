@@ -19,6 +19,7 @@
 # The two clients take turns, RUNS runs each; medians are printed, then the
 # ratio of the command line's rate to the minimal client's.
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
@@ -30,27 +31,7 @@ minimal=$build/bench/minimal_client
 
 work=$(mktemp -d)
 sim_pid=
-stop_sim() {
-    exec 3>&- 2>/dev/null || true
-    [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null || true
-    sim_pid=
-}
 trap 'stop_sim; rm -rf "$work"' EXIT
-
-start_sim() {
-    rm -f "$work/control" "$work/device" "$work/log"
-    mkfifo "$work/control"
-    "$sim" "$@" --log "$work/log" <"$work/control" >"$work/device" &
-    sim_pid=$!
-    exec 3>"$work/control"
-    for _ in $(seq 100); do
-        [ -s "$work/device" ] && break
-        sleep 0.05
-    done
-    device=$(head -n 1 "$work/device")
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # Runs one client once on IMAGE; prints "wall cpu resent".
 run_once() {

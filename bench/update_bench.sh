@@ -13,6 +13,7 @@
 # Each run is one complete process of orvanetools-cli, from its start to its
 # exit. Prints one line per run and the median.
 set -euo pipefail
+source "$(dirname "$0")/bench_common.sh"
 
 mode=${1:-efficiency}
 build=$(cd "${2:-build}" && pwd)
@@ -23,12 +24,7 @@ tools=$build/bench
 
 work=$(mktemp -d)
 sim_pid=
-cleanup() {
-    exec 3>&- 2>/dev/null || true
-    [ -n "$sim_pid" ] && wait "$sim_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_sim; rm -rf "$work"' EXIT
 
 case "$mode" in
     efficiency) size=262144; sim_args=(--baud 115200); goal=0.95 ;;
@@ -38,16 +34,7 @@ esac
 
 "$tools/bench_make_image" "$work/image.bin" "$size"
 
-# The simulator runs until its stdin closes: a fifo held open by fd 3.
-mkfifo "$work/control"
-"$sim" "${sim_args[@]}" --log "$work/log" <"$work/control" >"$work/device" &
-sim_pid=$!
-exec 3>"$work/control"
-for _ in $(seq 100); do
-    [ -s "$work/device" ] && break
-    sleep 0.05
-done
-device=$(head -n 1 "$work/device")
+start_sim "${sim_args[@]}"
 
 now() { date +%s.%N; }
 results=()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: every target at once, one process each, for HOURS
 # (a fraction such as 0.25 is fine).
-#   scripts/fuzz-campaign.sh [--parallel N] HOURS
+#   scripts/fuzz-campaign.sh [--parallel N] [--workers T=N,...] HOURS [TARGET...]
 #
-#   --parallel N   run at most N targets at a time (default: all); the
-#                  campaign then takes longer, each target still gets HOURS
+#   --parallel N        run at most N targets at a time (default: all); the
+#                       campaign then takes longer, each target still gets HOURS
+#   --workers T=N,...   run N processes of target T side by side (default 1),
+#                       e.g. --workers fuzz_engine=3,fuzz_frame=2; they share
+#                       the target's new inputs, and their executions add up
+#   TARGET...           only these targets (default: every target)
 #
 # Each target starts from its committed corpus tests/fuzz/corpus/<name> and
 # writes new inputs to fuzz-campaign/<name>/new. A crash, leak or timeout
@@ -19,42 +23,65 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 parallel=0
+workers=
 while [ $# -gt 1 ]; do
     case "$1" in
         --parallel) parallel=$2; shift 2 ;;
+        --workers) workers=,$2,; shift 2 ;;
         *) break ;;
     esac
 done
-hours=${1:?usage: scripts/fuzz-campaign.sh [--parallel N] HOURS}
+hours=${1:?usage: scripts/fuzz-campaign.sh [--parallel N] [--workers T=N,...] HOURS [TARGET...]}
+shift
 seconds=$(awk -v h="$hours" 'BEGIN { s = int(h * 3600); print (s < 1 ? 1 : s) }')
 
 source scripts/fuzz-common.sh
 # The commit the targets are built from (a later commit during the run does not count).
 commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src tests/fuzz || echo +changes)
 fuzz_build "${FUZZ_BUILD_JOBS:-$(nproc)}"
-targets=$(fuzz_targets)
+targets=${*:-$(fuzz_targets)}
 [ "$parallel" -gt 0 ] 2>/dev/null || parallel=$(echo "$targets" | wc -w)
 work=fuzz-campaign
 log=docs/fuzzing.md
 
-# Runs one target until its share of time is used up, starting again after
-# each failing input; writes the totals to $work/<name>/totals.
-run_target() {
-    local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
-    mkdir -p "$dir/new" "$corpus"
-    local deadline=$((SECONDS + seconds)) round=0 executions=0 cov_before= cov_after=
+# The number of processes for target $1 (--workers).
+worker_count() {
+    local n
+    n=$(echo "$workers" | sed -n "s/.*,$1=\([0-9]*\),.*/\1/p")
+    echo "${n:-1}"
+}
+
+# Runs one process of target $1 until its share of time is used up, starting
+# again after each failing input; writes its totals to $work/<name>/totals.$2.
+run_worker() {
+    local t=$1 w=$2 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
+    local deadline=$((SECONDS + seconds)) round=0 executions=0 cov_before= cov_after= log
     while [ $((deadline - SECONDS)) -gt 0 ]; do
         round=$((round + 1))
+        log=$dir/run$w.$round.log
         ./build-fuzz/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$(fuzz_max_len "$t") \
             -len_control=100 -print_final_stats=1 -artifact_prefix="$dir/" \
-            "$dir/new" "$corpus" >"$dir/run$round.log" 2>&1 || true
-        executions=$((executions + $(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/run$round.log" | tail -1 | grep . || echo 0)))
-        [ -n "$cov_before" ] || cov_before=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$dir/run$round.log" | head -1)
-        cov_after=$(grep -o 'cov: [0-9]*' "$dir/run$round.log" | tail -1 | cut -d' ' -f2)
+            "$dir/new" "$corpus" >"$log" 2>&1 || true
+        executions=$((executions + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 | grep . || echo 0)))
+        [ -n "$cov_before" ] || cov_before=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -1)
+        cov_after=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
     done
+    echo "$executions ${cov_before:-0} ${cov_after:-0}" >"$dir/totals.$w"
+}
+
+# Runs target $1's processes and writes the totals to $work/<name>/totals:
+# executions summed, coverage the lowest at the start and the highest at the end.
+run_target() {
+    local t=$1 dir=$work/$1 w
+    mkdir -p "$dir/new" "tests/fuzz/corpus/${1#fuzz_}"
+    for w in $(seq "$(worker_count "$t")"); do
+        run_worker "$t" "$w" &
+    done
+    wait
     local crashes
     crashes=$(find "$dir" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
-    echo "$executions ${cov_before:-0} ${cov_after:-0} $crashes" >"$dir/totals"
+    awk -v c="$crashes" '{ n += $1; if (NR == 1 || $2 < b) b = $2; if ($3 > a) a = $3 }
+        END { print n, b, a, c }' "$dir"/totals.*  >"$dir/totals"
 }
 
 # Replaces the committed corpus with the minimised union of it and the new inputs.

@@ -81,6 +81,10 @@ public:
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
+    // The line failed (port_failed was sent). What the engine reports after
+    // that, such as an update step the loss broke, is a consequence: the
+    // port's error is the one to show.
+    bool failed() const { return m_failed; }
 
 signals:
     void port_failed(QString message);

@@ -125,7 +125,7 @@ void VxLiftInfo::set_lift_firmware(QString path)
 void VxLiftInfo::on_show_firmware_error(uchar err)
 {
     qDebug() << "firmware error:" << int(err);
-    if (!m_ui_port)
+    if (!m_ui_port || m_session.failed())
         return;
     const QString text = firmware_error_text(err);
     m_ui_port->on_show_lift_upgrade_err(text);

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void silent_module_after_a_good_one();
     void failed_update_returns_to_welcome();
     void vanishing_device_returns_to_welcome();
+    void hang_up_mid_update_names_the_port();
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
@@ -331,6 +332,44 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     QVERIFY(app.logic()->link());
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
     QCOMPARE(app.info(), QString());
+}
+
+// A line that goes away during the transfer ends the update too; the screen
+// names the cause, the port, not the update step the loss broke.
+void TestMainLogic::hang_up_mid_update_names_the_port()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath("user.bin");
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(test_image::make(64 * 1024));  // a thousand packets: several seconds at 115200
+    file.close();
+    ModSim sim({QStringLiteral("--baud"), QStringLiteral("115200")});
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QVERIFY(app.ready());
+    app.click(connect_button);
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+                              QStringLiteral("型号：PX30-RTU-MT"), 5000);
+    QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
+    QTest::qWait(50);
+    app.click("ui_update");
+    QCOMPARE(opened.count(), 1);
+    QPointer<QObject> page = opened.at(0).at(1).value<QObject *>();
+    QVERIFY(page);
+    QMetaObject::invokeMethod(page, "file_chosen", Q_ARG(QVariant, QUrl::fromLocalFile(image).toString()));
+    QMetaObject::invokeMethod(page, "update_handle");
+
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= 20, 20000);
+    sim.control(QStringLiteral("hangup"));
+    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagewelcome"), 10000);
+    QTRY_VERIFY(!app.logic()->link());
+    // Whatever the engine's update step reports after the loss comes later.
+    QTest::qWait(500);
+    QVERIFY2(app.info().startsWith(QStringLiteral("通讯口异常!")), qPrintable(app.info()));
+    QVERIFY(!app.shown("ui_pagemainmenu"));
+    QTRY_VERIFY(page.isNull());
 }
 
 void TestMainLogic::connects_without_slide_show()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace test_image {
 
@@ -49,6 +50,13 @@ inline bool write(const QString &path, const QByteArray &image)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(image) == image.size();
+}
+
+// Writes the image as `name` in `dir`; its path, or an empty one on failure.
+inline QString write_in(const QTemporaryDir &dir, const QString &name, const QByteArray &image)
+{
+    const QString path = dir.filePath(name);
+    return write(path, image) ? path : QString();
 }
 
 inline QByteArray read(const QString &path)

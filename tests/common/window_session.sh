@@ -5,13 +5,7 @@
 #                                          (program_args: more arguments for it),
 #                                          start the simulator and the program, wait
 #                                          for the window; sets x y width height
-#   click X Y                              click at a point of the window
-#   shoot                                  screenshot of the screen into $work/screen.png
-#   pixel X Y                              colour of a window point in the last screenshot
-#   wait_for SECONDS WHAT COMMAND...       poll COMMAND until it succeeds; fail with WHAT
-#                                          when SECONDS pass first
-#   wait_for_pixel SECONDS X Y COLOUR      wait until a window point shows COLOUR
-#   wait_for_line SECONDS FILE PATTERN     wait until FILE holds a line matching PATTERN
+#   click, shoot, pixel, wait_for, ...     see window_probe.sh
 #   window_session_close LINE              close with the painted close button; expect
 #                                          exit code 0 and LINE in the program's output
 #   fail MESSAGE                           end the test with the program's last lines
@@ -67,26 +61,7 @@ window_session_start() {
     wait_for_pixel 30 735 250 "srgb(0,113,188)"
 }
 
-# Waits are bounded polls on a condition, never fixed sleeps: under the
-# sanitizers on a busy machine each step takes several times as long.
-wait_for() {
-    local seconds=$1 what=$2
-    shift 2
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$what (waited $seconds s)"
-        sleep 0.2
-    done
-}
-
-shoot() { import -window root "$work/screen.png"; }
-pixel() { convert "$work/screen.png" -format "%[pixel:p{$(($1 + x)),$(($2 + y))}]" info:; }
-shows_pixel() { shoot && [ "$(pixel "$1" "$2")" = "$3" ]; }
-wait_for_pixel() { wait_for "$1" "no $4 at $2,$3 of the window" shows_pixel "$2" "$3" "$4"; }
-wait_for_line() { wait_for "$1" "no line \"$3\" in $(basename "$2")" grep -Eq "$3" "$2"; }
-
-# --sync makes the pointer arrive before the press, so the press lands where aimed.
-click() { xdotool mousemove --sync $((x + $1)) $((y + $2)); xdotool click 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/window_probe.sh"
 
 window_session_close() {
     click $((width - 16)) 14

@@ -12,10 +12,7 @@ ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_
     , m_session(port_name)
     , m_answer_timeout_ms(answer_timeout_ms)
 {
-    connect(&m_session, &PortSession::port_failed, this, [this] {
-        m_port_failed = true;
-        m_loop.quit();
-    });
+    connect(&m_session, &PortSession::port_failed, &m_loop, &QEventLoop::quit);
 }
 
 bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout_ms)
@@ -25,7 +22,7 @@ bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout
     connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     if (timeout_ms >= 0)
         timer.start(timeout_ms);
-    while (!done() && !m_port_failed && (timeout_ms < 0 || timer.isActive()))
+    while (!done() && !m_session.failed() && (timeout_ms < 0 || timer.isActive()))
         m_loop.exec();
     return done();
 }
@@ -83,7 +80,7 @@ int ModuleConnection::connect_module()
     const int startup_limit_ms =
         m_waits_limited ? m_max_waits * m_answer_timeout_ms - m_answer_timeout_ms / 10 : -1;
     const bool answered = wait_until([this] { return m_startup_done; }, startup_limit_ms);
-    if (m_port_failed)
+    if (m_session.failed())
         return exit_status::port_failed;
     if (!answered) {
         m_session.stop();
@@ -95,7 +92,7 @@ int ModuleConnection::connect_module()
 bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
-    for (int wait = 0; wait < m_max_waits && !m_port_failed; ++wait) {
+    for (int wait = 0; wait < m_max_waits && !m_session.failed(); ++wait) {
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
             answer = answers.take_first();
@@ -154,7 +151,7 @@ ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     // After a failure nothing more is asked of the engine, so it is told to
     // stop right away; after a success the module is asked for its version.
-    if (m_update.error_code != 0 || m_port_failed)
+    if (m_update.error_code != 0 || m_session.failed())
         m_session.stop();
     return m_update;
 }
@@ -166,7 +163,7 @@ bool ModuleConnection::wait_for_new_firmware(FirmwareRunCheck &check)
     m_run_check = &check;
     m_run_check_answers = 0;
     const auto runs = [&check] { return check.verdict() == FirmwareRunCheck::Running; };
-    while (check.verdict() == FirmwareRunCheck::Waiting && !m_port_failed) {
+    while (check.verdict() == FirmwareRunCheck::Waiting && !m_session.failed()) {
         m_session.engine()->send_query_info_data(QByteArray(1, '\0'));
         // The engine holds answers back for a while after the run; every
         // answer that comes is judged on arrival, the oldest first, also

@@ -62,7 +62,7 @@ public:
     void close();
 
     QString identity() const { return m_identity; }
-    bool port_failed() const { return m_port_failed; }
+    bool port_failed() const { return m_session.failed(); }
     QString error_text() const { return m_session.error_text(); }
     // Answers of codes 0x0E and 0x01 that no request has taken yet.
     const AnswerBuffer &common_answers() const { return m_common_answers; }
@@ -81,7 +81,6 @@ private:
     QString m_identity;
     int m_startup_error = 0;
     bool m_startup_done = false;
-    bool m_port_failed = false;
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
     UpdateResult m_update;

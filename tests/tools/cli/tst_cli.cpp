@@ -19,12 +19,6 @@ class TestCli : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString write_image(const QString &name, const QByteArray &image)
-    {
-        const QString path = m_dir.filePath(name);
-        return test_image::write(path, image) ? path : QString();
-    }
-
 private Q_SLOTS:
     void help_data()
     {
@@ -133,7 +127,7 @@ private Q_SLOTS:
         ModSim sim({"--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(50000);
-        const CliRun run = run_cli({"update", "--port", sim.device(), write_image("good.bin", image)});
+        const CliRun run = run_cli({"update", "--port", sim.device(), test_image::write_in(m_dir, "good.bin", image)});
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.out.contains("update finished"), qPrintable(run.out + run.err));
         // Output is no terminal here: plain progress lines.
@@ -158,7 +152,7 @@ private Q_SLOTS:
         ModSim sim({"--end-delay", "2", "--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(5000);
-        const CliRun run = run_cli({"update", "--port", sim.device(), write_image("slow.bin", image)});
+        const CliRun run = run_cli({"update", "--port", sim.device(), test_image::write_in(m_dir, "slow.bin", image)});
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(sim.log_lines("in 04 01").size(), 1);
         QCOMPARE(sim.log_lines("note image verified").size(), 1);
@@ -184,7 +178,7 @@ private Q_SLOTS:
         ModSim sim({"--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(5000, "PX30-8TC");
-        QStringList arguments{"update", "--port", sim.device(), write_image("other.bin", image)};
+        QStringList arguments{"update", "--port", sim.device(), test_image::write_in(m_dir, "other.bin", image)};
         if (force)
             arguments.append("--force");
         const CliRun run = run_cli(arguments);
@@ -223,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(5000);
         QStringList arguments{"update", "--port", sim.device(), "--answer-timeout", "100",
-                              write_image("boot-held.bin", image)};
+                              test_image::write_in(m_dir, "boot-held.bin", image)};
         if (force)
             arguments.append("--force");
         const CliRun run = run_cli(arguments);
@@ -259,7 +253,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, image);
         QFETCH(int, exit_code);
         QFETCH(QString, text);
-        const QString path = name.isEmpty() ? m_dir.filePath("absent.bin") : write_image(name, image);
+        const QString path = name.isEmpty() ? m_dir.filePath("absent.bin") : test_image::write_in(m_dir, name, image);
         const CliRun run = run_cli({"update", "--port", m_dir.filePath("no-such-port"), path});
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(run.err.contains(text), qPrintable(run.err));
@@ -378,7 +372,7 @@ private Q_SLOTS:
         ModSim sim({"--no-confirm", "2"});
         QVERIFY(sim.start());
         const CliRun run = run_cli(
-            {"update", "--port", sim.device(), "--answer-timeout", "30", write_image("good.bin", test_image::make(3000))});
+            {"update", "--port", sim.device(), "--answer-timeout", "30", test_image::write_in(m_dir, "good.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, 6);
         QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
         QVERIFY(!run.out.contains("update finished"));
@@ -410,7 +404,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         ModSim sim(sim_args);
         QVERIFY(sim.start());
-        arguments.replaceInStrings("IMAGE", write_image("plain.bin", test_image::make(3000)));
+        arguments.replaceInStrings("IMAGE", test_image::write_in(m_dir, "plain.bin", test_image::make(3000)));
         const CliRun run = run_cli(arguments + QStringList{"--port", sim.device()});
         const QString output = run.out + run.err;
         QVERIFY2(output.contains(expected), qPrintable(output));
@@ -435,7 +429,7 @@ private Q_SLOTS:
         ModSim sim({"--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(20000);
-        arguments.replaceInStrings("IMAGE", write_image("piped.bin", image));
+        arguments.replaceInStrings("IMAGE", test_image::write_in(m_dir, "piped.bin", image));
         QProcess process;
         process.start(cli_program(), arguments + QStringList{"--port", sim.device()});
         QVERIFY(process.waitForStarted());
@@ -469,7 +463,7 @@ private Q_SLOTS:
         ModSim sim({"--busy-step", step, "--busy-time", "1.3"});
         QVERIFY(sim.start());
         const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
-                                    write_image("busy.bin", test_image::make(3000))});
+                                    test_image::write_in(m_dir, "busy.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(!run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
         QVERIFY(!sim.log_lines("note busy for").isEmpty());
@@ -502,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(sim.start());
         QProcess process;
         process.start(cli_program(), {"update", "--port", sim.device(), "--answer-timeout", "300",
-                                      write_image("long.bin", test_image::make(64 * 400))});
+                                      test_image::write_in(m_dir, "long.bin", test_image::make(64 * 400))});
         QVERIFY(sim.wait_for_log("in 04 03", 20000, 3));
         sim.control("hangup");
         QVERIFY(process.waitForFinished(20000));

@@ -63,11 +63,6 @@ class TestCliMany : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString write_image(const QString &name, const QByteArray &image)
-    {
-        const QString path = m_dir.filePath(name);
-        return test_image::write(path, image) ? path : QString();
-    }
     QString log_path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name) + ".jsonl"); }
 
 private Q_SLOTS:
@@ -79,7 +74,7 @@ private Q_SLOTS:
         constexpr int image_size = 16 * 1024;  // 256 packets
         const QByteArray image = test_image::make(
             image_size, "PX30-RTU-MT", test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"));
-        const QString image_path = write_image("four.bin", image);
+        const QString image_path = test_image::write_in(m_dir, "four.bin", image);
         SimRow sims;
         sims.add({"--save-image", m_dir.filePath("good1.bin")});
         sims.add({"--silent"});
@@ -137,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(sims.start());
         const QString log = log_path("verified");
         const CliRun run = run_cli(QStringList{"update", "--force", "--answer-timeout", "300", "--service-log", log} +
-                                   sims.port_options() + QStringList{write_image("verified.bin", image)});
+                                   sims.port_options() + QStringList{test_image::write_in(m_dir, "verified.bin", image)});
         QCOMPARE(run.exit_code, 15);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
@@ -156,7 +151,7 @@ private Q_SLOTS:
         sims.add({"--model", "PX30-8TC"});
         QVERIFY(sims.start());
         const CliRun run = run_cli(QStringList{"update", "--json", "--no-service-log"} + sims.port_options() +
-                                   QStringList{write_image("json.bin", image)});
+                                   QStringList{test_image::write_in(m_dir, "json.bin", image)});
         QCOMPARE(run.exit_code, 13);
         const QString json = run.out.split('\n', Qt::SkipEmptyParts).last();
         const QJsonArray rows = json_array(json);
@@ -179,7 +174,7 @@ private Q_SLOTS:
         sims.add({"--save-image", m_dir.filePath("all2.bin")});
         QVERIFY(sims.start());
         const CliRun run = run_cli(QStringList{"update", "--all", "--no-service-log"} + sims.port_options() +
-                                   QStringList{write_image("all.bin", image)});
+                                   QStringList{test_image::write_in(m_dir, "all.bin", image)});
         QCOMPARE(run.exit_code, 0);
         QVERIFY(test_image::read(m_dir.filePath("all1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("all2.bin")) == image);
