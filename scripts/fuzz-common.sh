@@ -17,13 +17,14 @@ fuzz_build() {
 # its input's length costs, and libFuzzer soon mutates up to the limit.
 #   frame, engine: a frame body past the assembler's 4096-byte limit
 #   update: answers to every request of a run (128 bytes at most each)
-#   module: a few dozen events with their answers
+#   module: a whole status download (five answers of 66 bytes) with the
+#     identification and info steps before it, and page events around it
 #   image: past the model name's end at 1792, and a last short packet
 fuzz_max_len() {
     case "$1" in
         fuzz_frame | fuzz_engine) echo 4200 ;;
         fuzz_update) echo 2048 ;;
-        fuzz_module) echo 2048 ;;
+        fuzz_module) echo 640 ;;
         fuzz_image) echo 1856 ;;
         *) echo 4096 ;;
     esac

@@ -1,12 +1,17 @@
 #include "firmware/VersionBlock.h"
 
+#include <algorithm>
 #include <cstring>
 
 VersionBlock::VersionBlock(const QByteArray &bytes)
     : m_bytes(bytes.left(size))
 {
-    if (m_bytes.size() < size)
-        m_bytes.append(QByteArray(size - m_bytes.size(), '\0'));
+    // Padded in place: a block of the full size is shared, not copied.
+    const int length = m_bytes.size();
+    if (length < size) {
+        m_bytes.resize(size);
+        std::fill(m_bytes.begin() + length, m_bytes.end(), '\0');
+    }
 }
 
 QByteArray VersionBlock::text(int number) const

@@ -404,8 +404,9 @@ void AppIoModule::on_ui_param_cfg(int type)
     }
     m_config_pending = true;
     m_pending_type = type;
-    m_pending_before = ServiceLog::parameter_values(m_status.record().parameter_texts());
-    m_pending_after = type == ParameterCommand::Save ? QJsonValue(ServiceLog::parameter_values(parameters)) : QJsonValue();
+    // Kept as they are; their log texts are made when the result comes.
+    m_pending_record = m_status.record();
+    m_pending_parameters = parameters;
     emit app_data_out(ParameterCommand::build(type, parameters));
 }
 
@@ -589,7 +590,11 @@ void AppIoModule::log_parameter_result(bool success, const QString &text)
     const QString action = m_pending_type == ParameterCommand::Save      ? QStringLiteral("config set")
                            : m_pending_type == ParameterCommand::Restore ? QStringLiteral("config restore")
                                                                          : QStringLiteral("restart");
-    log_service(action, m_pending_before, success ? m_pending_after : QJsonValue(), success ? 0 : refused, text);
+    const QJsonValue before = ServiceLog::parameter_values(m_pending_record.parameter_texts());
+    const QJsonValue after = success && m_pending_type == ParameterCommand::Save
+                                 ? QJsonValue(ServiceLog::parameter_values(m_pending_parameters))
+                                 : QJsonValue();
+    log_service(action, before, after, success ? 0 : refused, text);
 }
 
 void AppIoModule::log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,

@@ -146,8 +146,8 @@ private:
     QString m_port;
     QString m_identity;
     int m_pending_type = 0;
-    QJsonValue m_pending_before;
-    QJsonValue m_pending_after;
+    StatusRecord m_pending_record;     // the record when the command went out
+    QStringList m_pending_parameters;  // what a save command writes
     bool m_update_to_log = false;  // an update has begun and its line is not written yet
     QJsonValue m_update_before;
     QJsonValue m_update_after;

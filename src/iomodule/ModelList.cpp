@@ -10,15 +10,20 @@
 
 ModelList::ModelList() = default;
 
+// Made once and shared: every module's logic starts from these lists.
 QStringList ModelList::built_in_adapters()
 {
-    return {"PX30-RTU-MT", "PX30-RTU-EC", "PX30-RTU-PN", "PY30-RTU-MT", "PY30-RTU-EC", "PY30-RTU-PN"};
+    static const QStringList names = {"PX30-RTU-MT", "PX30-RTU-EC", "PX30-RTU-PN",
+                                      "PY30-RTU-MT", "PY30-RTU-EC", "PY30-RTU-PN"};
+    return names;
 }
 
 QStringList ModelList::built_in_io_modules()
 {
-    return {"PX30-4AI-I-16", "PX30-4AI-U-16", "PX30-8AI-I-16", "PX30-8AI-U-16", "PY30-8AI-I-16",
-            "PY30-8AI-U-16", "PX30-8TC",      "PX30-4TC",      "PY30-8TC",      "PY30-4TC"};
+    static const QStringList names = {"PX30-4AI-I-16", "PX30-4AI-U-16", "PX30-8AI-I-16", "PX30-8AI-U-16",
+                                      "PY30-8AI-I-16", "PY30-8AI-U-16", "PX30-8TC",      "PX30-4TC",
+                                      "PY30-8TC",      "PY30-4TC"};
+    return names;
 }
 
 QString ModelList::default_path()

@@ -50,7 +50,10 @@ QString ServiceLog::default_path()
 
 QJsonObject ServiceLog::parameter_values(const QStringList &texts)
 {
-    static const char *const keys[] = {"ip", "di_base", "mask", "do_base", "gateway", "ai_base", "keep_time", "ao_base"};
+    static const QLatin1String keys[] = {QLatin1String("ip"),      QLatin1String("di_base"),
+                                         QLatin1String("mask"),    QLatin1String("do_base"),
+                                         QLatin1String("gateway"), QLatin1String("ai_base"),
+                                         QLatin1String("keep_time"), QLatin1String("ao_base")};
     QJsonObject object;
     for (int i = 0; i < texts.size() && i < int(std::size(keys)); ++i) {
         const bool address = i == 0 || i == 2 || i == 4;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdio>
 
 StatusRecord::StatusRecord(const QByteArray &bytes)
 {
@@ -32,15 +33,22 @@ quint32 StatusRecord::u32(int offset) const
     return quint32(u16(offset)) | (quint32(u16(offset + 2)) << 16);
 }
 
+// The fixed-format texts are written into a buffer of their longest length
+// and become a string in one piece: these texts are made for every status
+// page refresh and parameter command.
 QString StatusRecord::dotted(int offset) const
 {
-    return QString::asprintf("%d.%d.%d.%d", u8(offset), u8(offset + 1), u8(offset + 2), u8(offset + 3));
+    char text[sizeof "255.255.255.255"];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", u8(offset), u8(offset + 1), u8(offset + 2), u8(offset + 3));
+    return QString::fromLatin1(text);
 }
 
 QString StatusRecord::mac_text() const
 {
-    return QString::asprintf("%02X-%02X-%02X-%02X-%02X-%02X", u8(54), u8(55), u8(56), u8(57), u8(58),
-                             u8(59));
+    char text[sizeof "FF-FF-FF-FF-FF-FF"];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", u8(54), u8(55), u8(56), u8(57), u8(58),
+                  u8(59));
+    return QString::fromLatin1(text);
 }
 
 QString StatusRecord::run_time_text(quint32 seconds)
@@ -66,10 +74,11 @@ QList<int> StatusRecord::slot_numbers(quint32 mask, int slot_total)
 
 QString StatusRecord::slot_list_text(quint32 mask, int slot_total)
 {
-    QString text;
+    char text[mask_bits * sizeof "32 "] = "";  // room for every slot a mask can list
+    int length = 0;
     for (int slot : slot_numbers(mask, slot_total))
-        text += QString::asprintf("%d ", slot);
-    return text.isEmpty() ? QCoreApplication::translate("StatusRecord", "无") : text;
+        length += std::snprintf(text + length, sizeof text - length, "%d ", slot);
+    return length == 0 ? QCoreApplication::translate("StatusRecord", "无") : QString::fromLatin1(text, length);
 }
 
 QStringList StatusRecord::status_texts() const

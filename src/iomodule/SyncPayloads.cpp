@@ -2,19 +2,22 @@
 
 #include "firmware/VersionBlock.h"
 
+#include <QStringBuilder>
+
+// The fixed requests are literals: sent at every tick, they allocate nothing.
 QByteArray SyncPayloads::identification_request()
 {
-    return QByteArray::fromHex("030000");
+    return QByteArrayLiteral("\x03\x00\x00");
 }
 
 QByteArray SyncPayloads::boot_info_query()
 {
-    return QByteArray(1, '\x01');
+    return QByteArrayLiteral("\x01");
 }
 
 QByteArray SyncPayloads::application_info_query()
 {
-    return QByteArray(1, '\x00');
+    return QByteArrayLiteral("\x00");
 }
 
 QString SyncPayloads::model_name(const QByteArray &answer)
@@ -27,6 +30,7 @@ QString SyncPayloads::model_name(const QByteArray &answer)
 QString SyncPayloads::info_text(const QByteArray &block)
 {
     const VersionBlock version(block);
-    return QString::fromUtf8(version.text(2)) + QLatin1Char('$') + QString::fromUtf8(version.text(3))
-           + QLatin1Char('$') + QString::fromUtf8(version.text(4));
+    // Joined in one piece (QStringBuilder), not through a temporary per part.
+    return QString::fromUtf8(version.text(2)) % QLatin1Char('$') % QString::fromUtf8(version.text(3))
+           % QLatin1Char('$') % QString::fromUtf8(version.text(4));
 }

@@ -49,8 +49,24 @@ class PageStandIn : public QObject
     Q_PROPERTY(QVariant bootinfo MEMBER bootinfo)
     Q_PROPERTY(QString bin_path MEMBER bin_path)
     Q_PROPERTY(QString bin_name MEMBER bin_name)
+    Q_PROPERTY(QString bin_model MEMBER bin_model)
 public:
     static QStringList empty_texts(int count) { return QVector<QString>(count).toList(); }
+
+    // Back to what a new page shows. The lists are made once and shared, so
+    // a reset allocates nothing.
+    void reset()
+    {
+        static const QVariant eight_texts = empty_texts(8);
+        static const QVariant three_texts = empty_texts(3);
+        paramlist = eight_texts;
+        statusinfo = eight_texts;
+        appinfo = three_texts;
+        bootinfo = three_texts;
+        bin_path.clear();
+        bin_name.clear();
+        bin_model.clear();
+    }
 
     QVariant paramlist = empty_texts(8);
     QVariant statusinfo = empty_texts(8);
@@ -58,6 +74,7 @@ public:
     QVariant bootinfo = empty_texts(3);
     QString bin_path;
     QString bin_name;
+    QString bin_model;
     Q_INVOKABLE void set_update_info(QVariant) {}
     Q_INVOKABLE void enable_select() {}
     Q_INVOKABLE void ui_show_param_result(QVariant) {}
@@ -68,6 +85,7 @@ signals:
     void ui_param_cfg(int type);
     void dev_status_refresh();
     void start_calibration();
+    void param_cfg_timeout();
 };
 
 namespace {
@@ -171,9 +189,15 @@ void run_event(AppIoModule &module, quint8 event, const QByteArray &data)
     }
 }
 
+// Run after each input, so that an input leaves nothing behind: state kept
+// from one input to the next would make runs depend on their order, and
+// memory it holds would look like a leak to libFuzzer, which then runs the
+// input again under a full leak check.
 void reset_stand_ins()
 {
     stand_ins->module_type->setProperty("txt", QString());
+    for (PageStandIn &page : stand_ins->pages)
+        page.reset();
     qDeleteAll(stand_ins->pages[3].findChildren<PageCalibration *>());
 }
 
@@ -188,12 +212,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    reset_stand_ins();
     {
         AppIoModule module(&stand_ins->window);
+        // Service log lines are built and written, into nothing.
+        module.set_service_log(QString(), QString(), QStringLiteral("/dev/null"));
         QObject::connect(&module, &AppIoModule::app_data_out, &check_request);
         QObject::connect(&module, &AppIoModule::app_tag00_out, [](const QByteArray &dat) {
-            fuzz::require(dat == QByteArray(1, '\0') || dat == QByteArray(1, '\1'), "info query of one byte");
+            fuzz::require(dat.size() == 1 && (dat.at(0) == '\0' || dat.at(0) == '\1'), "info query of one byte");
         });
         fuzz::Pieces pieces(data, size);
         QByteArray piece;
@@ -208,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         close_pages(module);
     }
+    reset_stand_ins();
     return 0;
 }
 
