@@ -276,6 +276,9 @@ bool FirmwareUpdate::send_start_request()
     // log takes it from there rather than going over the image again.
     const quint16 check = quint16(quint8(request.at(6)) | quint8(request.at(7)) << 8);
     qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check;
+    // The packets are cut from these very bytes: a file changed on disk
+    // after this request cannot make them differ from what it announces.
+    m_announced_image = image;
     m_engine->msg_push(request);
     return true;
 }
@@ -334,13 +337,14 @@ bool FirmwareUpdate::send_step_request(Step step)
 
 bool FirmwareUpdate::send_packets()
 {
-    QFile file;
-    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
-    if (status != RegularFile::Opened) {
-        qDebug().noquote() << "update bin file error:" + RegularFile::status_text(status);
+    // A start confirmation with no start request of this attempt sent
+    // before it has announced nothing to send.
+    if (!m_announced_image) {
+        qDebug() << "update bin file error: no image announced";
         return false;
     }
-    const qint64 size = file.size();
+    const QByteArray &image = *m_announced_image;
+    const qint64 size = image.size();
     m_tries = 0;
     quint32 number = 0;
     int refusals = 0;
@@ -348,15 +352,10 @@ bool FirmwareUpdate::send_packets()
         m_engine->report_progress(progress(number, size));
         const qint64 offset = qint64(number) * packet_size;
         if (offset >= size) {
-            file.close();
             qDebug() << "update packet send finished!";
             return true;
         }
-        // After a confirmed packet the file is already there: a seek would
-        // cost a system call a packet and drop the file's read buffer.
-        if (file.pos() != offset)
-            file.seek(offset);
-        m_engine->msg_push(packet_request(file.read(packet_size), number));
+        m_engine->msg_push(packet_request(image.mid(int(offset), packet_size), number));
         QByteArray answer;
         if (!wait_answer(code_update_answer, answer, 2))
             continue;
@@ -369,13 +368,13 @@ bool FirmwareUpdate::send_packets()
         }
     }
     qDebug() << "error: send update packet no respond";
-    file.close();
     return false;
 }
 
 bool FirmwareUpdate::send_image(const QByteArray &identity)
 {
     m_identity = identity;
+    m_announced_image.reset();
     if (!confirm_step(step_boot_in)) {
         m_error_code = error_boot_in;
         return false;
@@ -421,6 +420,8 @@ void FirmwareUpdate::run_update()
         if (ok || attempts == max_attempts)
             break;
     }
+    // An image can be large; it is not kept from one run to the next.
+    m_announced_image.reset();
     if (m_error_code != no_error)
         m_engine->report_error(m_error_code);
     else

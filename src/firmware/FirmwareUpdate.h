@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class FirmwareImage;
 class UpdateChannel;
@@ -63,6 +64,8 @@ public:
     // taken to wait for the image (it was left there by a failed attempt of
     // this run); otherwise such answers are waited past.
     bool check_version(bool boot_loader_waits = false);
+    // Sends the image the last start request of this attempt announced, as
+    // it was read for that request.
     bool send_packets();
     bool send_image(const QByteArray &identity);
     void run_update();
@@ -103,6 +106,9 @@ private:
     quint8 m_options = 0;
     QString m_firmware_path;
     QByteArray m_identity;  // sent with every boot-in request of a run
+    // The image as read for the last start request that went out in this
+    // attempt: its size and check value are what the module was told.
+    std::optional<QByteArray> m_announced_image;
     quint8 m_tries = 0;
     quint8 m_error_code = no_error;
 };

@@ -163,6 +163,34 @@ private Q_SLOTS:
         QVERIFY(module.saved_image() == image);
     }
 
+    // The packets carry the image whose size and check value the start
+    // request announced, even when the file is rewritten on disk while the
+    // module is busy with that request.
+    void file_rewritten_after_start_data()
+    {
+        QTest::addColumn<QByteArray>("rewritten");
+        QTest::newRow("other content") << test_image::make(64 * 40, "PX30-RTU-MT", test_image::application_block(), 2);
+        QTest::newRow("truncated") << test_image::make(64 * 40).left(1000);
+        QTest::newRow("emptied") << QByteArray();
+    }
+
+    void file_rewritten_after_start()
+    {
+        QFETCH(QByteArray, rewritten);
+        // The module takes a second over the start request; the answer time
+        // is long enough that the request is not sent again meanwhile.
+        LinkedModule module({"--busy-step", "2", "--busy-time", "1"}, 5000);
+        QVERIFY(module.start());
+        const QByteArray image = test_image::make(64 * 40);
+        module.update_with(image);
+        QVERIFY(module.sim.wait_for_log("in 04 02", 10000));
+        QVERIFY(test_image::write(module.dir.filePath("image.bin"), rewritten));
+        QCOMPARE(module.wait_outcome(), QStringLiteral("finished"));
+        QCOMPARE(module.requests("in 04 02"), 1);
+        QCOMPARE(module.requests("in 04 03"), 40);
+        QVERIFY(module.saved_image() == image);
+    }
+
     // Each failing stage ends the run with its own code, after three
     // attempts where the module answered up to the failing step. After the
     // first attempt the module waits in its boot loader for the image.

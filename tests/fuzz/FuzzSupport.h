@@ -59,13 +59,14 @@ private:
 };
 
 // Cuts an input into pieces: each piece is a length byte followed by up to
-// 127 bytes; bit 7 of the length byte is handed back as a flag.
+// 127 bytes; bit 7 of the length byte is handed back as a flag. A piece is
+// shown in place (RawView), valid until the next call.
 class Pieces
 {
 public:
     Pieces(const uint8_t *data, size_t size) : m_pos(data), m_end(data + size) {}
 
-    bool next(QByteArray &piece, bool &flag)
+    bool next(const QByteArray *&piece, bool &flag)
     {
         if (m_pos >= m_end)
             return false;
@@ -73,14 +74,25 @@ public:
         flag = head & 0x80;
         const size_t wanted = head & 0x7F;
         const size_t length = std::min(wanted, size_t(m_end - m_pos));
-        piece = QByteArray(reinterpret_cast<const char *>(m_pos), int(length));
+        piece = &m_view.show(m_pos, length);
         m_pos += length;
+        return true;
+    }
+
+    // The same as a copy of its own.
+    bool next(QByteArray &piece, bool &flag)
+    {
+        const QByteArray *shown = nullptr;
+        if (!next(shown, flag))
+            return false;
+        piece = QByteArray(shown->constData(), shown->size());
         return true;
     }
 
 private:
     const uint8_t *m_pos;
     const uint8_t *m_end;
+    RawView m_view;
 };
 
 }  // namespace fuzz

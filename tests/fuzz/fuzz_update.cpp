@@ -36,6 +36,8 @@
 #include <QVector>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
 constexpr int image_size = 1800;  // 29 packets, the last one 8 bytes
@@ -57,6 +59,17 @@ QByteArray make_image()
 }
 
 const QByteArray image = make_image();
+const quint16 image_check = check16(image);
+
+// The bytes every packet must carry: the image, 0xFF past its end.
+QByteArray make_packet_bytes()
+{
+    QByteArray bytes = image;
+    bytes.append(QByteArray(packet_count * FirmwareUpdate::packet_size - image_size, char(0xFF)));
+    return bytes;
+}
+
+const QByteArray packet_bytes = make_packet_bytes();
 
 // "XX-XX-...-XX": twelve pairs of upper-case hex digits.
 bool is_identity_text(const QString &text)
@@ -86,12 +99,15 @@ public:
     {
         // The request goes through the codec as it would on the line.
         check_request(payload_of(frame_encode(payload)));
-        QByteArray piece;
+        const QByteArray *piece = nullptr;
         bool raw = false;
         if (!m_pieces.next(piece, raw))
             return;
-        const QByteArray bytes = raw ? piece : frame_encode(piece);
-        m_assembler.feed(bytes, [this](QByteArray body) { receive(std::move(body)); });
+        const auto sink = [this](QByteArray body) { receive(std::move(body)); };
+        if (raw)
+            m_assembler.feed(*piece, sink);
+        else
+            m_assembler.feed(frame_encode(*piece), sink);
     }
 
     bool take_frame(QByteArray &out, int timeout_ms) override
@@ -143,11 +159,20 @@ private:
     {
         if (m_queue.size() >= max_queued_bodies)
             return;
-        QByteArray payload = body;
-        if (frame_check(payload) && payload.size() >= 2 && quint8(payload.at(0)) == update_requests::code_update_answer
-            && quint8(payload.at(1)) == FirmwareUpdate::step_end && m_all_packets_sent)
+        if (m_all_packets_sent && is_end_confirmation(body))
             m_end_confirmed_after_transfer = true;
         m_queue.append(std::move(body));
+    }
+
+    static bool is_end_confirmation(const QByteArray &body)
+    {
+        // Looks at the first bytes before checking the copy: most bodies are
+        // something else.
+        if (body.size() < 3 || quint8(body.at(0)) != update_requests::code_update_answer
+            || quint8(body.at(1)) != FirmwareUpdate::step_end)
+            return false;
+        QByteArray payload = body;
+        return frame_check(payload);
     }
 
     void report_outcome(int outcome)
@@ -160,7 +185,7 @@ private:
     {
         const quint32 size = qFromLittleEndian<quint32>(request.constData() + 2);
         const quint16 check = qFromLittleEndian<quint16>(request.constData() + 6);
-        fuzz::require(size == quint32(image.size()) && check == check16(image), "start announces the image");
+        fuzz::require(size == quint32(image.size()) && check == image_check, "start announces the image");
         m_correct_start_seen = true;
         m_packet_sent.fill(false);
         m_all_packets_sent = false;
@@ -171,25 +196,25 @@ private:
         const quint32 number = qFromLittleEndian<quint32>(request.constData() + 2 + 64);
         fuzz::require(number < quint32(packet_count), "no packet beyond the image");
         fuzz::require(m_correct_start_seen, "packets only after a start");
-        QByteArray expected = image.mid(int(number) * 64, 64);
-        expected.append(QByteArray(64 - expected.size(), char(0xFF)));
-        fuzz::require(request.mid(2, 64) == expected, "packet carries the image bytes");
+        const char *expected = packet_bytes.constData() + number * FirmwareUpdate::packet_size;
+        fuzz::require(std::memcmp(request.constData() + 2, expected, FirmwareUpdate::packet_size) == 0,
+                      "packet carries the image bytes");
         m_packet_sent[int(number)] = true;
         m_all_packets_sent = !m_packet_sent.contains(false);
     }
 
     static void check_boot_in_request(const QByteArray &request)
     {
-        const QByteArray identity = request.mid(2, 12);
         const quint16 check = qFromLittleEndian<quint16>(request.constData() + 14);
-        fuzz::require(check == check16(identity), "boot-in carries the identity's check value");
+        fuzz::require(check == check16(request.constData() + 2, FirmwareUpdate::identity_size),
+                      "boot-in carries the identity's check value");
     }
 
     void check_request(const QByteArray &payload)
     {
         fuzz::require(payload.size() >= 2, "requests have a code and a sub-code");
         if (quint8(payload.at(0)) == update_requests::code_query) {
-            fuzz::require(payload == QByteArray::fromHex("0002") || payload == QByteArray::fromHex("0000"),
+            fuzz::require(payload.size() == 2 && (payload.at(1) == 0x02 || payload.at(1) == 0x00),
                           "only identity and version queries");
             return;
         }
