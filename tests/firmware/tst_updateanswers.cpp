@@ -20,9 +20,12 @@ class ScriptedPeer
 public:
     using Script = std::function<QList<QByteArray>(const QByteArray &request)>;
 
-    explicit ScriptedPeer(Script script) : m_script(std::move(script))
+    // The short default answer time keeps the runs that wait out unanswered
+    // requests quick; a run that counts requests of a fully answered
+    // exchange needs a generous one, or a loaded machine makes it resend.
+    explicit ScriptedPeer(Script script, int answer_timeout_ms = 40) : m_script(std::move(script))
     {
-        engine->set_answer_timeout_ms(40);
+        engine->set_answer_timeout_ms(answer_timeout_ms);
         QObject::connect(engine.get(), &VxPtl::msg_frame_push, &m_context,
                          [this](const QByteArray &frame) { on_frame(frame); });
         engine->start();
@@ -186,7 +189,7 @@ private Q_SLOTS:
             if (request.size() > 1 && quint8(request.at(0)) == 0x04)
                 return {QByteArray::fromHex("05") + request.mid(1, 1)};
             return {};
-        });
+        }, 2000);
         QCOMPARE(run_update(peer, image_path()), QStringLiteral("finished"));
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0402")), 1);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0403")), 32);
