@@ -358,11 +358,13 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
         return;
 
     QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= 20, 20000);
+    QPointer<VxLiftInfo> link = app.logic()->link();
     sim.control(QStringLiteral("hangup"));
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagewelcome"), 10000);
     QTRY_VERIFY(!app.logic()->link());
-    // Whatever the engine's update step reports after the loss comes later.
-    QTest::qWait(500);
+    // What the engine's update step reports after the loss reaches the
+    // screen, if at all, before the link and its display adapter are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 10000);
     QVERIFY2(app.info().startsWith(QStringLiteral("通讯口异常!")), qPrintable(app.info()));
     QVERIFY(!app.shown("ui_pagemainmenu"));
     QTRY_VERIFY(page.isNull());
