@@ -10,6 +10,10 @@
 #                       the target's new inputs, and their executions add up
 #   TARGET...           only these targets (default: every target)
 #
+# FUZZ_ASAN=0 runs the targets built without AddressSanitizer (three to four
+# times as many executions; memory errors are seen only when they crash);
+# their lines say "(no ASan)" after the commit.
+#
 # Each target starts from its committed corpus tests/fuzz/corpus/<name> and
 # writes new inputs to fuzz-campaign/<name>/new. A crash, leak or timeout
 # does not end the target's share: the input is kept in fuzz-campaign/<name>/
@@ -38,6 +42,7 @@ seconds=$(awk -v h="$hours" 'BEGIN { s = int(h * 3600); print (s < 1 ? 1 : s) }'
 source scripts/fuzz-common.sh
 # The commit the targets are built from (a later commit during the run does not count).
 commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src tests/fuzz || echo +changes)
+[ "$fuzz_dir" = build-fuzz ] || commit="$commit (no ASan)"
 fuzz_build "${FUZZ_BUILD_JOBS:-$(nproc)}"
 targets=${*:-$(fuzz_targets)}
 [ "$parallel" -gt 0 ] 2>/dev/null || parallel=$(echo "$targets" | wc -w)
@@ -59,7 +64,7 @@ run_worker() {
     while [ $((deadline - SECONDS)) -gt 0 ]; do
         round=$((round + 1))
         log=$dir/run$w.$round.log
-        ./build-fuzz/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$(fuzz_max_len "$t") \
+        ./"$fuzz_dir"/fuzz/"$t" -max_total_time=$((deadline - SECONDS)) -timeout=20 -max_len=$(fuzz_max_len "$t") \
             -len_control=100 -print_final_stats=1 -artifact_prefix="$dir/" \
             "$dir/new" "$corpus" >"$log" 2>&1 || true
         executions=$((executions + $(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1 | grep . || echo 0)))
@@ -88,7 +93,7 @@ run_target() {
 merge_corpus() {
     local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
     rm -rf "$dir/merged" && mkdir -p "$dir/merged"
-    ./build-fuzz/fuzz/"$t" -merge=1 -max_len=$(fuzz_max_len "$t") "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
+    ./"$fuzz_dir"/fuzz/"$t" -merge=1 -max_len=$(fuzz_max_len "$t") "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
     rm -f "$corpus"/* && cp "$dir/merged"/* "$corpus"/ 2>/dev/null || true
 }
 

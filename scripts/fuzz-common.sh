@@ -5,12 +5,18 @@ fuzz_targets() {
     sed -n 's/^orvane_add_fuzzer(\([a-z_0-9]*\).*/\1/p' tests/fuzz/CMakeLists.txt
 }
 
-# Builds the targets (and what the seed writer needs) in build-fuzz/ with
-# clang; $1 is the number of parallel compile jobs.
+# Builds the targets (and what the seed writer needs) with clang; $1 is the
+# number of parallel compile jobs. FUZZ_ASAN=0 builds them without
+# AddressSanitizer into build-fuzz-noasan/; fuzz_dir names the build used.
+fuzz_dir=build-fuzz
+[ "${FUZZ_ASAN:-1}" != 0 ] || fuzz_dir=build-fuzz-noasan
 fuzz_build() {
+    local asan=ON
+    [ "$fuzz_dir" = build-fuzz ] || asan=OFF
     ./scripts/setup-deps.sh
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DORVANE_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-fuzz -j"$1" --target $(fuzz_targets) make_corpus orvane-modsim >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B "$fuzz_dir" -DORVANE_FUZZ=ON -DORVANE_FUZZ_ASAN=$asan \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$fuzz_dir" -j"$1" --target $(fuzz_targets) make_corpus orvane-modsim >/dev/null
 }
 
 # The longest input each target needs, and no longer: a run costs about what
