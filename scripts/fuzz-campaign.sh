@@ -17,8 +17,9 @@
 # Each target starts from its committed corpus tests/fuzz/corpus/<name> and
 # writes new inputs to fuzz-campaign/<name>/new. A crash, leak or timeout
 # does not end the target's share: the input is kept in fuzz-campaign/<name>/
-# and the target starts again for the time left. At the end each corpus is
-# merged, minimised (-merge=1), back into tests/fuzz/corpus/<name>, and a
+# and the target starts again for the time left. At the end the fewest new
+# inputs that reach edges the committed corpus tests/fuzz/corpus/<name> does
+# not are added to it (-merge=1, hit counts left out), and a
 # line per target is added to docs/fuzzing.md: date, commit, executions,
 # cumulative executions over all recorded campaigns, coverage before and
 # after, crashes. A crash input belongs in the matching unit test as a
@@ -89,12 +90,14 @@ run_target() {
         END { print n, b, a, c }' "$dir"/totals.*  >"$dir/totals"
 }
 
-# Replaces the committed corpus with the minimised union of it and the new inputs.
+# Adds to the committed corpus the fewest new inputs that reach an edge it
+# does not. Hit counts are left out of the merge (-use_counters=0): merged by
+# every hit-count combination a corpus grows several times over and every
+# later run gets dearer, for paths it already takes.
 merge_corpus() {
     local t=$1 dir=$work/$1 corpus=tests/fuzz/corpus/${1#fuzz_}
-    rm -rf "$dir/merged" && mkdir -p "$dir/merged"
-    ./"$fuzz_dir"/fuzz/"$t" -merge=1 -max_len=$(fuzz_max_len "$t") "$dir/merged" "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
-    rm -f "$corpus"/* && cp "$dir/merged"/* "$corpus"/ 2>/dev/null || true
+    ./"$fuzz_dir"/fuzz/"$t" -merge=1 -use_counters=0 -max_len=$(fuzz_max_len "$t") \
+        "$corpus" "$dir/new" >"$dir/merge.log" 2>&1
 }
 
 cumulative() {
