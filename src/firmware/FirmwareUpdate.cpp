@@ -387,6 +387,10 @@ bool FirmwareUpdate::send_image(const QByteArray &identity)
         m_error_code = error_packets;
         return false;
     }
+    // The run's success rests on the end confirmation. One the module sent
+    // before it was asked (queued behind the packets' answers) confirms no
+    // image, so nothing received before the end request counts.
+    m_engine->discard_received();
     if (!confirm_step(step_end)) {
         m_error_code = error_end;
         return false;

@@ -6,7 +6,8 @@
 #include <QtGlobal>
 
 // What the update procedure needs of the protocol engine that carries it:
-// send a payload, take a received frame with a time limit, whether the
+// send a payload, take a received frame with a time limit, drop what was
+// received, whether the
 // engine still runs, its settings for a run, and the four reports of a run.
 // The engine implements it, so this folder knows nothing of the link.
 // Every call comes from the engine's worker thread.
@@ -20,6 +21,8 @@ public:
     // Takes the oldest received frame body into `out` within `timeout_ms`;
     // true when it passed its check (then `out` is the payload).
     virtual bool take_frame(QByteArray &out, int timeout_ms) = 0;
+    // Drops every frame received so far, and any part of one, unread.
+    virtual void discard_received() = 0;
     // False once the engine has been told to quit.
     virtual bool is_running() const = 0;
     virtual QString firmware_path() const = 0;

@@ -131,9 +131,17 @@ void VxPtl::prepare_update_run(FirmwareUpdate &procedure)
     QMutexLocker locker(&m_lock);
     procedure.set_force(m_force_update);
     procedure.clear_other_options();
-    m_assembler.reset();
-    m_receive_queue.clear();
     locker.unlock();
+    discard_received();
+}
+
+void VxPtl::discard_received()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        m_assembler.reset();
+        m_receive_queue.clear();
+    }
     discard_line_input();
 }
 

@@ -70,6 +70,9 @@ public:
     // passed its check (then `out` is the payload). With a negative timeout it
     // waits without limit, but not while an update is requested.
     bool take_frame(QByteArray &out, int timeout_ms = -1) override;
+    // Worker side. Drops the queued frames, a frame half assembled and the
+    // bytes waiting on the attached line.
+    void discard_received() override;
 
     bool is_running() const override;
     bool force_update() const;

@@ -195,6 +195,33 @@ private Q_SLOTS:
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0403")), 32);
     }
 
+    // A module that answers ahead: its reply to the start request carries the
+    // start confirmation, a confirmation for every packet and the end
+    // confirmation, and it answers nothing after. The packets cannot tell,
+    // but an end confirmation sent before the end request confirms no image:
+    // the run must not report success. (Found by the update fuzz target.)
+    void end_confirmation_sent_ahead_is_no_answer()
+    {
+        const int packets = 32;  // the 2000-byte image
+        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer()};
+            if (is_request(request, "0000"))
+                return {version_answer()};
+            if (is_request(request, "0401"))
+                return {QByteArray::fromHex("0501")};
+            if (is_request(request, "0402")) {
+                QList<QByteArray> answers{QByteArray::fromHex("0502")};
+                for (int i = 0; i < packets; ++i)
+                    answers.append(QByteArray::fromHex("0503"));
+                return answers << QByteArray::fromHex("0504");
+            }
+            return {};
+        });
+        QCOMPARE(run_update(peer, image_path()), QStringLiteral("error 8"));
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0404")), 3 * 11);
+    }
+
     // Answers to a step that come after its time limit, all at once (the
     // module was busy), reach the retry's identity query. They are no answer
     // to it: the run ends with the code of the step that failed, not with

@@ -125,6 +125,12 @@ public:
         return frame_check(out);
     }
 
+    void discard_received() override
+    {
+        m_queue.clear();
+        m_assembler.reset();
+    }
+
     bool is_running() const override { return true; }
     QString firmware_path() const override { return m_image_path; }
     int answer_timeout_ms() const override { return answer_time_ms; }
