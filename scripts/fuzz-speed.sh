@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the executions a second of each fuzz target, one process each,
-# the sanitizer build as built by scripts/fuzz.sh.
+# the sanitizer build as built by scripts/fuzz.sh (FUZZ_ASAN=0: the build
+# without AddressSanitizer, see scripts/fuzz-common.sh).
 #   scripts/fuzz-speed.sh [SECONDS] [TARGET...]     (default 30 s, every target)
 #
 # The measuring setting (docs/fuzzing.md): a copy of the committed corpus,
@@ -21,7 +22,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 for t in $targets; do
     rm -rf "$scratch/corpus" && cp -r "tests/fuzz/corpus/${t#fuzz_}" "$scratch/corpus"
-    /usr/bin/time -f '%U %S' -o "$scratch/time" taskset -c "$cpus" ./build-fuzz/fuzz/"$t" -seed=1 \
+    /usr/bin/time -f '%U %S' -o "$scratch/time" taskset -c "$cpus" ./"$fuzz_dir"/fuzz/"$t" -seed=1 \
         -max_total_time="$seconds" -max_len="$(fuzz_max_len "$t")" -print_final_stats=1 \
         -artifact_prefix="$scratch/" "$scratch/corpus" >"$scratch/log" 2>&1 || { tail -5 "$scratch/log"; exit 1; }
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/log")
