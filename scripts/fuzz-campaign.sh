@@ -10,7 +10,7 @@
 #                       the target's new inputs, and their executions add up
 #   TARGET...           only these targets (default: every target)
 #
-# FUZZ_ASAN=0 runs the targets built without AddressSanitizer (three to four
+# FUZZ_ASAN=0 runs the targets built without AddressSanitizer (1.5 to 3.6
 # times as many executions; memory errors are seen only when they crash);
 # their lines say "(no ASan)" after the commit.
 #
@@ -18,8 +18,8 @@
 # writes new inputs to fuzz-campaign/<name>/new. A crash, leak or timeout
 # does not end the target's share: the input is kept in fuzz-campaign/<name>/
 # and the target starts again for the time left. At the end the fewest new
-# inputs that reach edges the committed corpus tests/fuzz/corpus/<name> does
-# not are added to it (-merge=1, hit counts left out), and a
+# inputs that bring coverage the committed corpus tests/fuzz/corpus/<name>
+# lacks are added to it (-merge=1, hit counts left out), and a
 # line per target is added to docs/fuzzing.md: date, commit, executions,
 # cumulative executions over all recorded campaigns, coverage before and
 # after, crashes. A crash input belongs in the matching unit test as a
@@ -90,8 +90,8 @@ run_target() {
         END { print n, b, a, c }' "$dir"/totals.*  >"$dir/totals"
 }
 
-# Adds to the committed corpus the fewest new inputs that reach an edge it
-# does not. Hit counts are left out of the merge (-use_counters=0): merged by
+# Adds to the committed corpus the fewest new inputs that bring coverage it
+# lacks. Hit counts are left out of the merge (-use_counters=0): merged by
 # every hit-count combination a corpus grows several times over and every
 # later run gets dearer, for paths it already takes.
 merge_corpus() {

@@ -7,8 +7,8 @@
 
 // What the update procedure needs of the protocol engine that carries it:
 // send a payload, take a received frame with a time limit, drop what was
-// received, whether the
-// engine still runs, its settings for a run, and the four reports of a run.
+// received, whether the engine still runs, its settings for a run, and the
+// four reports of a run.
 // The engine implements it, so this folder knows nothing of the link.
 // Every call comes from the engine's worker thread.
 class UpdateChannel
