@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRectangleNode>
 #include <QSGRendererInterface>
+#include <QSGTransformNode>
 #include <QtMath>
 
 #include <algorithm>
@@ -20,6 +22,9 @@ namespace {
 constexpr int edge_zone = 20;
 // No drag makes an item narrower or lower than this.
 constexpr int min_extent = 2;
+// Below this many pixels of one colour a picture is shown whole: splitting it
+// would save little.
+constexpr qint64 min_solid_pixels = 64 * 1024;
 
 int rounded(qreal v)
 {
@@ -186,7 +191,9 @@ void ItemBase::paint(QPainter *painter)
 // pictures of the item's size: the one painted into, and a blank one kept as
 // the item's texture, from which the first paint detaches the other. For the
 // 800 by 600 window body that is 1.9 MB held for nothing. Here the item
-// paints into one image, which the image node's texture alone keeps.
+// paints into one image, which the item's nodes alone keep, and of a large
+// picture that is mostly one colour (the window body again) they keep less:
+// see show_picture.
 QSGNode *ItemBase::updatePaintNode(QSGNode *old_node, UpdatePaintNodeData *data)
 {
     const QQuickWindow *view = window();
@@ -197,8 +204,7 @@ QSGNode *ItemBase::updatePaintNode(QSGNode *old_node, UpdatePaintNodeData *data)
 
 QSGNode *ItemBase::update_software_node(QSGNode *old_node)
 {
-    QQuickWindow *view = window();
-    const qreal ratio = view->effectiveDevicePixelRatio();
+    const qreal ratio = window()->effectiveDevicePixelRatio();
     const QSize pixels(qCeil(width() * ratio), qCeil(height() * ratio));
     if (pixels.isEmpty()) {
         delete old_node;
@@ -215,15 +221,75 @@ QSGNode *ItemBase::update_software_node(QSGNode *old_node)
                                    | QPainter::SmoothPixmapTransform);
         paint(&painter);
     }
-    auto *node = static_cast<QSGImageNode *>(old_node);
-    if (!node) {
-        node = view->createImageNode();
-        node->setOwnsTexture(true);  // a new texture replaces and deletes the last
+    // A transform node (of no transform), not a plain one: the software
+    // renderer places nodes added later under a plain node as if at the
+    // window's origin, and the pictures are replaced at every repaint.
+    QSGNode *holder = old_node ? old_node : new QSGTransformNode;
+    while (QSGNode *child = holder->firstChild())
+        delete child;
+    show_picture(holder, picture);
+    return holder;
+}
+
+// Puts `picture` under `holder`. When many of its rows are one colour, only
+// the rows above and below them are kept as pictures and the run between is a
+// plain fill (or nothing, when clear): the screen shows the same pixels, and
+// the window body keeps 0.1 MB of picture instead of 1.9 MB.
+void ItemBase::show_picture(QSGNode *holder, const QImage &picture)
+{
+    QQuickWindow *view = window();
+    // Picture rows to item coordinates.
+    const qreal row_height = height() / picture.height();
+    const auto add_rows = [&](int first, int count) {
+        if (count <= 0)
+            return;
+        QSGImageNode *node = view->createImageNode();
+        node->setOwnsTexture(true);
+        const bool whole = count == picture.height();
+        node->setTexture(view->createTextureFromImage(whole ? picture : picture.copy(0, first, picture.width(), count),
+                                                     QQuickWindow::TextureHasAlphaChannel));
+        node->setRect(QRectF(0, first * row_height, width(), count * row_height));
+        node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+        holder->appendChildNode(node);
+    };
+    const SolidRows solid = longest_solid_rows(picture);
+    if (qint64(solid.count) * picture.width() < min_solid_pixels) {
+        add_rows(0, picture.height());
+        return;
     }
-    node->setTexture(view->createTextureFromImage(picture));
-    node->setRect(QRectF(0, 0, width(), height()));
-    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    return node;
+    add_rows(0, solid.first);
+    if (qAlpha(solid.colour) != 0) {
+        QSGRectangleNode *fill = view->createRectangleNode();
+        fill->setColor(QColor::fromRgba(solid.colour));
+        fill->setRect(QRectF(0, solid.first * row_height, width(), solid.count * row_height));
+        holder->appendChildNode(fill);
+    }
+    const int below = solid.first + solid.count;
+    add_rows(below, picture.height() - below);
+}
+
+ItemBase::SolidRows ItemBase::longest_solid_rows(const QImage &picture)
+{
+    SolidRows best;
+    SolidRows run;
+    const int width = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        const QRgb colour = width > 0 ? row[0] : 0;
+        const int alpha = qAlpha(colour);
+        const bool solid = width > 0 && (alpha == 0 || alpha == 255)
+                           && std::all_of(row, row + width, [colour](QRgb p) { return p == colour; });
+        if (!solid) {
+            run = SolidRows();
+            continue;
+        }
+        if (run.count == 0 || run.colour != colour)
+            run = SolidRows{y, 0, colour};
+        ++run.count;
+        if (run.count > best.count)
+            best = run;
+    }
+    return best;
 }
 
 void ItemBase::paint_edit_frame(QPainter *painter) const

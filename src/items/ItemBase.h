@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QQuickPaintedItem>
 #include <QSize>
@@ -38,6 +39,18 @@ public:
     // Family used wherever no font file is given.
     static QString default_font_family();
 
+    // A run of whole rows of a picture that are all one colour, fully opaque
+    // or fully clear.
+    struct SolidRows
+    {
+        int first = 0;
+        int count = 0;
+        QRgb colour = 0;
+    };
+    // The longest such run in `picture` (32-bit premultiplied); a run of no
+    // rows when there is none.
+    static SolidRows longest_solid_rows(const QImage &picture);
+
 Q_SIGNALS:
     void modifyChanged();
 
@@ -56,6 +69,7 @@ protected:
 private:
     void take_move_limits();
     QSGNode *update_software_node(QSGNode *old_node);
+    void show_picture(QSGNode *holder, const QImage &picture);
 
     bool m_modify = false;
     quint8 m_resize_mode = Move;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QQuickPaintedItem>
+#include <QSGNode>
 
 // Feeds synthetic input straight into an item's handlers (positions in item
 // coordinates) and renders items into images, without a window.
@@ -37,6 +38,8 @@ public:
         QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier);
         this->keyPressEvent(&event);
     }
+    // The item's scene graph nodes, made afresh; the caller deletes them.
+    QSGNode *paint_nodes() { return this->updatePaintNode(nullptr, nullptr); }
     QImage rendered()
     {
         QImage image(int(this->width()), int(this->height()), QImage::Format_ARGB32_Premultiplied);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -237,13 +238,15 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QString red = QStringLiteral("#ffff0000");
-        const QString clear = QStringLiteral("#00000000");
-        // What the scene graph shows of the window's content.
+        // The window's own white shows through where the item paints nothing.
+        const QString clear = QStringLiteral("#ffffffff");
+        // What the window shows: its contents as the platform has them, drawn
+        // by the window's own renderer, which updates the changed parts only.
         auto shown = [&](int x, int y) {
-            const QSharedPointer<QQuickItemGrabResult> grab = window.contentItem()->grabToImage();
-            if (!grab || !QTest::qWaitFor([&] { return !grab->image().isNull(); }, 5000))
+            const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+            if (screen.isNull())
                 return QStringLiteral("no picture");
-            return grab->image().pixelColor(x, y).name(QColor::HexArgb);
+            return screen.pixelColor(x, y).name(QColor::HexArgb);
         };
         QTRY_COMPARE(shown(10, 35), red);     // left edge of the frame
         QCOMPARE(shown(108, 35), red);        // right edge, at x 100 - 2
@@ -256,6 +259,42 @@ private Q_SLOTS:
         item->set_modify(false);
         QTRY_COMPARE(shown(10, 35), clear);
         QCOMPARE(shown(208, 50), clear);
+    }
+
+    void longest_solid_rows_data()
+    {
+        using Rows = QVector<QVector<QRgb>>;
+        const QRgb grey = qRgb(0xee, 0xee, 0xee);
+        const QRgb red = qRgb(0xff, 0, 0);
+        const QRgb clear = 0;
+        const QRgb half = qPremultiply(qRgba(0, 0, 0xff, 0x80));
+        const QVector<QRgb> greys(4, grey);
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QRgb>("colour");
+        QTest::newRow("one colour") << Rows(5, greys) << 0 << 5 << grey;
+        QTest::newRow("clear") << Rows(3, QVector<QRgb>(4, clear)) << 0 << 3 << clear;
+        QTest::newRow("edge rows differ")
+            << Rows{{clear, grey, grey, clear}, greys, greys, greys, {grey, grey, red, grey}} << 1 << 3 << grey;
+        QTest::newRow("one pixel splits a run")
+            << Rows{greys, greys, {grey, red, grey, grey}, greys, greys, greys} << 3 << 3 << grey;
+        QTest::newRow("longer run of another colour")
+            << Rows{greys, greys, QVector<QRgb>(4, red), QVector<QRgb>(4, red), QVector<QRgb>(4, red)} << 2 << 3 << red;
+        QTest::newRow("translucent rows are no run") << Rows(4, QVector<QRgb>(4, half)) << 0 << 0 << QRgb(0);
+        QTest::newRow("no row is one colour") << Rows(3, QVector<QRgb>{grey, red, grey, red}) << 0 << 0 << QRgb(0);
+    }
+    void longest_solid_rows()
+    {
+        QFETCH(QVector<QVector<QRgb>>, rows);
+        QImage picture(rows.first().size(), rows.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < rows.size(); ++y)
+            for (int x = 0; x < rows[y].size(); ++x)
+                picture.setPixel(x, y, rows[y][x]);
+        const ItemBase::SolidRows found = ItemBase::longest_solid_rows(picture);
+        QTEST(found.first, "first");
+        QTEST(found.count, "count");
+        QTEST(found.colour, "colour");
     }
 
     void font_source_rule()

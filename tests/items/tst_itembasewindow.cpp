@@ -5,10 +5,13 @@
 
 #include <QGuiApplication>
 #include <QQuickView>
+#include <QSGImageNode>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 using Window = Driven<ItemBaseWindow>;
 
@@ -194,6 +197,38 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(777, 14), QColor(QStringLiteral("#ED5B2B")).rgba());  // close button
         QCOMPARE(image.pixel(750, 14), QColor(QStringLiteral("#ED5B2B")).rgba());  // minimise button
         QCOMPARE(image.pixel(770, 14), QColor(QStringLiteral("#eeeeee")).rgba());  // between them
+    }
+
+    // The screen shows the body exactly as it is painted (in a white window,
+    // so see-through corners show white), while the body's nodes keep only
+    // its rows with corners and buttons as pictures.
+    void shown_body_is_its_paint_in_little_memory()
+    {
+        QQuickWindow view;
+        view.resize(800, 600);
+        Window *item = new Window;
+        item->setSize(QSizeF(800, 600));
+        item->setParentItem(view.contentItem());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QImage expected(800, 600, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter(&expected).drawImage(0, 0, item->rendered());
+        const auto shown = [&] { return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
+        QTRY_COMPARE(shown(), expected);
+
+        const std::unique_ptr<QSGNode> nodes(item->paint_nodes());
+        QVERIFY(nodes);
+        qint64 picture_pixels = 0;
+        for (QSGNode *child = nodes->firstChild(); child; child = child->nextSibling()) {
+            if (auto *image = dynamic_cast<QSGImageNode *>(child)) {
+                const QSize size = image->texture()->textureSize();
+                picture_pixels += qint64(size.width()) * size.height();
+            }
+        }
+        QVERIFY2(picture_pixels > 0 && picture_pixels <= 800 * 40,
+                 qPrintable(QStringLiteral("%1 pixels kept").arg(picture_pixels)));
     }
 
     void keeps_firmware_choice()
