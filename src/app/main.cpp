@@ -107,16 +107,27 @@ void set_application_identity()
 }
 
 // What a window manager, task bar or desktop shows for the frameless window:
-// its title, its icon and the desktop entry it belongs to.
+// its title and the desktop entry it belongs to; its icon follows.
 void set_window_identity(QQuickView &view)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvane.OrvaneTools"));
-    QIcon icon;
-    for (const char *size : {"48", "128", "256"})
-        icon.addFile(QStringLiteral(":/window_icon/%1.png").arg(QLatin1String(size)));
-    QGuiApplication::setWindowIcon(icon);
-    view.setIcon(icon);
     view.setTitle(QStringLiteral("OrvaneTools"));
+}
+
+// Decoding the three icon sizes and handing them to the window system holds
+// a window back by about 10 ms, so the icon is set once the first frame is
+// up.
+void set_window_icon_after_first_frame(QQuickView &view)
+{
+    auto first_frame = std::make_shared<QMetaObject::Connection>();
+    *first_frame = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view, first_frame] {
+        QObject::disconnect(*first_frame);
+        QIcon icon;
+        for (const char *size : {"48", "128", "256"})
+            icon.addFile(QStringLiteral(":/window_icon/%1.png").arg(QLatin1String(size)));
+        QGuiApplication::setWindowIcon(icon);
+        view.setIcon(icon);
+    }, Qt::QueuedConnection);
 }
 
 void show_main_view(QQuickView &view)
@@ -128,6 +139,7 @@ void show_main_view(QQuickView &view)
     view.setFlags(Qt::Window | Qt::FramelessWindowHint);
     view.setColor(Qt::transparent);
     set_window_identity(view);
+    set_window_icon_after_first_frame(view);
     view.show();
     // Set after the document exists: it reads appwin in handlers only.
     view.rootContext()->setContextProperty(QStringLiteral("appwin"), &view);
