@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // What the command line asks of the window program.
@@ -174,10 +178,24 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
     return app.exec();
 }
 
+// Painted items draw into a picture of their size that lives only until it is
+// handed to the screen (the window body's is 1.9 MB). glibc raises its
+// threshold for taking large blocks straight from the system whenever such a
+// block is freed, so later blocks up to that size would come from the heap and
+// stay resident once freed. A fixed threshold gives them back: 1 MB less
+// resident on the welcome page.
+void keep_large_blocks_out_of_the_heap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    keep_large_blocks_out_of_the_heap();
     if (answer_help_or_version(argc, argv))
         return 0;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
