@@ -206,9 +206,8 @@ private Q_SLOTS:
     {
         QQuickWindow view;
         view.resize(800, 600);
-        Window *item = new Window;
+        Window *item = new Window(view.contentItem());  // deleted with the view
         item->setSize(QSizeF(800, 600));
-        item->setParentItem(view.contentItem());
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
