@@ -118,9 +118,9 @@ void set_window_identity(QQuickView &view)
     view.setTitle(QStringLiteral("OrvaneTools"));
 }
 
-// Decoding the three icon sizes and handing them to the window system holds
-// a window back by about 10 ms, so the icon is set once the first frame is
-// up.
+// Decoding the three icon sizes and handing them to the window system held
+// the window back before it was mapped, so the icon is set once the first
+// frame is up.
 void set_window_icon_after_first_frame(QQuickView &view)
 {
     auto first_frame = std::make_shared<QMetaObject::Connection>();
