@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPointer>
-#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
