@@ -6,6 +6,11 @@
 #   rss     resident memory (MB) 3 s after start, on the welcome page
 #   cpu     share of one core used over the next 10 s, while the slide show runs
 # Prints every run, the medians and the ratios window / bare host.
+# With STARTS=N, then N pairs of start-only runs in ABBA order (window, bare
+# host, bare host, window, ...): each program is closed 0.3 s after it maps
+# and the display idles 0.3 s before the next. A program started after an
+# idle moment maps later than one started right after another closed, so
+# each program must take each place equally often.
 # Then ten rounds through every page of the window (unless ROUNDS=0), each a
 # connection to orvane-modsim posing as an adapter (update, parameter and
 # status pages) and one posing as an analog module (update and calibration
@@ -21,6 +26,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-5}
 rounds=${ROUNDS:-10}
+starts=${STARTS:-0}
 allowed_growth_mb=5
 settle_s=3
 cpu_window_s=10
@@ -34,17 +40,25 @@ sim_pid=
 cleanup() {
     [ -n "$round_pid" ] && kill "$round_pid" 2>/dev/null || true
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts
+# clients; a display guessed at random could belong to a server still
+# shutting down, and a window started there aborts before it maps.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.err" &
 xvfb_pid=$!
-export DISPLAY=$display QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LOGGING_RULES="*.debug=false"
+read -r -t 10 display_number <"$work/displayfd" || display_number=
+if [ -z "$display_number" ] || ! DISPLAY=:$display_number xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "gui_bench: Xvfb did not start:" >&2
+    tail -n 20 "$work/xvfb.err" >&2
+    exit 1
+fi
+export DISPLAY=:$display_number QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND=software QT_LOGGING_RULES="*.debug=false"
 export XDG_RUNTIME_DIR=$work
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -89,6 +103,44 @@ for column in 1 2 3; do
     b=$(cut -d' ' -f"$column" "$work/bare" | median)
     awk -v l="$label" -v w="$w" -v b="$b" 'BEGIN { printf "%-12s window %8s  bare host %8s  ratio %.2f\n", l, w, b, w / b }'
 done
+
+# ---------------------------------------------------------------- starts
+# Seconds from the process start until its window is mapped, nothing else.
+start_only() {
+    local t0 t1 pid
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>"$work/start_only.err" &
+    pid=$!
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$1 ended before it showed a window:" >&2
+            tail -n 20 "$work/start_only.err" >&2
+            return 1
+        fi
+        sleep 0.005
+    done
+    t1=$(date +%s.%N)
+    sleep 0.3
+    kill "$pid" && wait "$pid" 2>/dev/null || true
+    sleep 0.3
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+if [ "$starts" -gt 0 ]; then
+    echo "gui_bench: $starts start-only pairs in ABBA order (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    for pair in $(seq "$starts"); do
+        if [ $((pair % 2)) = 1 ]; then
+            start_only "$app" >>"$work/window_start"
+            start_only "$bare" "$build/bin/resource" >>"$work/bare_start"
+        else
+            start_only "$bare" "$build/bin/resource" >>"$work/bare_start"
+            start_only "$app" >>"$work/window_start"
+        fi
+    done
+    w=$(median <"$work/window_start")
+    b=$(median <"$work/bare_start")
+    awk -v w="$w" -v b="$b" 'BEGIN { printf "start_only_s window %8s  bare host %8s  ratio %.2f\n", w, b, w / b }'
+fi
 
 # ---------------------------------------------------------------- rounds
 [ "$rounds" -gt 0 ] || exit 0
