@@ -46,10 +46,13 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number once it accepts
-# clients; a display guessed at random could belong to a server still
-# shutting down, and a window started there aborts before it maps.
+# clients (a display guessed at random could belong to a server still
+# shutting down). -noreset: by default the server resets whenever its last
+# client leaves, which the xdotool polls below do every few milliseconds
+# until a program maps; a program connecting during such a reset is refused
+# and aborts (5 of 420 window starts without it, none of 420 with it).
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.err" &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.err" &
 xvfb_pid=$!
 read -r -t 10 display_number <"$work/displayfd" || display_number=
 if [ -z "$display_number" ] || ! DISPLAY=:$display_number xdotool getdisplaygeometry >/dev/null 2>&1; then
