@@ -67,18 +67,29 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 
+# Waits until the program NAME (process PID, its errors in $work/NAME.err)
+# shows a window; polls often, as the moment it maps is what start measures.
+wait_mapped() {
+    local name=$1 pid=$2
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "$name ended before it showed a window:" >&2
+            tail -n 20 "$work/$name.err" >&2
+            return 1
+        fi
+        sleep 0.005
+    done
+}
+
 # Runs one program once; appends "start rss cpu" to $work/<name>.
 measure() {
     local name=$1
     shift
     local t0 pid
     t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 &
+    "$@" >/dev/null 2>"$work/$name.err" &
     pid=$!
-    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
-        kill -0 "$pid" 2>/dev/null || { echo "$name ended before it showed a window" >&2; return 1; }
-        sleep 0.005
-    done
+    wait_mapped "$name" "$pid" || return 1
     local t1
     t1=$(date +%s.%N)
     sleep "$settle_s"
@@ -108,36 +119,32 @@ for column in 1 2 3; do
 done
 
 # ---------------------------------------------------------------- starts
-# Seconds from the process start until its window is mapped, nothing else.
+# Runs one program once; appends the seconds from its start until its
+# window is mapped to $work/<name>_start.
 start_only() {
+    local name=$1
+    shift
     local t0 t1 pid
     t0=$(date +%s.%N)
-    "$@" >/dev/null 2>"$work/start_only.err" &
+    "$@" >/dev/null 2>"$work/$name.err" &
     pid=$!
-    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "$1 ended before it showed a window:" >&2
-            tail -n 20 "$work/start_only.err" >&2
-            return 1
-        fi
-        sleep 0.005
-    done
+    wait_mapped "$name" "$pid" || return 1
     t1=$(date +%s.%N)
     sleep 0.3
     kill "$pid" && wait "$pid" 2>/dev/null || true
     sleep 0.3
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }' >>"$work/${name}_start"
 }
 
 if [ "$starts" -gt 0 ]; then
     echo "gui_bench: $starts start-only pairs in ABBA order (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     for pair in $(seq "$starts"); do
         if [ $((pair % 2)) = 1 ]; then
-            start_only "$app" >>"$work/window_start"
-            start_only "$bare" "$build/bin/resource" >>"$work/bare_start"
+            start_only window "$app"
+            start_only bare "$bare" "$build/bin/resource"
         else
-            start_only "$bare" "$build/bin/resource" >>"$work/bare_start"
-            start_only "$app" >>"$work/window_start"
+            start_only bare "$bare" "$build/bin/resource"
+            start_only window "$app"
         fi
     done
     w=$(median <"$work/window_start")
