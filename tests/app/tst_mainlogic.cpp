@@ -58,6 +58,21 @@ public:
         click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
     void choose_port(const QString &port) { find("ui_seriallist")->setProperty("comname", port); }
+    // The function row lays its buttons out at its next polish; until then a
+    // button changed from or to hidden leaves the others where they were.
+    bool function_row_laid_out() const
+    {
+        auto *row = qobject_cast<QQuickItem *>(find("ui_funcrow"));
+        qreal width = 0;
+        int shown = 0;
+        for (const QQuickItem *button : row->childItems()) {
+            if (button->isVisible()) {
+                width += button->width();
+                ++shown;
+            }
+        }
+        return shown > 0 && qFuzzyCompare(row->width(), width + row->property("spacing").toReal() * (shown - 1));
+    }
 
 private:
     QQuickView m_view;
@@ -107,7 +122,7 @@ void TestMainLogic::open_update_page(App &app, QPointer<QObject> &page)
     QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
                               QStringLiteral("型号：PX30-RTU-MT"), 5000);
     QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    QTest::qWait(50);  // let the row settle after the offered buttons changed
+    QTRY_VERIFY(app.function_row_laid_out());
     app.click("ui_update");
     QCOMPARE(opened.count(), 1);
     page = opened.at(0).at(1).value<QObject *>();

@@ -66,7 +66,10 @@ void TestDisplayItemsGallery::loads_without_warnings()
 {
     QVERIFY(m_view.errors().isEmpty());
     QCOMPARE(m_view.rootObject()->objectName(), QStringLiteral("ui_gallery"));
-    QTest::qWait(50);
+    // Warnings of polishing and painting come with a frame.
+    QSignalSpy frame(&m_view, &QQuickWindow::frameSwapped);
+    m_view.update();
+    QVERIFY(frame.wait(5000));
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 }
 

@@ -194,8 +194,9 @@ private Q_SLOTS:
         engine.msg_receive(frame_encode(hex("0E01")));
         QCOMPARE(engine.queued_frames(), 0);
         engine.start();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(identity_query_frame), 5000);
-        QTest::qWait(120);
+        // The query is asked again once its answer time has passed: the
+        // answers sent before the start were not taken for it.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.count(identity_query_frame) >= 2, 5000);
         QVERIFY(!recorder.lines.contains("finished"));
         engine.msg_receive(frame_encode(identity_answer()));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 5000);
@@ -229,8 +230,7 @@ private Q_SLOTS:
 
     void quit_while_waiting_ends_thread_once()
     {
-        RunningEngine run;
-        QTest::qWait(100);
+        RunningEngine run;  // past the start-up query: its loop waits for frames
         run.engine->msg_proc_quit();
         QVERIFY(run.engine->wait(5000));
         QTRY_COMPARE(run.recorder.count("quit"), 1);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         auto engine = std::make_unique<VxPtl>();
         engine->set_answer_timeout_ms(60000);
         engine->start();
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(engine->is_running(), 5000);
         engine.reset();
     }
 
@@ -300,8 +300,7 @@ private Q_SLOTS:
 
     void update_request_while_idle_starts_run()
     {
-        RunningEngine run;
-        QTest::qWait(100);
+        RunningEngine run;  // past the start-up query: its loop waits for frames
         run.engine->request_update();
         QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
         QVERIFY(run.engine->force_update());
