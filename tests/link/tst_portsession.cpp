@@ -81,7 +81,8 @@ private Q_SLOTS:
         QVERIFY(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
         QVERIFY(session.engine()->wait(5000));
         QVERIFY(!session.is_open());
-        QTest::qWait(100);
+        // Engine ended and port closed: nothing is left to report but what is queued.
+        QCoreApplication::processEvents();
         QCOMPARE(failures.size(), 1);
         QCOMPARE(recorder.count("quit"), 1);
     }

@@ -234,7 +234,8 @@ private Q_SLOTS:
         run.engine->msg_proc_quit();
         QVERIFY(run.engine->wait(5000));
         QTRY_COMPARE(run.recorder.count("quit"), 1);
-        QTest::qWait(50);
+        // The thread has ended: whatever it sent is posted by now.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(run.recorder.count("quit"), 1);
     }
 
