@@ -453,8 +453,8 @@
 <context>
     <name>PortSession</name>
     <message>
-        <source>通讯口异常!</source>
-        <translation>Serial port error!</translation>
+        <source>通讯口异常!%1</source>
+        <translation>Serial port error! %1</translation>
     </message>
     <message>
         <source>%1 serial port open faild:%2</source>
