@@ -411,6 +411,10 @@
 <context>
     <name>PageWelcome</name>
     <message>
+        <source>请检查串口、接线和模块电源</source>
+        <translation>Check the port, the cable and the module&apos;s power</translation>
+    </message>
+    <message>
         <source>通讯串口:</source>
         <translation>Serial port:</translation>
     </message>

@@ -117,6 +117,20 @@ Item {
         txt: ""
     }
 
+    // A module that gave no identity is most often not reached at all: the
+    // line under the status points at what to check.
+    ItemText {
+        id: ui_error_hint
+        objectName: "ui_info_hint"
+        width: 330
+        height: 24
+        anchors.top: ui_error.bottom
+        anchors.topMargin: 6
+        anchors.horizontalCenter: ui_error.horizontalCenter
+        txtcolor: "red"
+        txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源") : ""
+    }
+
     ItemWaterRipple {
         id: wait
         objectName: "ui_waterripple"
