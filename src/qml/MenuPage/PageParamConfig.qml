@@ -39,6 +39,7 @@ Item {
 
     function store_param(index, value) {
         root.paramlist[index] = value
+        clear_refusal()
     }
 
     // Returns the message that refuses a save, or "" when it may be sent:
@@ -47,16 +48,41 @@ Item {
         return PageRules.param_save_problem(root.paramlist)
     }
 
+    // A refused save keeps its message and the outline of the field at
+    // fault until a field changes: the user has to find and mend it.
+    property bool refusal_shown: false
+
+    function show_refusal(refusal) {
+        var field = refusal.index >= 0 ? " (field " + refusal.index + ": \"" + root.paramlist[refusal.index] + "\")" : ""
+        console.log("save refused: " + refusal.message + field)
+        for (var i = 0; i < 8; i++)
+            root.inputs[i].flagged = i === refusal.index
+        remind_info.text = refusal.message
+        root.refusal_shown = true
+    }
+
+    function clear_refusal() {
+        if (!root.refusal_shown)
+            return
+        root.refusal_shown = false
+        for (var i = 0; i < 8; i++)
+            root.inputs[i].flagged = false
+        remind_info.text = ""
+    }
+
     function button_clik_handle(type) {
+        if (type === 1) {
+            var refusal = PageRules.param_save_refusal(root.paramlist)
+            if (refusal.message.length > 0) {
+                show_refusal(refusal)
+                return
+            }
+        }
+        clear_refusal()
         root.enabled = false
         if (type === 0) {
             root.loginfo = qsTr("恢复中")
         } else if (type === 1) {
-            var refusal = save_check()
-            if (refusal.length > 0) {
-                ui_show_param_result(refusal)
-                return
-            }
             root.loginfo = qsTr("保存中")
         } else {
             root.loginfo = qsTr("重启中")
