@@ -133,6 +133,17 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareImage</name>
     <message>
         <source>固件不存在!</source>
@@ -406,6 +417,22 @@
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？</source>
+        <translation>A factory restore overwrites the network parameters of module %1 (%2) with the factory settings; the module may lose its network. Restore now?</translation>
+    </message>
+    <message>
+        <source>未知型号</source>
+        <translation>unknown model</translation>
+    </message>
+    <message>
+        <source>标识未知</source>
+        <translation>identity unknown</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-import QtQuick 2.0
+import QtQuick 2.12
 import "theme"
 
 // The framed accent button; filled with the accent colour while the pointer
@@ -23,6 +23,12 @@ Rectangle {
 
     onLockedChanged: root.lit = false
 
+    // Reached with Tab; Enter or Space presses it.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: root.buttonClick()
+    Keys.onEnterPressed: root.buttonClick()
+    Keys.onSpacePressed: root.buttonClick()
+
     Text {
         id: btn
         anchors.fill: parent
@@ -33,6 +39,8 @@ Rectangle {
         font.family: Theme.font_family
         font.pixelSize: Theme.text_large
     }
+
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent

@@ -169,22 +169,68 @@ Item {
             }
         }
 
-        function test_other_commands_data() {
+        // Restart is sent at once, without any check of the entries.
+        function test_restart_is_one_click() {
+            page.paramlist = ["", "9000", "x", "", "", "", "", ""]
+            click(button("重启"))
+            verify(!page.enabled)
+            compare(cfgSpy.count, 1)
+            compare(cfgSpy.signalArguments[0][0], 2)
+            compare(message(), "重启中")
+            compare(page.loginfo, "重启中")
+        }
+
+        function question() {
+            return H.find(page, function (o) { return o.objectName === "ui_restore_question" })
+        }
+
+        function named(name) {
+            return H.find(page, function (o) { return o.objectName === name })
+        }
+
+        // A factory restore asks first, naming the module; only a yes sends
+        // it (unchecked, like restart), by key or by click.
+        function test_restore_asks_first_data() {
             return [
-                { tag: "factory restore", label: "出厂恢复", type: 0, text: "恢复中" },
-                { tag: "restart", label: "重启", type: 2, text: "重启中" },
+                { tag: "Enter confirms", keys: [Qt.Key_Return], sent: true },
+                { tag: "keypad Enter confirms", keys: [Qt.Key_Enter], sent: true },
+                { tag: "Space on the focused yes", keys: [Qt.Key_Space], sent: true },
+                { tag: "Escape cancels", keys: [Qt.Key_Escape], sent: false },
+                { tag: "Tab to no, Space", keys: [Qt.Key_Tab, Qt.Key_Space], sent: false },
+                { tag: "click on yes", click: "ui_confirm_yes", sent: true },
+                { tag: "click on no", click: "ui_confirm_no", sent: false },
             ]
         }
 
-        // Restore and restart are sent without any check of the entries.
-        function test_other_commands(data) {
+        function test_restore_asks_first(data) {
+            page.module_model = "PX30-RTU-MT"
+            page.module_identity = "00-11-22-33-44-55-66-77-88-99-AA-BB"
             page.paramlist = ["", "9000", "x", "", "", "", "", ""]
-            click(button(data.label))
-            verify(!page.enabled)
-            compare(cfgSpy.count, 1)
-            compare(cfgSpy.signalArguments[0][0], data.type)
-            compare(message(), data.text)
-            compare(page.loginfo, data.text)
+            click(button("出厂恢复"))
+            compare(cfgSpy.count, 0)
+            verify(question().visible)
+            var asked = named("ui_confirm_text").text
+            verify(asked.indexOf("PX30-RTU-MT") >= 0, asked)
+            verify(asked.indexOf("00-11-22-33-44-55-66-77-88-99-AA-BB") >= 0, asked)
+            // The page underneath takes no click while the question is open.
+            mouseClick(button("重启"))
+            compare(cfgSpy.count, 0)
+
+            if (data.click)
+                click(named(data.click))
+            else
+                data.keys.forEach(function (key) { keyClick(key) })
+            verify(!question().visible)
+            if (data.sent) {
+                compare(cfgSpy.count, 1)
+                compare(cfgSpy.signalArguments[0][0], 0)
+                compare(message(), "恢复中")
+                verify(!page.enabled)
+            } else {
+                compare(cfgSpy.count, 0)
+                compare(message(), "")
+                verify(page.enabled)
+            }
         }
 
         // The refusal stays however long the user looks for the fault, and

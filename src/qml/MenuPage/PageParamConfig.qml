@@ -18,6 +18,10 @@ Item {
     // Length of one waiting tick; the result stays up for ten ticks.
     property int tick_ms: 200
 
+    // The connected module, named in the question before a factory restore.
+    property string module_model: ""
+    property string module_identity: ""
+
     signal selfDelete()
     signal page_return()
     signal ui_param_cfg(int type)
@@ -241,10 +245,11 @@ Item {
         spacing: 100
 
         ItemQmlButton {
+            objectName: "ui_restore"
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
             txt: qsTr("出厂恢复")
-            onButtonClick: root.button_clik_handle(0)
+            onButtonClick: restore_question.open()
         }
         ItemQmlButton {
             Layout.preferredWidth: 130
@@ -258,6 +263,18 @@ Item {
             txt: qsTr("保存")
             onButtonClick: root.button_clik_handle(1)
         }
+    }
+
+    // A factory restore overwrites the adapter's network settings and can
+    // cut it off from its network: it is asked first. Restart is not.
+    ConfirmDialog {
+        id: restore_question
+        objectName: "ui_restore_question"
+        text: qsTr("出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？")
+              .arg(root.module_model.length > 0 ? root.module_model : qsTr("未知型号"))
+              .arg(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知"))
+        confirm_text: qsTr("恢复")
+        onAccepted: root.button_clik_handle(0)
     }
 
     Timer {
