@@ -12,7 +12,7 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
     qml-module-qtquick-controls qml-module-qtquick-privatewidgets qml-module-qt-labs-folderlistmodel
-    qml-module-qt-labs-settings qml-module-qttest
+    qml-module-qt-labs-settings qml-module-qtqml qml-module-qtqml-models2 qml-module-qttest
     # serial ports arriving and leaving
     libudev-dev
     # a CJK font for the Chinese user texts
