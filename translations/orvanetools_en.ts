@@ -331,6 +331,10 @@
         <source>断开</source>
         <translation>Disconnect</translation>
     </message>
+    <message>
+        <source>断开与模块的连接吗？</source>
+        <translation>Disconnect from the module?</translation>
+    </message>
 </context>
 <context>
     <name>PageParamConfig</name>

@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import "theme"
 
 // A question over the page for a step that cannot be undone: the page behind
@@ -18,18 +19,29 @@ FocusScope {
     signal accepted()
     signal rejected()
 
+    // Where the keyboard focus goes back to when the question is answered.
+    property Item return_focus: null
+
     function open() {
+        root.return_focus = root.Window.activeFocusItem
         root.visible = true
         confirm.forceActiveFocus()
     }
 
-    function accept() {
+    function close() {
         root.visible = false
+        if (root.return_focus && root.return_focus.visible)
+            root.return_focus.forceActiveFocus()
+        root.return_focus = null
+    }
+
+    function accept() {
+        close()
         root.accepted()
     }
 
     function reject() {
-        root.visible = false
+        close()
         root.rejected()
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import "theme"
+import "Keyboard.js" as Keyboard
 
 // Main menu of a connected module: its model line, the function buttons that
 // suit it and the disconnect button. A function button opens its page over the
@@ -26,8 +27,21 @@ Item {
     property bool shown_once: false
 
     onVisibleChanged: {
-        if (visible)
+        if (visible) {
             root.shown_once = true
+            root.forceActiveFocus()
+        }
+    }
+
+    // Tab leads into the buttons; Escape asks whether to disconnect.
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: disconnect_question.open()
+
+    function disconnect() {
+        root.ui_dev_disconnect()
+        root.visible = false
+        root.clean_module_type()
     }
 
     readonly property var pageDocuments: [
@@ -104,6 +118,14 @@ Item {
                         width: 120
                         height: 160
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(0)
+                            }
+                        }
+
                         Image { source: "./res/update.png" }
                         MouseArea {
                             anchors.fill: parent
@@ -119,6 +141,7 @@ Item {
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  固件升级")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -127,6 +150,14 @@ Item {
                         visible: root.functions_offered
                         width: 120
                         height: 160
+
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(1)
+                            }
+                        }
 
                         Image { source: "./res/param.png" }
                         MouseArea {
@@ -143,6 +174,7 @@ Item {
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数配置")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -151,6 +183,14 @@ Item {
                         visible: root.functions_offered
                         width: 120
                         height: 160
+
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(2)
+                            }
+                        }
 
                         Image { source: "./res/devsta.png" }
                         MouseArea {
@@ -167,6 +207,7 @@ Item {
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  设备状态")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -175,6 +216,14 @@ Item {
                         visible: root.calibration_offered
                         width: 120
                         height: 160
+
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(3)
+                            }
+                        }
 
                         Image { source: "./res/calibration.png" }
                         MouseArea {
@@ -191,6 +240,7 @@ Item {
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数校准")
                         }
+                        FocusRing {}
                     }
                 }
 
@@ -206,6 +256,15 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 20
+                    activeFocusOnTab: true
+                    Keys.onPressed: {
+                        if (Keyboard.activates(event)) {
+                            event.accepted = true
+                            root.disconnect()
+                        }
+                    }
+
+                    FocusRing {}
 
                     Text {
                         anchors.centerIn: parent
@@ -219,14 +278,18 @@ Item {
                         hoverEnabled: true
                         onEntered: ui_disconnect.scale = 1.1
                         onExited: ui_disconnect.scale = 1
-                        onClicked: {
-                            root.ui_dev_disconnect()
-                            root.visible = false
-                            root.clean_module_type()
-                        }
+                        onClicked: root.disconnect()
                     }
                 }
             }
         }
+    }
+
+    ConfirmDialog {
+        id: disconnect_question
+        objectName: "ui_disconnect_question"
+        text: qsTr("断开与模块的连接吗？")
+        confirm_text: qsTr("断开")
+        onAccepted: root.disconnect()
     }
 }

@@ -17,7 +17,33 @@ Popup {
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
-    closePolicy: Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // Opened from the keyboard as well: the list takes the focus with the
+    // chosen port as its current row; the arrow keys move, Enter picks.
+    focus: true
+    onOpened: {
+        listview.currentIndex = comlist.index_of(comlist.picker.comname)
+        listview.forceActiveFocus()
+    }
+    onClosed: comlist.picker.forceActiveFocus()
+
+    function index_of(name) {
+        for (var i = 0; i < ports.count; i++) {
+            if (ports.get(i).com === name)
+                return i
+        }
+        return 0
+    }
+
+    function pick_current() {
+        if (listview.currentIndex >= 0 && listview.currentIndex < ports.count)
+            pick(ports.get(listview.currentIndex).com)
+    }
+
+    function pick(name) {
+        comlist.picker.comname = name
+        comlist.close()
+    }
     width: picker.width
     height: ports.count > 5 ? 200 : 40 * ports.count
     padding: 0
@@ -37,15 +63,25 @@ Popup {
             anchors.fill: parent
             clip: true
             model: comlist.ports
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: comlist.pick_current()
+            Keys.onEnterPressed: comlist.pick_current()
+            Keys.onSpacePressed: comlist.pick_current()
             delegate: Rectangle {
                 width: 110
                 height: 40
-                color: "transparent"
+                color: ListView.isCurrentItem && listview.activeFocus ? "#3a3a3a" : "transparent"
+                radius: 10
+                border.width: ListView.isCurrentItem && listview.activeFocus ? 2 : 0
+                border.color: Theme.accent
 
                 Text {
                     id: txt
                     anchors.fill: parent
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
                     text: com
+                    elide: Text.ElideMiddle
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: "white"
@@ -53,7 +89,7 @@ Popup {
                     font.pointSize: 14
                     font.bold: true
                     fontSizeMode: Text.Fit
-                    minimumPointSize: 1
+                    minimumPointSize: 9
                 }
 
                 Rectangle {
@@ -74,10 +110,7 @@ Popup {
                         txt.scale = 1
                         txt.color = "white"
                     }
-                    onClicked: {
-                        comlist.picker.comname = com
-                        comlist.close()
-                    }
+                    onClicked: comlist.pick(com)
                 }
             }
         }

@@ -4,6 +4,7 @@ import QtQuick.Layouts 1.3
 import Orvane.Rules 1.0
 import "../"
 import "../theme"
+import "../Keyboard.js" as Keyboard
 
 // Firmware update page: shows the module's versions, lets the user pick an
 // image and starts the update; locked while the update runs.
@@ -25,6 +26,16 @@ Item {
     signal page_return()
 
     onSelfDelete: root.destroy()
+
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
 
     // The dialog's URL as a local path, converted as the application does.
     function local_path(url) {
@@ -155,6 +166,7 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
@@ -162,6 +174,16 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -174,6 +196,7 @@ Item {
 
     ItemQmlButton {
         id: select
+        objectName: "ui_update_start"
         txt: qsTr("更新")
         locked: root.locked
         anchors.verticalCenter: parent.verticalCenter
@@ -184,6 +207,7 @@ Item {
 
     ItemQmlButton {
         id: ui_open
+        objectName: "ui_open"
         txt: qsTr("打开")
         locked: root.locked
         anchors.top: select.bottom

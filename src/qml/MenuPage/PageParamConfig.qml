@@ -3,6 +3,7 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import Orvane.Rules 1.0
 import "../"
+import "../Keyboard.js" as Keyboard
 
 // Parameter configuration page: edits an adapter's network and mapping
 // parameters, checks them before a save and shows the module's answer.
@@ -29,6 +30,16 @@ Item {
     signal param_cfg_timeout()
 
     onSelfDelete: root.destroy()
+
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
     onParamlistChanged: param_init()
 
     readonly property var inputs: [p1, p2, p3, p4, p5, p6, p7, p8]
@@ -139,12 +150,23 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -254,12 +276,14 @@ Item {
         ItemQmlButton {
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
+            objectName: "ui_restart"
             txt: qsTr("重启")
             onButtonClick: root.button_clik_handle(2)
         }
         ItemQmlButton {
             Layout.preferredWidth: 130
             Layout.preferredHeight: 60
+            objectName: "ui_save"
             txt: qsTr("保存")
             onButtonClick: root.button_clik_handle(1)
         }
