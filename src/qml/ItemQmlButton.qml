@@ -6,8 +6,9 @@ import "theme"
 // once unlocked it looks plain until the pointer comes onto it again.
 Rectangle {
     id: root
-    width: 130
-    height: 60
+    // At least 130 wide; a longer text widens the button.
+    implicitWidth: Math.max(130, btn.implicitWidth + 24)
+    implicitHeight: 60
     color: root.locked ? "gray" : (root.lit ? Theme.accent : "transparent")
     border.color: root.locked ? "gray" : Theme.accent
     border.width: 2

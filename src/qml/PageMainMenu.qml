@@ -134,9 +134,14 @@ Item {
                             onExited: ui_update.scale = 1
                             onClicked: root.createQmlPage(0)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  固件升级")
@@ -167,9 +172,14 @@ Item {
                             onExited: ui_param.scale = 1
                             onClicked: root.createQmlPage(1)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数配置")
@@ -200,9 +210,14 @@ Item {
                             onExited: ui_stat.scale = 1
                             onClicked: root.createQmlPage(2)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  设备状态")
@@ -233,9 +248,14 @@ Item {
                             onExited: ui_cal.scale = 1
                             onClicked: root.createQmlPage(3)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数校准")

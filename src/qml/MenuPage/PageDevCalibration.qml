@@ -76,16 +76,20 @@ Item {
         }
     }
 
+    // The instruction wraps onto a second line where it is longer than the
+    // box; what follows moves down with it.
     Item {
         id: title
-        width: 600
-        height: 48
+        width: 700
+        height: Math.max(48, instruction.implicitHeight)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 120
 
         Text {
+            id: instruction
             anchors.fill: parent
+            wrapMode: Text.WordWrap
             text: qsTr("将所有通道与校准源正确连接后点击<开始>按钮进行校准")
             textFormat: Text.PlainText
             color: "red"
@@ -97,7 +101,7 @@ Item {
     }
 
     Item {
-        width: 100
+        width: 400
         height: 48
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: title.bottom

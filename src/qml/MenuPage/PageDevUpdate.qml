@@ -131,10 +131,10 @@ Item {
             Layout.preferredHeight: 26
             title: qsTr("应用程序   ")
             Rectangle {
-                width: 250
+                x: parent.title_start
+                width: 350 - x
                 height: 2
                 color: "black"
-                x: 100
                 anchors.bottom: parent.bottom
             }
         }
@@ -149,10 +149,10 @@ Item {
             Layout.preferredHeight: 26
             title: qsTr("引导程序   ")
             Rectangle {
-                width: 250
+                x: parent.title_start
+                width: 350 - x
                 height: 2
                 color: "black"
-                x: 100
                 anchors.bottom: parent.bottom
             }
         }
@@ -228,6 +228,7 @@ Item {
             id: updateinfo
             anchors.fill: parent
             text: ""
+            wrapMode: Text.WordWrap
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -244,9 +245,12 @@ Item {
         anchors.topMargin: 30
         anchors.horizontalCenter: ui_open.horizontalCenter
 
+        // A long file name goes on in further lines below.
         Text {
             id: selectinfo
-            anchors.fill: parent
+            width: parent.width
+            height: Math.max(parent.height, implicitHeight)
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: root.bin_name.length === 0 ? ""
                   : qsTr("固件：") + root.bin_name + (root.bin_model.length === 0 ? "" : qsTr("（型号：") + root.bin_model + qsTr("）"))
             color: "red"

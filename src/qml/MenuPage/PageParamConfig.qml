@@ -268,21 +268,15 @@ Item {
 
         ItemQmlButton {
             objectName: "ui_restore"
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
             txt: qsTr("出厂恢复")
             onButtonClick: restore_question.open()
         }
         ItemQmlButton {
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
             objectName: "ui_restart"
             txt: qsTr("重启")
             onButtonClick: root.button_clik_handle(2)
         }
         ItemQmlButton {
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
             objectName: "ui_save"
             txt: qsTr("保存")
             onButtonClick: root.button_clik_handle(1)
