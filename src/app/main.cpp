@@ -1,6 +1,7 @@
 #include "app/AppInstanceLock.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
+#include "app/ScreenFit.h"
 #include "app/UiLanguage.h"
 #include "app/WindowSummons.h"
 #include "iomodule/PageRules.h"
@@ -178,6 +179,7 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
         return run_gallery(app);
     QQuickView view;
     show_main_view(view);
+    ScreenFit screen_fit(view);
     WindowSummons summons;
     summons.listen(WindowSummons::socket_path(AppInstanceLock::lock_path()), &view);
     const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);
