@@ -15,8 +15,8 @@ packages=(
     qml-module-qt-labs-settings qml-module-qtqml qml-module-qtqml-models2 qml-module-qttest
     # serial ports arriving and leaving
     libudev-dev
-    # a CJK font for the Chinese user texts
-    fonts-wqy-microhei
+    # a CJK font for the Chinese user texts; Qt's own catalogues (file dialog)
+    fonts-wqy-microhei qttranslations5-l10n
     # running the real program without a display, clicking it and taking screenshots
     xvfb xauth xdotool x11-utils imagemagick
     # sanitizers and fuzzing

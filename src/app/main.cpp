@@ -219,7 +219,9 @@ int main(int argc, char *argv[])
                      qPrintable(QCoreApplication::applicationName()));
         return EX_USAGE;
     }
-    UiLanguage::install(app, UiLanguage::choose(options.language));
+    const QString language = UiLanguage::choose(options.language);
+    UiLanguage::install(app, language);
+    UiLanguage::install_qt_catalogues(app, language);
     AppInstanceLock lock;
     if (lock.alreadyRunning()) {
         WindowSummons::summon(WindowSummons::socket_path(AppInstanceLock::lock_path()));

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
+import QtQuick.Window 2.2
 import Orvane.Rules 1.0
 import "../"
 import "../theme"
@@ -112,7 +113,7 @@ Item {
             dialog.accepted.connect(function () { root.file_chosen(dialog.fileUrl) })
             root.filePath = dialog
         }
-        root.filePath.open()
+        root.filePath.open_over(root.Window.window)
     }
 
     function return_to_main_menu() {
