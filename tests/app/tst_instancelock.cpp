@@ -28,6 +28,10 @@ private Q_SLOTS:
         QVERIFY(program.valid());
         QProcess *first = program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        // The window is up and listens for later starts beside its lock.
+        QString socket = program.lock_path();
+        socket.replace(QStringLiteral(".lock"), QStringLiteral(".raise"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), start_up_ms);
 
         QProcess *second = program.start();
         QVERIFY(second->waitForFinished(start_up_ms));

@@ -47,7 +47,7 @@ module_dir() {
 # Modules the program registers itself.
 own_modules=" QtQuick.Usr Orvane.Rules "
 
-declare -A seen packages
+declare -A seen packages module_of
 queue=()
 # An entry is "NAME MAJOR ORIGIN": ORIGIN is "program" for the program's own
 # imports; a module imported by an installed module and found nowhere is one
@@ -63,12 +63,24 @@ while [ ${#queue[@]} -gt 0 ]; do
         [ "$origin" = program ] && fail "module $name $major is not installed under $qml_root"
         continue
     fi
-    package=$(dpkg -S "$dir/qmldir" 2>/dev/null | head -n 1 | cut -d: -f1) ||
-        fail "no Debian package ships $dir/qmldir"
-    [ -n "$package" ] || fail "no Debian package ships $dir/qmldir"
-    packages[$package]="${packages[$package]:-}$name $major; "
+    module_of[$dir/qmldir]="${module_of[$dir/qmldir]:-}$name $major; "
     # The module's own documents, not those of modules below it.
     while read -r inner_name inner_major; do queue+=("$inner_name $inner_major $name"); done < <(module_imports "$dir" 1)
+done
+
+# One query for every module found: dpkg reads its whole database each time.
+while IFS= read -r line; do
+    package=${line%%: *}
+    package=${package%%:*}  # without its architecture
+    file=${line#*: }
+    [ -n "${module_of[$file]:-}" ] && packages[$package]="${packages[$package]:-}${module_of[$file]}"
+done < <(dpkg -S "${!module_of[@]}" 2>/dev/null || true)
+for file in "${!module_of[@]}"; do
+    found=
+    for package in "${!packages[@]}"; do
+        [[ "${packages[$package]}" == *"${module_of[$file]}"* ]] && found=1
+    done
+    [ -n "$found" ] || fail "no Debian package ships $file"
 done
 
 if [ -n "$deb" ]; then
