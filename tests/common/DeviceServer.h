@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,9 +109,13 @@ public:
     QString port_name() const { return m_names.value(0); }
     QList<quint16> ports() const { return m_ports; }
 
+    // Ends the servers and the connections they serve: socat serves each
+    // in a child of its own, which is ended first.
     void stop()
     {
         for (auto &process : m_processes) {
+            for (const qint64 child : children(process->processId()))
+                ::kill(pid_t(child), SIGTERM);
             process->terminate();
             if (!process->waitForFinished(3000)) {
                 process->kill();
@@ -123,6 +128,18 @@ public:
     }
 
 private:
+    static QList<qint64> children(qint64 pid)
+    {
+        QFile list(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        QList<qint64> pids;
+        if (pid > 0 && list.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &field : list.readAll().simplified().split(' '))
+                if (field.toLongLong() > 0)
+                    pids << field.toLongLong();
+        }
+        return pids;
+    }
+
     bool start_once()
     {
         for (int i = 0; i < m_devices.size(); ++i) {
