@@ -310,6 +310,11 @@ void TelnetComPort::reply(quint8 verb, quint8 option)
 {
     const char answer[] = {char(iac), char(verb), char(option)};
     QMutexLocker locker(&m_reply_lock);
+    if (m_replies.size() + int(sizeof answer) > max_reply_bytes) {
+        if (m_failure_text.isEmpty())
+            m_failure_text = QStringLiteral("the server asks for options without end");
+        return;
+    }
     m_replies.append(answer, int(sizeof answer));
 }
 

@@ -45,6 +45,9 @@ public:
     static constexpr quint8 server_offset = 100;
     // The longest subnegotiation kept; a longer one is dropped whole.
     static constexpr int max_subnegotiation_bytes = 64;
+    // Answers owed to the server wait for the next write; a server that
+    // keeps asking while nothing is written fails the line past this.
+    static constexpr int max_reply_bytes = 4096;
 
     TelnetComPort();
 

@@ -174,6 +174,20 @@ private Q_SLOTS:
         QCOMPARE(telnet.encode(QByteArray()), hex("fffe03"));
     }
 
+    // Answers wait for the next write, within a bound: a server that asks
+    // without end while nothing is written fails the line.
+    void endless_requests_fail_the_line()
+    {
+        TelnetComPort telnet;
+        open_session(telnet);
+        QByteArray requests;
+        for (int i = 0; i < TelnetComPort::max_reply_bytes; ++i)
+            requests += hex("fffd63");
+        decode(telnet, requests);
+        QCOMPARE(telnet.failure_text(), QStringLiteral("the server asks for options without end"));
+        QVERIFY(telnet.encode(QByteArray()).size() <= TelnetComPort::max_reply_bytes);
+    }
+
     // A server that will not go binary gets CR NUL for CR and has the NUL
     // after its own CR taken away.
     void without_binary_transmission()
