@@ -75,6 +75,8 @@ QByteArray ServiceLog::line(const ServiceLogEntry &entry, const QDateTime &time,
     object.insert("after", entry.after);
     object.insert("result", entry.result);
     object.insert("result_text", entry.result_text);
+    if (!entry.run.isEmpty())
+        object.insert("run", entry.run);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

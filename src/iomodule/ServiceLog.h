@@ -20,6 +20,7 @@ struct ServiceLogEntry
     QJsonValue after;
     int result = -1;    // 0 success, else the command's exit status
     QString result_text;
+    QString run;        // the same for every line of one command run; none when empty
 };
 
 // The record of what was done to which module: one JSON object a line in

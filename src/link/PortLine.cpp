@@ -1,6 +1,7 @@
 #include "link/PortLine.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QMutexLocker>
 
 #ifdef Q_OS_UNIX
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -256,5 +258,13 @@ QString LineReader::failure_text() const
 }
 
 #endif
+
+QString device_key(const QString &port_name)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(port_name).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
 
 }  // namespace port_line

@@ -9,6 +9,9 @@
 #include <QMutexLocker>
 #include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 // A stopped engine thread normally ends within microseconds; this bounds the
 // wait so that a session never blocks its thread on a stuck worker.
@@ -49,11 +52,21 @@ void PortSession::apply_port_settings()
     m_port.setParity(QSerialPort::NoParity);
 }
 
+QString PortSession::open_error_reason() const
+{
+    // Another program holding the port shows as its lock file or as the
+    // device's exclusive mode (EBUSY); both mean the same to the user.
+    const QString raw = m_port.errorString();
+    const bool held = m_port.error() == QSerialPort::PermissionError &&
+                      (raw.contains(QLatin1String("locked")) || raw == QString::fromLocal8Bit(std::strerror(EBUSY)));
+    return held ? tr("串口被其他程序占用") : raw;
+}
+
 bool PortSession::open()
 {
     apply_port_settings();
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, m_port.errorString());
+        m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, open_error_reason());
         qDebug() << qPrintable(m_error_text);
         return false;
     }

@@ -72,7 +72,7 @@ int run_history(const QStringList &arguments)
         rows << row(entry);
     }
     if (parser.isSet("json"))
-        cli_output::print(QString::fromUtf8(QJsonDocument(selected).toJson(QJsonDocument::Compact)));
+        cli_output::print_json(selected);
     else if (!rows.isEmpty())
         cli_output::print(
             result_table::text({"TIME", "PROGRAM", "PORT", "IDENTITY", "MODEL", "ACTION", "BEFORE", "AFTER", "RESULT"},

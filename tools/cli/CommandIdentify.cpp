@@ -6,7 +6,10 @@
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
 
+#include "firmware/VersionBlock.h"
+
 #include <QCommandLineParser>
+#include <QJsonObject>
 
 int run_identify(const QStringList &arguments)
 {
@@ -14,6 +17,7 @@ int run_identify(const QStringList &arguments)
     parser.setApplicationDescription(
         "Shows the module's identity, its model name and the version texts of its application and boot loader.");
     command_line::add_connection_options(parser);
+    parser.addOption({"json", "Print one JSON object instead of text lines."});
     ConnectionOptions options;
     const int parsed = command_line::parse_options_only(parser, "identify", arguments, options);
     if (parsed >= 0)
@@ -23,8 +27,6 @@ int run_identify(const QStringList &arguments)
     const int connected = module.connect_module();
     if (connected != exit_status::success)
         return module_report::connection_failure(module, connected);
-    cli_output::print("identity: " + module.identity());
-
     QByteArray model;
     QByteArray application;
     QByteArray boot_loader;
@@ -32,6 +34,16 @@ int run_identify(const QStringList &arguments)
         !module.request_info(0x01, boot_loader))
         return module_report::unanswered(module);
     module.close();
+    if (parser.isSet("json")) {
+        cli_output::print_json(QJsonObject{{"port", options.port},
+                                           {"identity", module.identity()},
+                                           {"model", QString::fromLocal8Bit(model)},
+                                           {"application_version", module_report::version_text(application)},
+                                           {"boot_loader_version", module_report::version_text(boot_loader)},
+                                           {"in_boot_loader", VersionBlock(application).is_boot_loader()}});
+        return exit_status::success;
+    }
+    cli_output::print("identity: " + module.identity());
     cli_output::print("model: " + cli_output::module_text(model));
     cli_output::print("application: " + cli_output::module_text(module_report::version_text(application)));
     cli_output::print("boot loader: " + cli_output::module_text(module_report::version_text(boot_loader)));

@@ -4,10 +4,12 @@
 #include "ExitStatus.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
+#include "link/PortLine.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QList>
 
 #include <fcntl.h>
@@ -28,6 +30,27 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
         text.replace(start, name_end - start, usage + program_name + ' ' + command);
     }
     return text + '\n' + command_line::exit_status_help();
+}
+
+// Two conversations on one line would garble each other, so every port must
+// open a device of its own: names are compared by what they open (links
+// followed), not by their text.
+bool ports_are_distinct(const QStringList &ports)
+{
+    QHash<QString, QString> name_of_device;
+    for (const QString &port : ports) {
+        const QString key = port_line::device_key(port);
+        const QString earlier = key.isEmpty() ? QString() : name_of_device.value(key);
+        if (!earlier.isEmpty() || ports.count(port) > 1) {
+            cli_output::print_error(earlier.isEmpty() || earlier == port
+                                        ? QStringLiteral("the port %1 is given twice").arg(port)
+                                        : QStringLiteral("%1 and %2 are one port, given twice").arg(earlier, port));
+            return false;
+        }
+        if (!key.isEmpty())
+            name_of_device.insert(key, port);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,11 +100,8 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         cli_output::print_error("missing --port PORT");
         return false;
     }
-    if (options.takes == ConnectionOptions::Ports::several && options.ports.removeDuplicates() > 0) {
-        // Two conversations on one line would garble each other.
-        cli_output::print_error("a port is given twice");
+    if (options.takes == ConnectionOptions::Ports::several && !ports_are_distinct(options.ports))
         return false;
-    }
     if (parser.isSet("answer-timeout")) {
         bool ok = false;
         options.answer_timeout_ms = parser.value("answer-timeout").toInt(&ok);

@@ -64,7 +64,7 @@ int run_scan(const QStringList &arguments)
         QJsonArray rows;
         for (const ProbeResult &result : results)
             rows.append(json_row(result));
-        cli_output::print(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+        cli_output::print_json(rows);
         return exit_status::success;
     }
     QList<QStringList> rows;

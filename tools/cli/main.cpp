@@ -2,11 +2,13 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "ResultTable.h"
 #include "app/UiLanguage.h"
 
 #include <OrvaneVersion.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 
 namespace {
 
@@ -22,6 +24,23 @@ void print_overview()
                            "'orvanetools-cli --version' the version.\n\n");
     text += command_line::exit_status_help();
     cli_output::print(text);
+}
+
+// With --json, stdout holds exactly one document whatever happens: a command
+// that ends before it printed its own (a bad option, a port that cannot be
+// opened) leaves its status and why.
+int run_command(const CliCommand &command, const QStringList &arguments)
+{
+    const bool json = command.json_document && arguments.contains(QStringLiteral("--json"));
+    cli_output::use_json_output(json);
+    const int status = command.run(arguments);
+    if (json && !cli_output::json_printed()) {
+        const QString why = cli_output::last_error();
+        cli_output::print_json(QJsonObject{
+            {"result", status},
+            {"result_text", why.isEmpty() ? result_table::status_text(status) : why}});
+    }
+    return status;
 }
 
 }  // namespace
@@ -59,7 +78,7 @@ int main(int argc, char *argv[])
     }
     for (const CliCommand &command : cli_commands())
         if (name == QLatin1String(command.name))
-            return command.run(arguments);
+            return run_command(command, arguments);
     cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
     return exit_status::usage;
 }

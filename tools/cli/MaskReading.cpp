@@ -1,0 +1,102 @@
+#include "MaskReading.h"
+
+#include "AdapterAccess.h"
+#include "ExitStatus.h"
+#include "ModuleConnection.h"
+#include "ModuleReport.h"
+#include "ParallelPorts.h"
+#include "ResultTable.h"
+
+#include <QTimer>
+
+MaskReading::MaskReading(const QStringList &ports, int answer_timeout_ms, int jobs)
+    : m_ports(ports)
+    , m_answer_timeout_ms(answer_timeout_ms)
+    , m_jobs(jobs)
+    , m_states(size_t(ports.size()))
+{
+}
+
+QList<MaskReading::Outcome> MaskReading::read()
+{
+    std::vector<Outcome> outcomes(size_t(m_ports.size()));
+    ParallelPorts::run(
+        m_ports.size(), [&](int index) { outcomes[size_t(index)] = read_port(index); }, m_jobs);
+    return QList<Outcome>(outcomes.begin(), outcomes.end());
+}
+
+MaskReading::Outcome MaskReading::read_port(int index)
+{
+    Outcome outcome;
+    ServiceLogEntry &entry = outcome.failure;
+    entry.port = m_ports.at(index);
+    ModuleConnection module(entry.port, m_answer_timeout_ms);
+    set_stage(index, Stage::connecting, &module);
+    entry.result = module.connect_module();
+    if (entry.result != exit_status::success) {
+        module_report::connection_failure(module, entry.result);
+    } else {
+        set_stage(index, Stage::identified, &module);
+        entry.identity = module.identity();
+        StatusRecord record;
+        entry.result = adapter_access::check_kind(module, ModelList::Adapter, entry.model);
+        if (entry.result == exit_status::success)
+            entry.result = adapter_access::read_record(module, record);
+        if (entry.result == exit_status::success)
+            outcome.mask = record.mask_text();
+    }
+    module.close();
+    set_stage(index, Stage::ended, nullptr);
+    entry.result_text = result_table::status_text(entry.result);
+    return outcome;
+}
+
+void MaskReading::set_stage(int index, Stage stage, ModuleConnection *module)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        PortState &state = m_states[size_t(index)];
+        state.stage = stage;
+        state.answered = state.answered || stage == Stage::identified;
+        state.module = module;
+    }
+    QMetaObject::invokeMethod(this, &MaskReading::on_stage_changed, Qt::QueuedConnection);
+}
+
+bool MaskReading::only_silent_ports_left()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    int silent = 0;
+    int answered = 0;
+    for (const PortState &state : m_states) {
+        switch (state.stage) {
+        case Stage::not_started:
+        case Stage::identified: return false;  // still to come, or still being read
+        case Stage::connecting: ++silent; break;
+        case Stage::ended: answered += state.answered ? 1 : 0; break;
+        }
+    }
+    return silent > 0 && answered > 0;
+}
+
+void MaskReading::on_stage_changed()
+{
+    if (m_timer_running || !only_silent_ports_left())
+        return;
+    m_timer_running = true;
+    // One more answer time for a module that is only slow to start talking.
+    QTimer::singleShot(m_answer_timeout_ms, this, [this] {
+        m_timer_running = false;
+        give_up_silent_ports();
+    });
+}
+
+void MaskReading::give_up_silent_ports()
+{
+    if (!only_silent_ports_left())
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const PortState &state : m_states)
+        if (state.stage == Stage::connecting && state.module)
+            state.module->cancel();
+}
