@@ -19,10 +19,24 @@ namespace {
 const char *const program_name = "orvanetools-cli";
 
 QList<QByteArray> raw_arguments;
+bool options_only_help = false;
+
+// The block of option lines of a help text, under a heading with the
+// command's name.
+QString options_block(const QString &help, const QString &command)
+{
+    const int start = help.indexOf(QStringLiteral("\nOptions:\n"));
+    if (start < 0)
+        return QString();
+    const int end = help.indexOf(QStringLiteral("\n\n"), start + 1);
+    return QStringLiteral("Options of %1:\n").arg(command) + help.mid(start + 10, end < 0 ? -1 : end - start - 9);
+}
 
 QString command_help(const QCommandLineParser &parser, const QString &command)
 {
     QString text = parser.helpText();
+    if (options_only_help)
+        return options_block(text, command);
     const QString usage = QStringLiteral("Usage: ");
     const int start = text.indexOf(usage);
     if (start >= 0) {
@@ -57,7 +71,13 @@ bool ports_are_distinct(const QStringList &ports)
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes)
+void set_options_only_help(bool on)
+{
+    options_only_help = on;
+}
+
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes, int default_answer_timeout_ms,
+                            int asks_per_request)
 {
     parser.addOption({"port",
                       takes == ConnectionOptions::Ports::several
@@ -66,8 +86,10 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                           : "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).",
                       "PORT"});
     parser.addOption({"answer-timeout",
-                      "How long to wait for each answer of the module, in ms (default 3000). "
-                      "A request goes out again after each unanswered wait, 10 times at most.",
+                      QStringLiteral("How long to wait for each answer of the module, in ms (default %1). "
+                                     "A request goes out again after each unanswered wait, %2 times at most.")
+                          .arg(default_answer_timeout_ms)
+                          .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
 }
@@ -76,6 +98,11 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
 {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
+    // Taken off the line before the command sees it (main), listed here so
+    // every command's help and completion name it.
+    parser.addOption({"lang", "Language of the texts: zh or en (default: the locale's, English for an en "
+                              "locale, otherwise Chinese). May stand anywhere on the line.",
+                      "zh|en"});
     if (!parser.parse(QStringList{program_name} + arguments)) {
         cli_output::print_error(parser.errorText());
         cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));

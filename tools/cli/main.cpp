@@ -20,10 +20,26 @@ void print_overview()
         "Commands:\n");
     for (const CliCommand &command : cli_commands())
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name).leftJustified(10), command.summary);
-    text += QStringLiteral("\n'orvanetools-cli COMMAND --help' shows a command's options, "
-                           "'orvanetools-cli --version' the version.\n\n");
+    text += QStringLiteral("\nOptions every command takes:\n"
+                           "  --lang <zh|en>  Language of the texts (default: the locale's, English for an en "
+                           "locale, otherwise Chinese); may stand anywhere on the line.\n"
+                           "  --json          Print the result as one JSON document on stdout; every other line "
+                           "goes to stderr.\n"
+                           "  -h, --help      Show the command's options.\n"
+                           "\n'orvanetools-cli COMMAND --help' shows a command's options, 'orvanetools-cli --help-all' "
+                           "those of every command, 'orvanetools-cli --version' the version.\n\n");
     text += command_line::exit_status_help();
     cli_output::print(text);
+}
+
+// The overview, then every command's options (the manual page's source).
+void print_every_command_help()
+{
+    print_overview();
+    command_line::set_options_only_help(true);
+    for (const CliCommand &command : cli_commands())
+        command.run({QStringLiteral("--help")});
+    command_line::set_options_only_help(false);
 }
 
 // With --json, stdout holds exactly one document whatever happens: a command
@@ -70,6 +86,10 @@ int main(int argc, char *argv[])
     const QString name = arguments.takeFirst();
     if (name == "--help" || name == "-h" || name == "help") {
         print_overview();
+        return exit_status::success;
+    }
+    if (name == "--help-all") {
+        print_every_command_help();
         return exit_status::success;
     }
     if (name == "--version" || name == "-v") {
