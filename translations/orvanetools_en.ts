@@ -27,8 +27,8 @@
         <translation>Configuration failed, please try again!</translation>
     </message>
     <message>
-        <source>升级中：%d%%</source>
-        <translation>Updating: %d%%</translation>
+        <source>升级中：%1%</source>
+        <translation>Updating: %1%</translation>
     </message>
     <message>
         <source>当前固件不匹配!</source>
@@ -494,8 +494,8 @@
 <context>
     <name>StatusRecord</name>
     <message>
-        <source>%u天%u小时%u分%u秒</source>
-        <translation>%u d %u h %u min %u s</translation>
+        <source>%1天%2小时%3分%4秒</source>
+        <translation>%1 d %2 h %3 min %4 s</translation>
     </message>
     <message>
         <source>无</source>

@@ -429,7 +429,7 @@ void AppIoModule::on_firmware_proc(uchar proc)
     // 100 is the last packet acknowledged, not yet an update: the end and
     // reboot steps follow, and then the module must be seen running it.
     if (m_page)
-        show_update_info(QString::asprintf(tr("升级中：%d%%").toUtf8().constData(), proc));
+        show_update_info(tr("升级中：%1%").arg(proc));
 }
 
 void AppIoModule::on_firmware_err(QString err)
