@@ -10,7 +10,6 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 // A stopped engine thread normally ends within microseconds; this bounds the
@@ -58,7 +57,7 @@ QString PortSession::open_error_reason() const
     // device's exclusive mode (EBUSY); both mean the same to the user.
     const QString raw = m_port.errorString();
     const bool held = m_port.error() == QSerialPort::PermissionError &&
-                      (raw.contains(QLatin1String("locked")) || raw == QString::fromLocal8Bit(std::strerror(EBUSY)));
+                      (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
     return held ? tr("串口被其他程序占用") : raw;
 }
 

@@ -110,7 +110,7 @@ struct ConfigJob
     QString action;  // "set", "restore" or "load"
     const QCommandLineParser *parser = nullptr;
     int answer_timeout_ms = 3000;
-    bool print_values = true;  // the values the module holds afterwards (one port, text)
+    bool print_values = true;  // the values the module holds afterwards, as text
     bool dry_run = false;
     QList<QStringList> loaded;  // load: the saved values, one list for each port
 };
@@ -252,7 +252,7 @@ int configure_many(const QStringList &ports, ConfigJob job, const PortBatch::Opt
     AddressPlan plan;
     if (!plan_addresses(ports, job, batch_options.jobs, plan))
         return exit_status::usage;
-    job.print_values = ports.size() == 1 && !batch_options.json;
+    job.print_values = !batch_options.json;
     job.dry_run = batch_options.dry_run;
     PortBatch batch(ports, batch_options);
     return batch.run([&](int index) {

@@ -38,8 +38,10 @@ QString identity_digits(const QString &text)
 // last for --until. A date-time means itself.
 bool read_time(const QString &text, bool end_of_day, QDateTime &time)
 {
+    // Qt reads the date at the start of a date-time too: only a text of a
+    // date's length is a date alone.
     const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid()) {
+    if (text.size() == 10 && date.isValid()) {
         time = end_of_day ? date.endOfDay() : date.startOfDay();
         return true;
     }

@@ -4,6 +4,7 @@
 
 #include "CliProcess.h"
 #include "ModSim.h"
+#include "SimRow.h"
 #include "TestImage.h"
 
 #include "iomodule/ServiceLog.h"
@@ -16,39 +17,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-#include <vector>
 
 namespace {
 
-// A set of simulators started together; --port options for all of them.
-class SimRow
+// The log line of `port`: lines are written as each port ends, in no fixed order.
+QJsonObject entry_of(const ServiceLog::Reading &reading, const QString &port)
 {
-public:
-    ModSim &add(const QStringList &args = {})
-    {
-        m_sims.push_back(std::make_unique<ModSim>(args));
-        return *m_sims.back();
-    }
-    bool start()
-    {
-        for (const auto &sim : m_sims)
-            if (!sim->start())
-                return false;
-        return true;
-    }
-    ModSim &at(int index) { return *m_sims.at(size_t(index)); }
-    QStringList port_options() const
-    {
-        QStringList options;
-        for (const auto &sim : m_sims)
-            options << "--port" << sim->device();
-        return options;
-    }
-
-private:
-    std::vector<std::unique_ptr<ModSim>> m_sims;
-};
+    for (const QJsonObject &entry : reading.entries)
+        if (entry.value("port").toString() == port)
+            return entry;
+    return {};
+}
 
 QJsonArray json_array(const QString &text)
 {
@@ -248,9 +227,10 @@ private Q_SLOTS:
         QVERIFY(sims.at(1).received("0D 05 AA C0 A8 01 15").size() == 1);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(1).value("action").toString(), QString("config set"));
-        QCOMPARE(reading.entries.at(1).value("before").toObject().value("ip").toString(), QString("192.168.1.100"));
-        QCOMPARE(reading.entries.at(1).value("after").toObject().value("ip").toString(), QString("192.168.1.21"));
+        const QJsonObject second = entry_of(reading, sims.at(1).device());
+        QCOMPARE(second.value("action").toString(), QString("config set"));
+        QCOMPARE(second.value("before").toObject().value("ip").toString(), QString("192.168.1.100"));
+        QCOMPARE(second.value("after").toObject().value("ip").toString(), QString("192.168.1.21"));
         QVERIFY(run.out.contains(sims.at(1).device() + ": IP地址: 192.168.1.21"));
     }
 
@@ -305,8 +285,8 @@ private Q_SLOTS:
         QVERIFY(run.out.contains(sims.at(0).device() + QStringLiteral(": 成功")));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 3);
-        QCOMPARE(reading.entries.at(2).value("result").toInt(), 10);
-        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("restart"));
+        QCOMPARE(entry_of(reading, absent).value("result").toInt(), 10);
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("action").toString(), QString("restart"));
     }
 
     void config_restore_several_ports()
@@ -322,8 +302,9 @@ private Q_SLOTS:
         QCOMPARE(sims.at(1).received("0D 05 55").size(), 1);
         const ServiceLog::Reading reading = ServiceLog::read(log_path("restore"));
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("config restore"));
-        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("配置失败,请重试!"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("action").toString(), QString("config restore"));
+        QCOMPARE(entry_of(reading, sims.at(1).device()).value("result_text").toString(),
+                 QStringLiteral("配置失败,请重试!"));
     }
 
     void port_given_twice_refused_data()
@@ -413,10 +394,11 @@ private Q_SLOTS:
         CliRun run = run_cli({"history", "--service-log", log});
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.err.contains("line 2 skipped"), qPrintable(run.err));
+        // Two lines an entry, newest last.
         QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        QVERIFY(lines.at(1).contains("restart"));  // newest last
-        QVERIFY(lines.at(2).contains("APP V1") && lines.at(2).contains("APP V2"));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(0).contains("restart"));
+        QVERIFY2(lines.at(3).contains(QStringLiteral("V1\u2192V2")), qPrintable(lines.at(3)));
 
         run = run_cli({"history", "--service-log", log, "--json", "--identity", "00-00-00-00-00-00-00-00-00-00-00-02"});
         QCOMPARE(run.exit_code, 0);
