@@ -9,6 +9,8 @@
 
 #include <QTimer>
 
+#include <limits>
+
 MaskReading::MaskReading(const QStringList &ports, int answer_timeout_ms, int jobs)
     : m_ports(ports)
     , m_answer_timeout_ms(answer_timeout_ms)
@@ -56,6 +58,10 @@ void MaskReading::set_stage(int index, Stage stage, ModuleConnection *module)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         PortState &state = m_states[size_t(index)];
+        if (stage == Stage::connecting)
+            state.since_start.start();
+        if (stage == Stage::identified)
+            state.identity_ms = state.since_start.elapsed();
         state.stage = stage;
         state.answered = state.answered || stage == Stage::identified;
         state.module = module;
@@ -63,29 +69,40 @@ void MaskReading::set_stage(int index, Stage stage, ModuleConnection *module)
     QMetaObject::invokeMethod(this, &MaskReading::on_stage_changed, Qt::QueuedConnection);
 }
 
-bool MaskReading::only_silent_ports_left()
+bool MaskReading::only_silent_ports_left(qint64 &wait_ms)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     int silent = 0;
     int answered = 0;
+    qint64 slowest_identity_ms = 0;
+    qint64 youngest_ms = std::numeric_limits<qint64>::max();
     for (const PortState &state : m_states) {
         switch (state.stage) {
         case Stage::not_started:
         case Stage::identified: return false;  // still to come, or still being read
-        case Stage::connecting: ++silent; break;
-        case Stage::ended: answered += state.answered ? 1 : 0; break;
+        case Stage::connecting:
+            ++silent;
+            youngest_ms = qMin(youngest_ms, state.since_start.elapsed());
+            break;
+        case Stage::ended:
+            if (state.answered) {
+                ++answered;
+                slowest_identity_ms = qMax(slowest_identity_ms, state.identity_ms);
+            }
+            break;
         }
     }
+    wait_ms = silent > 0 ? qMax(qint64(0), slowest_identity_ms - youngest_ms) : 0;
     return silent > 0 && answered > 0;
 }
 
 void MaskReading::on_stage_changed()
 {
-    if (m_timer_running || !only_silent_ports_left())
+    qint64 wait_ms = 0;
+    if (m_timer_running || !only_silent_ports_left(wait_ms))
         return;
     m_timer_running = true;
-    // One more answer time for a module that is only slow to start talking.
-    QTimer::singleShot(m_answer_timeout_ms, this, [this] {
+    QTimer::singleShot(int(wait_ms), this, [this] {
         m_timer_running = false;
         give_up_silent_ports();
     });
@@ -93,8 +110,13 @@ void MaskReading::on_stage_changed()
 
 void MaskReading::give_up_silent_ports()
 {
-    if (!only_silent_ports_left())
+    qint64 wait_ms = 0;
+    if (!only_silent_ports_left(wait_ms))
         return;
+    if (wait_ms > 0) {
+        on_stage_changed();
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_lock);
     for (const PortState &state : m_states)
         if (state.stage == Stage::connecting && state.module)

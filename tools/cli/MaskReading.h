@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <mutex>
@@ -13,9 +14,11 @@
 class ModuleConnection;
 
 // The subnet masks of several adapters, read all at once before any of them
-// is given an address. A port whose module has not even told its identity
-// one answer time after every answering module has been read is given up:
-// a silent port must not hold up the others (its module is sent nothing).
+// is given an address. Once every answering module has been read, a port
+// whose module has still not told its identity, though it had as long as the
+// slowest answering module needed for that, is given up: a silent port must
+// not hold up the others (its module is sent nothing, and the command does
+// not wait out its answer times).
 class MaskReading : public QObject
 {
     Q_OBJECT
@@ -39,12 +42,16 @@ private:
         Stage stage = Stage::not_started;
         bool answered = false;               // the module told its identity
         ModuleConnection *module = nullptr;  // while its thread uses it
+        QElapsedTimer since_start;           // from the start of the connection
+        qint64 identity_ms = 0;              // how long the module took to tell its identity
     };
 
     Outcome read_port(int index);
     void set_stage(int index, Stage stage, ModuleConnection *module);
-    // Main thread: whether only silent ports are left, with answering ones done.
-    bool only_silent_ports_left();
+    // Main thread: whether only silent ports are left, with answering ones
+    // done; `wait_ms` gets how long the youngest of them still has before
+    // it has had as long as the slowest answering module.
+    bool only_silent_ports_left(qint64 &wait_ms);
     void on_stage_changed();
     void give_up_silent_ports();
 
