@@ -20,7 +20,7 @@ QString text(const QStringList &header, const QList<QStringList> &rows);
 QString summary(const QList<ServiceLogEntry> &entries);
 
 // The entries' fields as JSON objects: port, identity, model, before, after,
-// result, result_text.
+// result, result_text, and module_state for an update.
 QJsonArray json(const QList<ServiceLogEntry> &entries);
 
 // The parameters that differ between two parameter objects, in short:
