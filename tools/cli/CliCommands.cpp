@@ -14,7 +14,7 @@ const QList<CliCommand> &cli_commands()
     static const QList<CliCommand> commands = {
         {"scan", "look for modules on every serial port at once", run_scan},
         {"identify", "show the module's identity, model and firmware versions", run_identify},
-        {"update", "write a firmware image into a module, or into several at once", run_update, false},
+        {"update", "write a firmware image into a module, or into several at once", run_update},
         {"status", "show an adapter's running status", run_status},
         {"config", "show or change an adapter's parameters, or restore its factory settings", run_config},
         {"restart", "restart an adapter, or several at once", run_restart},

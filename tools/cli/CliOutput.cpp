@@ -127,6 +127,19 @@ void set_thread_quiet(bool quiet)
     thread_quiet = quiet;
 }
 
+void write_progress(const QByteArray &bytes)
+{
+    if (json_on)
+        write_bytes(stderr, stderr_gone, bytes);
+    else
+        write_bytes(stdout, stdout_gone, bytes);
+}
+
+bool progress_is_terminal()
+{
+    return isatty(fileno(json_on ? stderr : stdout)) == 1;
+}
+
 bool stdout_is_terminal()
 {
     return isatty(fileno(stdout)) == 1;

@@ -21,6 +21,10 @@ void print_error(const QString &line);
 // Bytes as they are, for output redrawn in place (the progress bar).
 void write_stdout(const QByteArray &bytes);
 bool stdout_is_terminal();
+// Progress redrawn in place: on stdout, or on stderr while JSON output is
+// on; and whether that stream is a terminal.
+void write_progress(const QByteArray &bytes);
+bool progress_is_terminal();
 // Lines printed by the calling thread start with `prefix` (a port's name
 // while several modules are served at once); empty for none.
 void set_thread_prefix(const QString &prefix);

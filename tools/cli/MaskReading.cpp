@@ -11,6 +11,11 @@
 
 #include <limits>
 
+namespace {
+constexpr qint64 grace_factor = 3;
+constexpr qint64 min_grace_ms = 50;
+}  // namespace
+
 MaskReading::MaskReading(const QStringList &ports, int answer_timeout_ms, int jobs)
     : m_ports(ports)
     , m_answer_timeout_ms(answer_timeout_ms)
@@ -92,7 +97,10 @@ bool MaskReading::only_silent_ports_left(qint64 &wait_ms)
             break;
         }
     }
-    wait_ms = silent > 0 ? qMax(qint64(0), slowest_identity_ms - youngest_ms) : 0;
+    // Some room on top: on a loaded machine one module's thread or process
+    // may get its turn later than another's.
+    const qint64 grace_ms = qMax(min_grace_ms, grace_factor * slowest_identity_ms);
+    wait_ms = silent > 0 ? qMax(qint64(0), grace_ms - youngest_ms) : 0;
     return silent > 0 && answered > 0;
 }
 

@@ -15,10 +15,10 @@ class ModuleConnection;
 
 // The subnet masks of several adapters, read all at once before any of them
 // is given an address. Once every answering module has been read, a port
-// whose module has still not told its identity, though it had as long as the
-// slowest answering module needed for that, is given up: a silent port must
-// not hold up the others (its module is sent nothing, and the command does
-// not wait out its answer times).
+// whose module has still not told its identity, though it had three times as
+// long as the slowest answering module needed for that, is given up: a
+// silent port must not hold up the others (its module is sent nothing, and
+// the command does not wait out its answer times).
 class MaskReading : public QObject
 {
     Q_OBJECT
@@ -50,7 +50,7 @@ private:
     void set_stage(int index, Stage stage, ModuleConnection *module);
     // Main thread: whether only silent ports are left, with answering ones
     // done; `wait_ms` gets how long the youngest of them still has before
-    // it has had as long as the slowest answering module.
+    // it is given up.
     bool only_silent_ports_left(qint64 &wait_ms);
     void on_stage_changed();
     void give_up_silent_ports();

@@ -44,7 +44,7 @@ PortBatch::PortBatch(const QStringList &ports, const Options &options)
 {
 }
 
-int PortBatch::run(const PortWork &work)
+int PortBatch::run(const PortWork &work, const TextTable &table)
 {
     const bool several = m_ports.size() > 1;
     ServiceLog log(m_options.log_path);
@@ -65,14 +65,14 @@ int PortBatch::run(const PortWork &work)
         m_options.jobs);
     m_entries = QList<ServiceLogEntry>(results.begin(), results.end());
     if (m_options.json || several || m_options.quiet || m_options.dry_run)
-        print_table();
+        print_table(table);
     return result_table::first_failure(m_entries);
 }
 
-void PortBatch::print_table() const
+void PortBatch::print_table(const TextTable &table) const
 {
     if (m_options.json)
         cli_output::print_json(result_table::json(m_entries));
     else
-        cli_output::print(result_table::summary(m_entries));
+        cli_output::print(table ? table(m_entries) : result_table::summary(m_entries));
 }

@@ -27,6 +27,9 @@ public:
 
     // The work for the port of `index`, in that port's own thread.
     using PortWork = std::function<ServiceLogEntry(int index)>;
+    // The closing table as text; the port, identity, model and result
+    // columns when none is given.
+    using TextTable = std::function<QString(const QList<ServiceLogEntry> &entries)>;
 
     // --jobs, --quiet, --json, --service-log, --no-service-log and, where the
     // command can plan without acting, --dry-run.
@@ -39,13 +42,13 @@ public:
     // Serves every port and prints the table (several ports, --quiet or a dry
     // run; always with --json). Returns 0 when every port succeeded, else the
     // status of the first port in the order given that failed.
-    int run(const PortWork &work);
+    int run(const PortWork &work, const TextTable &table = {});
 
     // The entries of the last run, in the order of the ports.
     const QList<ServiceLogEntry> &entries() const { return m_entries; }
 
 private:
-    void print_table() const;
+    void print_table(const TextTable &table) const;
 
     QStringList m_ports;
     Options m_options;

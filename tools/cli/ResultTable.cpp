@@ -61,6 +61,9 @@ QJsonArray json(const QList<ServiceLogEntry> &entries)
                            {"after", entry.after},
                            {"result", entry.result},
                            {"result_text", entry.result_text}};
+        // An update's row also names the image and what the module runs.
+        if (!entry.image.isEmpty())
+            object.insert("image", entry.image);
         if (!entry.module_state.isEmpty())
             object.insert("module_state", entry.module_state);
         array.append(object);

@@ -7,10 +7,12 @@
 #include "CliProcess.h"
 #include "ModSim.h"
 #include "SimRow.h"
+#include "TestImage.h"
 
 #include "iomodule/ServiceLog.h"
 #include "link/PortSession.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +79,8 @@ private:
         for (const QString &word : words) {
             if (word == "@log")
                 expanded << path("json-log.jsonl");
+            else if (word == "@image")
+                expanded << path("adapter.bin");
             else if (word.startsWith('@'))
                 expanded << sims.at(word.mid(1).toInt()).device();
             else
@@ -86,7 +90,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // One image per model, each with its own version.
+        QVERIFY(test_image::write(path("adapter.bin"),
+                                  test_image::make(4000, "PX30-RTU-MT",
+                                                   test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"))));
+        QVERIFY(test_image::write(path("tc.bin"), test_image::make(3000, "PX30-8TC",
+                                                                   test_image::version_block("APP.TC", "V3.0.0", "QH-TC"))));
+    }
 
     // Every command with --json: stdout holds one document and nothing else,
     // whether it succeeds or fails, for one port or several.
@@ -132,6 +145,12 @@ private Q_SLOTS:
             << 10 << true;
         QTest::newRow("calibrate an adapter")
             << one << QStringList{"calibrate", "--port", "@0", "--no-service-log"} << 13 << false;
+        QTest::newRow("update, one port") << one << QStringList{"update", "--port", "@0", "--no-service-log", "@image"}
+                                          << 0 << true;
+        QTest::newRow("update, one refused")
+            << Sims{{}, {"--model", "PX30-8TC"}}
+            << QStringList{"update", "--port", "@0", "--port", "@1", "--no-service-log", "@image"} << 13 << true;
+        QTest::newRow("update, no image") << one << QStringList{"update", "--port", "@0", "missing.bin"} << 2 << false;
         QTest::newRow("history") << Sims{} << QStringList{"history", "--service-log", "@log"} << 0 << true;
         QTest::newRow("bad option") << Sims{} << QStringList{"identify", "--no-such-option"} << 64 << false;
         QTest::newRow("missing port") << Sims{} << QStringList{"restart"} << 64 << false;
@@ -539,6 +558,157 @@ private Q_SLOTS:
         const CliRun run = run_cli(QStringList{"history", "--service-log", path("none.jsonl")} + filter);
         QCOMPARE(run.exit_code, 64);
         QVERIFY(!run.err.isEmpty());
+    }
+
+    // A cabinet of two models and a stranger, one command: each module gets
+    // the image of its model, the stranger nothing; every state shows as it
+    // comes; the log names each image and carries one run id.
+    void mixed_cabinet()
+    {
+        SimRow sims;
+        sims.add({"--save-image", path("mixed-adapter.bin")});
+        sims.add({"--model", "PX30-8TC", "--save-image", path("mixed-tc.bin")});
+        sims.add({"--model", "PX99"});
+        QVERIFY(sims.start());
+        const QString log = path("mixed.jsonl");
+        const CliRun run = run_cli(QStringList{"update", "--service-log", log, "--images", m_dir.path(),
+                                               "--answer-timeout", "300"} + sims.port_options());
+        QCOMPARE(run.exit_code, 13);
+        QVERIFY(test_image::read(path("mixed-adapter.bin")) == test_image::read(path("adapter.bin")));
+        QVERIFY(test_image::read(path("mixed-tc.bin")) == test_image::read(path("tc.bin")));
+        QCOMPARE(sims.at(2).received("04").size(), 0);
+
+        // Output is no terminal: one line per port and change, before the table.
+        const QString table_start = "PORT ";
+        const QString states = run.out.left(run.out.indexOf(table_start));
+        for (const char *state : {"identifying", "writing 100%", "checking", "verifying", "done"})
+            QVERIFY2(states.contains(sims.at(1).device() + "  " + state), qPrintable(states));
+        QVERIFY2(states.contains(sims.at(2).device() + "  refused: 13 no image for model PX99"), qPrintable(states));
+        QVERIFY(!states.contains(sims.at(2).device() + "  writing"));
+
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 3);
+        const QJsonObject tc = entry_of(reading, sims.at(1).device());
+        const QByteArray tc_bytes = test_image::read(path("tc.bin"));
+        QCOMPARE(tc.value("image").toString(), QDir(m_dir.path()).filePath("tc.bin"));
+        QCOMPARE(tc.value("image_size").toInt(), tc_bytes.size());
+        QCOMPARE(tc.value("image_sha256").toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(tc_bytes, QCryptographicHash::Sha256).toHex()));
+        QVERIFY(tc.value("image_check16").toInt() > 0);
+        QVERIFY(tc.value("after").toObject().value("version").toString().startsWith("APP.TC V3.0.0"));
+        const QJsonObject stranger = entry_of(reading, sims.at(2).device());
+        QCOMPARE(stranger.value("result_text").toString(), QString("no image for model PX99"));
+        QCOMPARE(stranger.value("module_state").toString(), QString("earlier_application"));
+        QCOMPARE(tc.value("run").toString(), stranger.value("run").toString());
+    }
+
+    // The image's version is the log's target even when the update fails.
+    void failed_update_keeps_its_target()
+    {
+        ModSim sim({"--no-confirm", "4"});
+        QVERIFY(sim.start());
+        const QString log = path("failed.jsonl");
+        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100", "--service-log", log,
+                                    path("adapter.bin")});
+        QVERIFY(run.exit_code != 0);
+        const QJsonObject entry = ServiceLog::read(log).entries.value(0);
+        QVERIFY(entry.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
+        QCOMPARE(entry.value("image").toString(), path("adapter.bin"));
+        QVERIFY(!entry.value("module_state").toString().isEmpty());
+    }
+
+    void images_refused_before_any_port_data()
+    {
+        QTest::addColumn<QStringList>("images");
+        QTest::addColumn<int>("status");
+        QTest::newRow("two of one model") << QStringList{"adapter.bin", "adapter-copy.bin"} << 64;
+        QTest::newRow("a directory without images") << QStringList{"--images", "empty"} << 64;
+        QTest::newRow("a missing image among good ones") << QStringList{"adapter.bin", "missing.bin"} << 2;
+    }
+
+    void images_refused_before_any_port()
+    {
+        QFETCH(QStringList, images);
+        QFETCH(int, status);
+        QVERIFY(QFile::exists(path("adapter-copy.bin")) || QFile::copy(path("adapter.bin"), path("adapter-copy.bin")));
+        QVERIFY(QDir(m_dir.path()).mkpath("empty"));
+        ModSim sim;
+        QVERIFY(sim.start());
+        QStringList words;
+        for (const QString &word : images)
+            words << (word.startsWith("--") ? word : path(word));
+        const CliRun run = run_cli(QStringList{"update", "--no-service-log", "--port", sim.device()} + words);
+        QCOMPARE(run.exit_code, status);
+        QCOMPARE(sim.log_lines("in").size(), 0);
+    }
+
+    // --all names every port it leaves out, and why.
+    void update_all_lists_what_it_skips()
+    {
+        SimRow sims;
+        sims.add({"--save-image", path("all-adapter.bin")});
+        sims.add({"--model", "PX30-8TC"});
+        sims.add({"--silent"});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--all", "--no-service-log"} + sims.port_options() +
+                                   QStringList{path("adapter.bin")});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY(test_image::read(path("all-adapter.bin")) == test_image::read(path("adapter.bin")));
+        QVERIFY2(run.out.contains("skipped " + sims.at(1).device() + ": io module of model PX30-8TC: no image for it"),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains("skipped " + sims.at(2).device() + ": no answer"), qPrintable(run.out));
+    }
+
+    // A dry run of an update: the module is identified and its version
+    // compared, nothing of the update is sent.
+    void update_dry_run_data()
+    {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("plan");
+        QTest::newRow("would write") << QStringList() << QStringList() << 0
+                                     << QStringLiteral("would write V1.0.0 \u2192 V2.0.0");
+        QTest::newRow("already current") << QStringList{"--app-version", "APP.PX30,V2.0.0,,,QH-PX30"}
+                                         << QStringList{"--skip-current"} << 0 << "already current";
+        QTest::newRow("another model") << QStringList{"--model", "PX30-8TC"} << QStringList() << 13
+                                       << "The image is for PX30-RTU-MT";
+    }
+
+    void update_dry_run()
+    {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, options);
+        QFETCH(int, status);
+        QFETCH(QString, plan);
+        ModSim module(sim);
+        QVERIFY(module.start());
+        const QString log = path("dry-update.jsonl");
+        const CliRun run = run_cli(QStringList{"update", "--dry-run", "--service-log", log, "--port", module.device(),
+                                               path("adapter.bin")} + options);
+        QCOMPARE(run.exit_code, status);
+        QVERIFY2((run.out + run.err).contains(plan), qPrintable(run.out + run.err));
+        QCOMPARE(module.received("04").size(), 0);
+        QVERIFY(!QFile::exists(log));
+    }
+
+    // A module that already runs the image's version is left alone and
+    // counted a success; the others are written.
+    void skip_current()
+    {
+        SimRow sims;
+        sims.add({"--app-version", "APP.PX30,V2.0.0,,,QH-PX30"});
+        sims.add({"--save-image", path("skip-written.bin")});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--skip-current", "--json", "--no-service-log"} +
+                                   sims.port_options() + QStringList{path("adapter.bin")});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray rows = only_document(run.out).array();
+        QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QString("already current"));
+        QCOMPARE(rows.at(0).toObject().value("module_state").toString(), QString("earlier_application"));
+        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
+        QCOMPARE(sims.at(0).received("04").size(), 0);
+        QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
     }
 
     // Long ports, the versions of an update and Chinese result texts: every

@@ -74,8 +74,8 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("good1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("good2.bin")) == image);
         // Output is no terminal: one line per port and step, then the table.
-        QVERIFY2(run.out.contains(sims.at(0).device() + " progress 100%\n"), qPrintable(run.out));
-        QVERIFY(!run.out.contains(sims.at(1).device() + " progress"));
+        QVERIFY2(run.out.contains(sims.at(0).device() + "  writing 100%\n"), qPrintable(run.out));
+        QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
         QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
@@ -88,13 +88,13 @@ private Q_SLOTS:
         QCOMPARE(reading.entries.size(), 4);
         QList<int> results;
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(reading.entries.at(i).value("port").toString(), sims.at(i).device());
-            QCOMPARE(reading.entries.at(i).value("action").toString(), QString("update"));
-            QCOMPARE(reading.entries.at(i).value("program").toString(), QString("orvanetools-cli"));
-            results << reading.entries.at(i).value("result").toInt();
+            const QJsonObject entry = entry_of(reading, sims.at(i).device());
+            QCOMPARE(entry.value("action").toString(), QString("update"));
+            QCOMPARE(entry.value("program").toString(), QString("orvanetools-cli"));
+            results << entry.value("result").toInt();
         }
         QCOMPARE(results, QList<int>({0, 1, 11, 0}));
-        const QJsonObject good = reading.entries.at(0);
+        const QJsonObject good = entry_of(reading, sims.at(0).device());
         QCOMPARE(good.value("identity").toString(), QString("0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
         QVERIFY(good.value("before").toObject().value("version").toString().startsWith("APP.PX30 V1.0.0"));
         QVERIFY(good.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
@@ -115,13 +115,14 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 15);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(0).value("result").toInt(), 0);
-        QCOMPARE(reading.entries.at(1).value("result").toInt(), 15);
-        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("新固件未运行!"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("result").toInt(), 0);
+        const QJsonObject held = entry_of(reading, sims.at(1).device());
+        QCOMPARE(held.value("result").toInt(), 15);
+        QCOMPARE(held.value("result_text").toString(), QStringLiteral("新固件未运行!"));
         // The version it was to run, and that it waits in its boot loader.
-        QVERIFY(reading.entries.at(1).value("after").toObject().value("version").toString().startsWith("APP.PX30"));
-        QCOMPARE(reading.entries.at(1).value("module_state").toString(), QStringLiteral("boot_loader"));
-        QCOMPARE(reading.entries.at(0).value("module_state").toString(), QStringLiteral("new_image"));
+        QVERIFY(held.value("after").toObject().value("version").toString().startsWith("APP.PX30"));
+        QCOMPARE(held.value("module_state").toString(), QStringLiteral("boot_loader"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
         QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
     }
