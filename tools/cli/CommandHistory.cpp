@@ -146,6 +146,10 @@ QString entry_text(const QJsonObject &entry)
     const QString change = change_text(entry);
     if (!change.isEmpty())
         second << change;
+    // The file's name tells the image; its folder is in the JSON.
+    const QString image = entry.value("image").toString();
+    if (!image.isEmpty())
+        second << QStringLiteral("image ") + image.section('/', -1);
     second << QString::number(entry.value("result").toInt()) + ' ' + entry.value("result_text").toString();
     return fit(cli_output::module_text(first.join(QStringLiteral("  ")))) + '\n' +
            fit(cli_output::module_text(QStringLiteral("    ") + second.join(QStringLiteral("  "))));

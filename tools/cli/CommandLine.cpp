@@ -187,10 +187,11 @@ QString exit_status_help()
                     .arg(code, -4)
                     .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
     help += QStringLiteral(
-        "  10  the port cannot be opened\n"
+        "  10  the port cannot be opened (also: it is in use by another program)\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
-        "  12  the module left a request unanswered\n"
-        "  13  the image is for another model (see --force), or the module is of the wrong kind\n"
+        "  12  the module left a request unanswered (scan: no module answered)\n"
+        "  13  the image is for another model (see --force), there is no image for the module's\n"
+        "      model, or the module is of the wrong kind\n"
         "  14  the module refused a parameter command (%1)\n"
         "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
