@@ -163,7 +163,9 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("all1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("all2.bin")) == image);
         QCOMPARE(sims.at(1).received("04").size(), 0);
-        QVERIFY(!run.out.contains(sims.at(1).device()));
+        // Named once, as skipped, and not in the table.
+        QCOMPARE(run.out.count(sims.at(1).device()), 1);
+        QVERIFY(run.out.contains("skipped " + sims.at(1).device()));
     }
 
     // Three modules and two ports with nothing behind them: every row says
