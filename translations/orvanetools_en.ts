@@ -503,6 +503,10 @@
         <translation>%1 serial port open faild:%2</translation>
     </message>
     <message>
+        <source>串口被其他程序占用</source>
+        <translation>the port is in use by another program</translation>
+    </message>
+    <message>
         <source>the module takes nothing from the line</source>
         <translation>the module takes nothing from the line</translation>
     </message>
@@ -520,6 +524,24 @@
     <message>
         <source>配置失败,请重试!</source>
         <translation>Configuration failed, please try again!</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComDiscovery</name>
+    <message>
+        <source>请输入 tcp://主机:端口 或 rfc2217://主机:端口</source>
+        <translation>Enter tcp://HOST:PORT or rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComPopup</name>
+    <message>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
     </message>
 </context>
 <context>
