@@ -81,6 +81,8 @@ private:
                 expanded << path("json-log.jsonl");
             else if (word == "@image")
                 expanded << path("adapter.bin");
+            else if (word == "@saved")
+                expanded << path("saved-for-json.json");
             else if (word.startsWith('@'))
                 expanded << sims.at(word.mid(1).toInt()).device();
             else
@@ -97,6 +99,9 @@ private Q_SLOTS:
         QVERIFY(test_image::write(path("adapter.bin"),
                                   test_image::make(4000, "PX30-RTU-MT",
                                                    test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"))));
+        QVERIFY(write_file(path("saved-for-json.json"),
+                           R"({"model":"PX30-RTU-MT","ip":"10.0.0.2","di_base":0,"mask":"255.255.255.0",
+                               "do_base":100,"gateway":"10.0.0.1","ai_base":200,"keep_time":3000,"ao_base":300})"));
         QVERIFY(test_image::write(path("tc.bin"), test_image::make(3000, "PX30-8TC",
                                                                    test_image::version_block("APP.TC", "V3.0.0", "QH-TC"))));
     }
@@ -136,6 +141,13 @@ private Q_SLOTS:
         QTest::newRow("config restore, one refuses")
             << Sims{{}, {"--param-result", "0"}}
             << QStringList{"config", "restore", "--port", "@0", "--port", "@1", "--service-log", "@log"} << 14 << true;
+        QTest::newRow("config load, two ports")
+            << two << QStringList{"config", "load", "@saved", "--ip-from", "10.0.0.8", "--port", "@0", "--port", "@1",
+                                  "--no-service-log"}
+            << 0 << true;
+        QTest::newRow("config load, a port that cannot open")
+            << one << QStringList{"config", "load", "@saved", "--port", "/nonexistent/port", "--no-service-log"} << 10
+            << true;
         QTest::newRow("config save, two ports")
             << two << QStringList{"config", "save", "--port", "@0", "--port", "@1"} << 0 << true;
         QTest::newRow("restart, one port") << one << QStringList{"restart", "--port", "@0", "--service-log", "@log"}
@@ -709,6 +721,27 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
         QCOMPARE(sims.at(0).received("04").size(), 0);
         QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
+    }
+
+    // On a terminal every port keeps one line, redrawn in place: the cursor
+    // goes back up over all of them, and a refused port says so at once.
+    void update_states_redrawn_in_place_on_a_terminal()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        QVERIFY(sims.start());
+        QStringList words{cli_program(), "update", "--no-service-log"};
+        words << sims.port_options() << path("adapter.bin");
+        // script(1) runs the command on a pseudo-terminal of its own.
+        QProcess process;
+        process.start("script", {"-qec", words.join(' '), "/dev/null"});
+        const CliRun run = finish(process);
+        QCOMPARE(run.exit_code, 13);
+        QVERIFY2(run.out.contains("\x1b[2A"), qPrintable(run.out));
+        QVERIFY(run.out.contains(sims.at(1).device() + "  refused: 13"));
+        QVERIFY(run.out.contains("] 100%"));
+        QVERIFY(run.out.contains(sims.at(0).device() + "  done"));
     }
 
     // Long ports, the versions of an update and Chinese result texts: every
