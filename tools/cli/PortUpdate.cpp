@@ -8,7 +8,6 @@
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 
