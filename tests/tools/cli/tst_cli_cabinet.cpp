@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -739,9 +740,11 @@ private Q_SLOTS:
         const CliRun run = finish(process);
         QCOMPARE(run.exit_code, 13);
         QVERIFY2(run.out.contains("\x1b[2A"), qPrintable(run.out));
-        QVERIFY(run.out.contains(sims.at(1).device() + "  refused: 13"));
+        // The port names are padded to the longest one.
+        QVERIFY(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(1).device()) + " +refused: 13")));
         QVERIFY(run.out.contains("] 100%"));
-        QVERIFY(run.out.contains(sims.at(0).device() + "  done"));
+        QVERIFY2(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(0).device()) + " +done")),
+                 qPrintable(run.out));
     }
 
     // Long ports, the versions of an update and Chinese result texts: every
