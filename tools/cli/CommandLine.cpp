@@ -47,14 +47,24 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
     return text + '\n' + command_line::exit_status_help();
 }
 
+// What a port's name reaches: the device it opens, or the device server's
+// host and TCP port (one line, whichever scheme names it).
+QString line_key(const QString &port)
+{
+    const LineAddress address = LineAddress::parse(port);
+    if (address.is_network())
+        return QStringLiteral("net:%1:%2").arg(address.host().toLower()).arg(address.port());
+    return port_line::device_key(port);
+}
+
 // Two conversations on one line would garble each other, so every port must
-// open a device of its own: names are compared by what they open (links
+// reach a line of its own: names are compared by what they open (links
 // followed), not by their text.
 bool ports_are_distinct(const QStringList &ports)
 {
     QHash<QString, QString> name_of_device;
     for (const QString &port : ports) {
-        const QString key = port_line::device_key(port);
+        const QString key = line_key(port);
         const QString earlier = key.isEmpty() ? QString() : name_of_device.value(key);
         if (!earlier.isEmpty() || ports.count(port) > 1) {
             cli_output::print_error(earlier.isEmpty() || earlier == port
