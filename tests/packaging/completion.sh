@@ -38,6 +38,26 @@ expect "en " --lang e
 expect "restore " config re
 expect "--json " status --port /dev/null --js
 
+# For every command: each option offered is one the command accepts, and
+# an option its help text only mentions (as --force in an exit status's
+# note) is one it refuses, and is not offered.
+accepts() { # COMMAND OPTION: the parser takes it, as a flag or with a value
+    "$cli" --lang en "$1" --help "$2" >/dev/null 2>&1 || "$cli" --lang en "$1" --help "$2=x" >/dev/null 2>&1
+}
+for command in $(printf '%s\n' $commands | grep -v '^-'); do
+    offered=" $(complete_line "$command" --)"
+    for option in $offered; do
+        accepts "$command" "$option" || fail "$command: $option offered but refused"
+    done
+    mentioned=$("$cli" --lang en "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+    for option in $mentioned; do
+        [[ $offered == *" $option "* ]] && continue
+        ! accepts "$command" "$option" || fail "$command: $option accepted but not offered"
+    done
+done
+expect " " status --fo
+expect "--dry-run " restart --dr
+
 mkdir "$work/images"
 touch "$work/a.bin" "$work/b.txt"
 cd "$work"
