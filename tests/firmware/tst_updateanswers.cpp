@@ -200,17 +200,26 @@ private Q_SLOTS:
     // confirmation, and it answers nothing after. The packets cannot tell,
     // but an end confirmation sent before the end request confirms no image:
     // the run must not report success. (Found by the update fuzz target.)
+    // Only the first start request after each boot-in is answered: on a
+    // loaded machine the answers can take longer than the short answer
+    // time, the start goes out again, and a second batch answering it would
+    // arrive after the end request with an end confirmation the run rightly
+    // takes for its answer.
     void end_confirmation_sent_ahead_is_no_answer()
     {
         const int packets = 32;  // the 2000-byte image
-        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+        bool start_answered = false;
+        ScriptedPeer peer([&start_answered](const QByteArray &request) -> QList<QByteArray> {
             if (is_request(request, "0002"))
                 return {identity_answer()};
             if (is_request(request, "0000"))
                 return {version_answer()};
-            if (is_request(request, "0401"))
+            if (is_request(request, "0401")) {
+                start_answered = false;
                 return {QByteArray::fromHex("0501")};
-            if (is_request(request, "0402")) {
+            }
+            if (is_request(request, "0402") && !start_answered) {
+                start_answered = true;
                 QList<QByteArray> answers{QByteArray::fromHex("0502")};
                 for (int i = 0; i < packets; ++i)
                     answers.append(QByteArray::fromHex("0503"));
