@@ -113,12 +113,7 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
         return Verdict::go_on;
     m_outcome.module_block = block;
     m_outcome.found_in_boot_loader = m_in_boot_loader;
-    if (m_in_boot_loader) {
-        // The state a cut-off update leaves behind: no application will come
-        // up to answer, so the image goes in at once.
-        qDebug() << "device stays in boot loader";
-        stage(stage_boot_loader_found);
-    } else {
+    if (!m_in_boot_loader) {
         stage(stage_model);
         QByteArray model;
         m_outcome.model_told = query_model(model);
@@ -129,17 +124,13 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
         return Verdict::ended;
     }
     m_channel->report_checked(m_outcome);
-    if (!m_outcome.model_told) {
-        const bool accepted = m_options.force || (m_in_boot_loader && m_options.boot_loader_takes_any_model);
-        if (!accepted) {
-            qDebug() << "module model unknown, not written";
-            end(UpdateOutcome::no_answer);
-            return Verdict::ended;
-        }
-    } else if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
-        qDebug() << "image model differs from the module's, not written";
-        end(UpdateOutcome::model_mismatch);
+    if (model_refused())
         return Verdict::ended;
+    if (m_in_boot_loader) {
+        // The state a cut-off update leaves behind: no application will come
+        // up to answer, so the image goes in at once.
+        qDebug() << "device stays in boot loader";
+        stage(stage_boot_loader_found);
     }
     if (m_options.skip_same_version && module_block == m_image->version_block()) {
         log_version_line("version", module_block);
@@ -149,6 +140,38 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
     log_version_line("old", module_block);
     log_version_line("new", m_image->version_block());
     return Verdict::go_on;
+}
+
+// The model rule: the image's model must be the module's unless forced. A
+// boot loader tells no model: the options say whether any application
+// image is taken for it.
+bool UpdateJob::model_refused()
+{
+    if (m_in_boot_loader) {
+        if (m_options.force || m_options.boot_loader_takes_any_model)
+            return false;
+        qDebug() << "module in its boot loader tells no model, not written";
+        end(UpdateOutcome::model_mismatch, boot_loader_model_text());
+        return true;
+    }
+    if (!m_outcome.model_told) {
+        if (m_options.force)
+            return false;
+        qDebug() << "module model unknown, not written";
+        end(UpdateOutcome::no_answer, QCoreApplication::translate("UpdateJob", "模块未报告型号"));
+        return true;
+    }
+    if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
+        qDebug() << "image model differs from the module's, not written";
+        end(UpdateOutcome::model_mismatch);
+        return true;
+    }
+    return false;
+}
+
+QString UpdateJob::boot_loader_model_text()
+{
+    return QCoreApplication::translate("UpdateJob", "模块在引导程序中，无法确认型号");
 }
 
 bool UpdateJob::query_version(QByteArray &block)

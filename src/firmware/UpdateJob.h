@@ -65,6 +65,10 @@ public:
 
     UpdateOutcome run();
 
+    // The refusal of an image for a module in its boot loader, which cannot
+    // tell its model (code 13).
+    static QString boot_loader_model_text();
+
     // The user's text of a stage: "进入升级模式…（第2次，共3次）" from the
     // second attempt on.
     static QString stage_text(int stage, int attempt, int attempts);
@@ -74,6 +78,7 @@ private:
 
     bool attempt(int number);
     Verdict check_module(bool first);
+    bool model_refused();
     bool query_version(QByteArray &block);
     bool query_model(QByteArray &model);
     bool write_image(const QByteArray &identity);

@@ -113,7 +113,7 @@ private Q_SLOTS:
                                      << State::earlier_application;
         QTest::newRow("other model, forced") << QStringList{"--model", "PX30-8TC"} << true << false << false << 0
                                              << State::new_image;
-        QTest::newRow("boot loader") << QStringList{"--start-in-boot"} << false << false << false << 12
+        QTest::newRow("boot loader") << QStringList{"--start-in-boot"} << false << false << false << 13
                                      << State::boot_loader;
         QTest::newRow("boot loader, any model taken")
             << QStringList{"--start-in-boot"} << false << true << false << 0 << State::new_image;
@@ -139,10 +139,12 @@ private Q_SLOTS:
         QVERIFY(job.run(test_image::make(3000), options));
         QCOMPARE(job.outcome->code, code);
         QCOMPARE(job.outcome->state, state);
-        // Nothing goes out after a refusal; the boot loader is written at once.
-        QCOMPARE(job.sim.received("04 01").isEmpty(), state != UpdateOutcome::ModuleState::new_image);
+        // Nothing goes out after a refusal; a boot loader taken is written at
+        // once, and only then is that said.
+        const bool written = state == UpdateOutcome::ModuleState::new_image;
+        QCOMPARE(job.sim.received("04 01").isEmpty(), !written);
         QCOMPARE(job.stages_of_attempt(1).contains(UpdateJob::stage_boot_loader_found),
-                 sim.contains("--start-in-boot"));
+                 written && sim.contains("--start-in-boot"));
     }
 
     // A stop asked for before the job starts lets it send no update request.

@@ -85,17 +85,17 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report) const
     job_report.checked = [this, &report](const UpdateOutcome &facts) { print_facts(facts, report); };
     UpdateOutcome outcome = module.run_update_job(m_image, options, job_report);
     module.close();
+    const QString force_hint = QStringLiteral(" (--force writes the image anyway)");
     if (outcome.succeeded())
         outcome.text = QStringLiteral("update finished");
+    else if (outcome.code == exit_status::model_mismatch && outcome.found_in_boot_loader)
+        outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
         outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
                             .arg(cli_output::module_text(outcome.image_model),
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
-        outcome.text += outcome.found_in_boot_loader
-                            ? QStringLiteral(" The module is in its boot loader and cannot tell its model; "
-                                             "--force writes the image anyway.")
-                            : QStringLiteral(" The module did not tell its model; --force writes the image anyway.");
+        outcome.text += force_hint;
     return outcome;
 }
 

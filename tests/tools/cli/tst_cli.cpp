@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("stopped") << "--stay-in-boot" << false << 12;
+        QTest::newRow("stopped") << "--stay-in-boot" << false << 13;
         QTest::newRow("forced, then runs it") << "--start-in-boot" << true << 0;
         QTest::newRow("forced, stays in the boot loader") << "--stay-in-boot" << true << 15;
     }

@@ -69,7 +69,7 @@ private Q_SLOTS:
         QTest::newRow("11 hang-up after the end")
             << QStringList{"--busy-step", "5", "--busy-time", "3"} << QStringList{"--answer-timeout", "3000"}
             << "in 04 05" << Action::hangup << 11 << "installed_unconfirmed";
-        QTest::newRow("12 boot loader, no --force") << QStringList{"--stay-in-boot"} << fast << "" << Action::none << 12
+        QTest::newRow("13 boot loader, no --force") << QStringList{"--stay-in-boot"} << fast << "" << Action::none << 13
                                                     << "boot_loader";
         QTest::newRow("15 stays in the boot loader")
             << QStringList{"--stay-in-boot"} << fast + QStringList{"--force"} << "" << Action::none << 15
