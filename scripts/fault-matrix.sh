@@ -392,9 +392,11 @@ done
 [[ 30 =~ $only ]] && update_row 30 "SIGINT during the packets, paced at 115200 baud" "--baud 115200" "SIGINT:in 04 03:20" &
 [[ 31 =~ $only ]] && update_row 31 "SIGINT during an end step of ${long_end_delay} s" "--end-delay $long_end_delay" \
     "SIGINT:in 04 04:1" &
-[[ 32 =~ $only ]] && update_row 32 "starts in the boot loader, update with --force: time to the first packet" \
-    "--start-in-boot" "" --force first-packet &
 wait
+# Timed alone, once the other rows have ended: beside thirty others its
+# figure would be the machine's load.
+[[ 32 =~ $only ]] && update_row 32 "starts in the boot loader, update with --force: time to the first packet" \
+    "--start-in-boot" "" --force first-packet
 
 cat "$work"/*/row >"$work/rows.tsv"
 if [ "$out" = - ]; then
