@@ -139,6 +139,24 @@ private Q_SLOTS:
             QVERIFY(module.received("04 01").isEmpty() == (state == "earlier_application"));
     }
 
+    // The first SIGINT waits for the request on the line; a second one does
+    // not: the command ends at once, without the line the first would log.
+    void second_sigint_ends_at_once()
+    {
+        ModSim module({"--end-delay", "30"});
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath("twice.jsonl");
+        QProcess process;
+        process.start(cli_program(), {"update", "--answer-timeout", "20000", "--service-log", log, "--port",
+                                      module.device(), m_image_path});
+        QVERIFY(module.wait_for_log("in 04 04", 20000));
+        ::kill(pid_t(process.processId()), SIGINT);
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CliRun run = finish(process, 15000);
+        QCOMPARE(run.exit_code, 130);
+        QVERIFY(ServiceLog::read(log).entries.isEmpty());
+    }
+
     // The image is read once, before the port is touched: an image of
     // another model put in its place while the module is being prepared
     // never reaches it, and the one checked is written.
