@@ -92,6 +92,7 @@ bool UpdateJob::attempt(int number)
                         : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_identity));
         return false;
     }
+    m_identity = identity;
     m_outcome.identity = identity_text(identity);
     if (check_module(number == 1) == Verdict::ended)
         return false;
@@ -181,7 +182,7 @@ bool UpdateJob::query_version(QByteArray &block)
         qDebug() << "check version";
         m_channel->msg_push(request);
         QByteArray answer;
-        if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+        if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
             block = answer.mid(1, VersionBlock::size);
             return true;
         }
@@ -272,7 +273,7 @@ void UpdateJob::run_check()
         m_channel->msg_push(request);
         QByteArray answer;
         const int wait_ms = qMax(0, qMin(m_channel->answer_timeout_ms(), check.remaining_ms()));
-        if (!take_answer(code_info, 1 + VersionBlock::size, wait_ms, answer))
+        if (!take_version_answer(wait_ms, answer))
             continue;
         const QByteArray block = answer.mid(1, VersionBlock::size);
         if (check.take_answer(block) == FirmwareRunCheck::Running)
@@ -290,7 +291,7 @@ void UpdateJob::settle_unconfirmed_boot_in()
 {
     m_channel->msg_push(QByteArray::fromHex("0000"));
     QByteArray answer;
-    if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+    if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
         m_in_boot_loader = VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader();
         m_boot_in_sent = m_in_boot_loader;  // an application answers: boot-in did not take
     }
@@ -308,6 +309,24 @@ bool UpdateJob::take_answer(quint8 code, int min_size, int timeout_ms, QByteArra
         if (!valid || m_channel->clock_ms() >= deadline || !m_channel->is_running())
             return false;
     }
+}
+
+// The identity and version queries are both answered with code 0x01. An
+// identity answer (an empty first text, the identity in its last bytes)
+// that comes late, after its query was sent again, is no version block:
+// taken for one, it would hide a boot loader.
+bool UpdateJob::take_version_answer(int timeout_ms, QByteArray &answer)
+{
+    const qint64 deadline = m_channel->clock_ms() + timeout_ms;
+    while (take_answer(code_info, 1 + VersionBlock::size, int(qMax<qint64>(deadline - m_channel->clock_ms(), 0)), answer)) {
+        const VersionBlock block(answer.mid(1, VersionBlock::size));
+        const bool identity_answer = !m_identity.isEmpty() && block.text(1).isEmpty()
+                                     && block.bytes().endsWith(m_identity);
+        if (!identity_answer)
+            return true;
+        qDebug() << "late identity answer passed over";
+    }
+    return false;
 }
 
 void UpdateJob::drop_frames_for(int ms)

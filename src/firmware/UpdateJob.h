@@ -90,6 +90,8 @@ private:
     // Takes frames until one is an answer of `code` of at least `min_size`
     // bytes or `timeout_ms` passes; other frames are dropped.
     bool take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer);
+    // The same for an answer to the version query.
+    bool take_version_answer(int timeout_ms, QByteArray &answer);
     // Waits `ms`, dropping whatever comes: nothing was asked.
     void drop_frames_for(int ms);
 
@@ -104,6 +106,7 @@ private:
     Options m_options;
     FirmwareUpdate m_steps;
     UpdateOutcome m_outcome;
+    QByteArray m_identity;  // the module's, as it answered the identity query
     bool m_ended = false;
     int m_attempt = 1;
     int m_failure = FirmwareUpdate::no_error;  // the code of the step that failed last

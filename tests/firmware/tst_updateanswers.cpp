@@ -1,5 +1,6 @@
 #include "EngineRecorder.h"
 #include "TestImage.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -114,6 +116,39 @@ private:
     }
 
 private Q_SLOTS:
+    // Identity and version answers share their code. An identity answer sent
+    // twice (its query went out again while the first answer was on its way)
+    // reaches the update job's version query first: it is no version block,
+    // and the boot loader's answer after it still sends the job straight on
+    // to boot-in, without asking for a model a boot loader cannot tell.
+    void late_identity_answer_is_no_version()
+    {
+        const QByteArray image = test_image::make(2000);
+        bool rebooted = false;
+        ScriptedPeer peer([&rebooted](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer(), identity_answer()};
+            if (is_request(request, "0000"))
+                return {QByteArray(1, char(0x01))
+                        + (rebooted ? test_image::application_block() : test_image::boot_loader_block())};
+            if (is_request(request, "0405"))
+                rebooted = true;
+            if (request.size() > 1 && quint8(request.at(0)) == 0x04)
+                return {QByteArray::fromHex("05") + request.mid(1, 1)};
+            return {};
+        }, 2000);
+        std::optional<UpdateOutcome> outcome;
+        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        UpdateJob::Options options;
+        options.force = true;
+        peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
+                                      options);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QCOMPARE(outcome->code, 0);
+        QVERIFY(outcome->found_in_boot_loader);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D")), 0);
+    }
+
     void version_query_unanswered()
     {
         ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {

@@ -480,9 +480,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, step);
         QFETCH(int, exit_code);
-        // Busy for 13 answer waits: after the 10 waits of the step, before
-        // the 10 of the retry's identity query.
-        ModSim sim({"--busy-step", step, "--busy-time", "1.3"});
+        // Busy for 15 answer waits: after the 10 waits of the step, before
+        // the 10 of the retry's identity query, with half a second to spare
+        // either way for a loaded machine.
+        ModSim sim({"--busy-step", step, "--busy-time", "1.5"});
         QVERIFY(sim.start());
         const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
                                     test_image::write_in(m_dir, "busy.bin", test_image::make(3000))});
