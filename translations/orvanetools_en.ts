@@ -488,6 +488,24 @@
     </message>
 </context>
 <context>
+    <name>SerialComDiscovery</name>
+    <message>
+        <source>请输入 tcp://主机:端口 或 rfc2217://主机:端口</source>
+        <translation>Enter tcp://HOST:PORT or rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComPopup</name>
+    <message>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
+    </message>
+</context>
+<context>
     <name>StatusRecord</name>
     <message>
         <source>%1天%2小时%3分%4秒</source>

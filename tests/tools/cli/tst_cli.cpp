@@ -481,11 +481,11 @@ private Q_SLOTS:
         QFETCH(QString, step);
         QFETCH(int, exit_code);
         // Busy for 15 answer waits: after the 10 waits of the step, before
-        // the 10 of the retry's identity query, with half a second to spare
-        // either way for a loaded machine.
-        ModSim sim({"--busy-step", step, "--busy-time", "1.5"});
+        // the 10 of the retry's identity query, with five waits to spare on
+        // either side for a loaded machine.
+        ModSim sim({"--busy-step", step, "--busy-time", "2.25"});
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
+        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "150",
                                     test_image::write_in(m_dir, "busy.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(!run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
