@@ -58,8 +58,14 @@ private:
             if (!frame_check(body))
                 return;
             requests.append(body);
+            // The answers to one request reach the engine as one chunk, as a
+            // module's burst would: handed over one by one, the worker could
+            // act on the first before the rest had arrived.
+            QByteArray chunk;
             for (const QByteArray &answer : m_script(body))
-                engine->msg_receive(frame_encode(answer));
+                chunk += frame_encode(answer);
+            if (!chunk.isEmpty())
+                engine->msg_receive(chunk);
         });
     }
 
@@ -237,9 +243,9 @@ private Q_SLOTS:
     // the run must not report success. (Found by the update fuzz target.)
     // Only the first start request after each boot-in is answered: on a
     // loaded machine the answers can take longer than the short answer
-    // time, the start goes out again, and a second batch answering it would
-    // arrive after the end request with an end confirmation the run rightly
-    // takes for its answer.
+    // time, the start goes out again, and a second batch answering it could
+    // arrive after the end request with an end confirmation the run would
+    // rightly take for its answer.
     void end_confirmation_sent_ahead_is_no_answer()
     {
         const int packets = 32;  // the 2000-byte image
