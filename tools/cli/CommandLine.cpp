@@ -210,12 +210,14 @@ QString exit_status_help()
         "  10  the port cannot be opened (also: it is in use by another program)\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered (scan: no module answered)\n"
-        "  13  the image is for another model (see --force), there is no image for the module's\n"
-        "      model, or the module is of the wrong kind\n"
+        "  13  the image is for another model, or the module is in its boot loader and cannot\n"
+        "      tell its model (see --force), there is no image for the module's model, or the\n"
+        "      module is of the wrong kind\n"
         "  14  the module refused a parameter command (%1)\n"
         "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
-        "  64  bad command line\n")
+        "  64  bad command line\n"
+        "  130, 143, 129  an update stopped by SIGINT, SIGTERM, SIGHUP\n")
         .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
     return help;
 }
