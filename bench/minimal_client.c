@@ -1,8 +1,9 @@
 /* The least a program can do to write a firmware image into a module: the
- * same exchange as `orvanetools-cli update` up to the reboot (identity,
- * model, identity, version, boot-in, start, every packet, end, reboot; not
- * the command line's check afterwards), one blocking request
- * and answer after another on a raw serial line, no threads, no event loop.
+ * same exchange as `orvanetools-cli update` (identity, model, identity,
+ * version, boot-in, start, every packet, end, reboot, then version queries
+ * until the module answers with the image's version block, at most 30), one
+ * blocking request and answer after another on a raw serial line, no
+ * threads, no event loop.
  * bench/turnaround_bench.sh runs it beside the command line against the
  * same simulated module, as the yardstick of the command line's turnaround.
  *
@@ -279,6 +280,16 @@ int main(int argc, char **argv)
         return fail("end not confirmed");
     step_request(request, 5);
     exchange(request, request_size, 0x05, 5, answer);
+
+    /* The module runs the image once it answers with the image's block. */
+    enum { block_offset = 1536, block_size = 64, max_checks = 30 };
+    int runs = 0;
+    for (int check = 0; check < max_checks && !runs && size >= block_offset + block_size; ++check) {
+        const int got = exchange(version_query, sizeof version_query, 0x01, -1, answer);
+        runs = got >= 1 + block_size && memcmp(answer + 1, image + block_offset, block_size) == 0;
+    }
+    if (!runs)
+        return fail("the module does not run the image");
 
     printf("packets %u\n", (unsigned)packets);
     free(image);

@@ -10,6 +10,11 @@
 # modules through eight accepters of one ser2net in one command. Prints the
 # median wall time of each and the ratios. Goals: remote / direct <= 1.05,
 # remote x8 / remote <= 1.10. Exits 1 when a goal is missed.
+#
+# ser2net's connections are set up with `chardelay: false`: by default it
+# holds what the serial side sends for at least 1 ms (two characters' time)
+# before passing it on, which a request-and-answer protocol pays on every
+# packet. CHARDELAY=true keeps ser2net's default.
 set -euo pipefail
 source "$(dirname "$0")/bench_common.sh"
 
@@ -55,9 +60,11 @@ while [ "${#ports[@]}" -lt 8 ]; do
     listening "$candidate" || ports+=("$candidate")
     candidate=$((candidate + 1))
 done
+chardelay=${CHARDELAY:-false}
 for i in $(seq 0 7); do
     printf 'connection: &m%d\n  accepter: telnet(rfc2217),tcp,127.0.0.1,%d\n  connector: serialdev,%s,115200n81,local\n' \
         "$i" "${ports[$i]}" "${devices[$i]}"
+    printf '  options:\n    chardelay: %s\n' "$chardelay"
 done >"$work/ser2net.yaml"
 ser2net -n -c "$work/ser2net.yaml" 2>"$work/ser2net.err" &
 server_pid=$!

@@ -104,14 +104,54 @@ module_image() {
     fi
 }
 
+# Another model's image of the same size, for the row that replaces the file.
+make_other_image() {
+    local file=$1
+    cp "$image" "$file"
+    { printf 'PX30-8TC'; head -c 120 /dev/zero; } | dd of="$file" bs=1 seek=1664 conv=notrunc status=none
+}
+
+# What the test does once the simulator's log has COUNT lines starting with
+# PATTERN: "hangup" the line, send the command line "SIGINT", or "swap" the
+# image file for another model's and release the held boot-in.
+watch_and_act() {
+    local dir=$1 sim_pid=$2 cli_pid=$3 control=$4 action=$5 pattern=$6 count=$7
+    while [ "$(grep -c "^$pattern" "$dir/modsim.log" 2>/dev/null || true)" -lt "$count" ]; do
+        kill -0 "$sim_pid" 2>/dev/null || return 0
+        kill -0 "$cli_pid" 2>/dev/null || return 0
+        sleep 0.02
+    done
+    case "$action" in
+        hangup) echo hangup >&"$control" ;;
+        SIGINT) kill -INT "$cli_pid" ;;
+        swap) make_other_image "$dir/swap.bin"; mv "$dir/swap.bin" "$dir/user.bin"; touch "$dir/release" ;;
+    esac
+}
+
+# Seconds from `since` until the simulator's log shows its first packet.
+time_to_first_packet() {
+    local dir=$1 since=$2 sim_pid=$3
+    while ! grep -q '^in 04 03' "$dir/modsim.log" 2>/dev/null; do
+        kill -0 "$sim_pid" 2>/dev/null || return 0
+        sleep 0.01
+    done
+    awk -v a="$since" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }' >"$dir/first-packet"
+}
+
 # One update row: modsim fault options, then the CLI's update.
-#   update_row ID "fault text" "modsim args" [hangup-after-packets] [update options] [once]
-# With "once" the row also requires that the module installed the image at
-# most once (a slow end step must not make the tool write it again).
+#   update_row ID "fault text" "modsim args" [ACTION:PATTERN:COUNT] [update options] [once|first-packet]
+# ACTION is done when the simulator's log shows COUNT lines starting with
+# PATTERN (see watch_and_act). With "once" the row also requires that the
+# module installed the image at most once (a slow end step must not make the
+# tool write it again); with "first-packet" it times the first packet from
+# the command's start and requires a single version query before boot-in.
 update_row() {
-    local id=$1 label=$2 args=$3 hangup_packets=${4:-} update_options=${5:-} once=${6:-}
+    local id=$1 label=$2 args=$3 trigger=${4:-} update_options=${5:-} once=${6:-}
     local dir=$work/$id
     mkdir -p "$dir"
+    # Each row writes its own copy, which a row may replace.
+    cp "$image" "$dir/user.bin"
+    args=${args//@DIR@/$dir}
     local sim_in=$dir/sim.in
     mkfifo "$sim_in"
     # The simulator reads control lines from the fifo; keeping a writer open
@@ -126,19 +166,18 @@ update_row() {
         [ -n "$device" ] && break
         sleep 0.05
     done
-    if [ -n "$hangup_packets" ]; then
-        (
-            while [ "$(grep -c '^in 04 03' "$dir/modsim.log" 2>/dev/null || true)" -lt "$hangup_packets" ]; do
-                kill -0 "$sim_pid" 2>/dev/null || exit 0
-                sleep 0.02
-            done
-            echo hangup >&"$control"
-        ) &
-    fi
-    local started=$SECONDS status=0
+    local started=$SECONDS status=0 start_time
+    start_time=$(date +%s.%N)
     # shellcheck disable=SC2086
-    timeout "$row_limit" "$cli" update --no-service-log --port "$device" --answer-timeout "$timeout_ms" $update_options "$image" \
-        >"$dir/cli.out" 2>"$dir/cli.err" || status=$?
+    timeout "$row_limit" "$cli" update --service-log "$dir/service.jsonl" --port "$device" --answer-timeout "$timeout_ms" \
+        $update_options "$dir/user.bin" >"$dir/cli.out" 2>"$dir/cli.err" &
+    local cli_pid=$!
+    if [ -n "$trigger" ]; then
+        IFS=: read -r action pattern count <<<"$trigger"
+        watch_and_act "$dir" "$sim_pid" "$cli_pid" "$control" "$action" "$pattern" "$count" &
+    fi
+    [ "$once" = first-packet ] && time_to_first_packet "$dir" "$start_time" "$sim_pid" &
+    wait "$cli_pid" || status=$?
     local took=$((SECONDS - started))
     # The simulator may be gone already (a hang-up row): a write would end
     # this shell with SIGPIPE, so it is made in a subshell.
@@ -150,24 +189,40 @@ update_row() {
     local seen
     if [ "$status" = 124 ]; then
         seen="no result after ${row_limit} s"
+    elif [ "$status" = 0 ]; then
+        seen=$(tail -n 1 "$dir/cli.out")
     else
-        seen=$(tail -n 1 "$dir/cli.err" 2>/dev/null)
-        [ -n "$seen" ] || seen=$(tail -n 1 "$dir/cli.out")
+        # The error line and the sentence on what the module runs now.
+        seen=$(tail -n 2 "$dir/cli.err" 2>/dev/null | paste -sd '/' | sed 's|/| / |')
     fi
+    local state
+    state=$(grep -o '"module_state":"[a-z_]*"' "$dir/service.jsonl" 2>/dev/null | tail -n 1 | cut -d'"' -f4)
     local held
     held=$(module_image "$dir/saved.bin")
     local verdict=ok
     if [ "$status" = 0 ] && [ "$held" != yes ]; then verdict="FALSE SUCCESS"; fi
     if [ "$held" = "WRONG IMAGE" ]; then verdict="WRONG IMAGE"; fi
+    # Nothing changed is said only of a module that never left its application.
+    if [ "$state" = earlier_application ] && grep -q '^note mode boot' "$dir/modsim.log"; then verdict="STATE WRONG"; fi
+    if [ "$state" = new_image ] && [ "$held" != yes ]; then verdict="STATE WRONG"; fi
     if [ "$status" = 124 ]; then verdict="NO END"; fi
     local installs
     installs=$(grep -c '^note image verified' "$dir/modsim.log" 2>/dev/null || true)
-    if [ -n "$once" ]; then
+    if [ "$once" = once ]; then
         held="$held, installed ${installs}×"
         [ "$installs" -le 1 ] || verdict="INSTALLED ${installs} TIMES"
     fi
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$label" "update" "exit $status: $seen" "$held" "$took" "$verdict" \
-        >"$dir/row"
+    if [ "$once" = first-packet ]; then
+        # The time is a figure of this run; what the row checks is that the
+        # boot loader's first answer sent the run straight on to boot-in.
+        local first queries
+        first=$(cat "$dir/first-packet" 2>/dev/null || echo none)
+        queries=$(sed '/^in 04 01/q' "$dir/modsim.log" | grep -c '^in 00 00' || true)
+        seen="$seen (first packet after $first s; version queries before boot-in: $queries)"
+        [ "$queries" = 1 ] || verdict="NO FAST PATH"
+    fi
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$label" "update" "exit $status: $seen" "${state:-none}" "$held" \
+        "$took" "$verdict" >"$dir/row"
 }
 
 
@@ -241,8 +296,8 @@ window_row_under_x() {
     exec {control}>&-
     kill "$sim_pid" 2>/dev/null || true
     wait "$sim_pid" 2>/dev/null || true
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "hang-up while the main menu is shown" "window" "$seen" \
-        "n/a (no update)" "$((SECONDS - started))" "$verdict" >"$dir/row"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "hang-up while the main menu is shown" "window" "$seen" \
+        "n/a" "n/a (no update)" "$((SECONDS - started))" "$verdict" >"$dir/row"
 }
 
 window_row() {
@@ -251,8 +306,8 @@ window_row() {
     xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --window-row "$dir" --build "$build" $([ "$quick" = 1 ] && echo --quick) \
         >"$dir/xvfb.out" 2>&1 || true
     if [ ! -f "$dir/row" ]; then
-        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "hang-up while the main menu is shown" "window" \
-            "could not be run: $(tail -n 1 "$dir/xvfb.out")" "n/a" 0 "NOT RUN" >"$dir/row"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "hang-up while the main menu is shown" "window" \
+            "could not be run: $(tail -n 1 "$dir/xvfb.out")" "n/a" "n/a" 0 "NOT RUN" >"$dir/row"
     fi
 }
 
@@ -272,17 +327,20 @@ write_table() {
     echo "end of a transfer whose check value it verified (Check: ok). The command line reports"
     echo "success only when the module, asked after its reboot, answers with the image's version"
     echo "block within 15 s; otherwise it exits with 15 (新固件未运行!), as in rows 11 and 20 where"
-    echo "the module holds the image but does not run it."
+    echo "the module holds the image but does not run it. Every ending also names what the module"
+    echo "runs now (the service log's \`module_state\`, printed on stderr after the error line); the"
+    echo "check fails a row that says \"nothing changed\" of a module that entered its boot loader, or"
+    echo "\"new image\" of one that does not hold it."
     echo
     echo "Regenerate with \`scripts/fault-matrix.sh\` (after a build); the test suite runs the"
     echo "same matrix with \`--quick\` (test \`fault_matrix\`)."
     echo
     echo "Settings of this run: answer wait ${timeout_ms} ms, image of ${image_size} bytes."
     echo
-    echo "| # | Fault | Run | What the user sees | Module holds the new image | Time (s) | Check |"
-    echo "|---|---|---|---|---|---|---|"
-    sort "$rows_file" | while IFS=$'\t' read -r id label kind seen held took verdict; do
-        echo "| $id | $label | $kind | $seen | $held | $took | $verdict |"
+    echo "| # | Fault | Run | What the user sees | Module state reported | Module holds the new image | Time (s) | Check |"
+    echo "|---|---|---|---|---|---|---|---|"
+    sort "$rows_file" | while IFS=$'\t' read -r id label kind seen state held took verdict; do
+        echo "| $id | $label | $kind | $seen | $state | $held | $took | $verdict |"
     done
 }
 
@@ -319,15 +377,26 @@ for row in "${rows[@]}"; do
     IFS='|' read -r id label args <<<"$row"
     [[ $id =~ $only ]] && update_row "$id" "$label" "$args" &
 done
-[[ 17 =~ $only ]] && update_row 17 "hang-up in the middle of the transfer" "" 20 &
-[[ 18 =~ $only ]] && update_row 18 "hang-up in the middle of the transfer, paced at 115200 baud" "--baud 115200" 20 &
+[[ 17 =~ $only ]] && update_row 17 "hang-up in the middle of the transfer" "" "hangup:in 04 03:20" &
+[[ 18 =~ $only ]] && update_row 18 "hang-up in the middle of the transfer, paced at 115200 baud" "--baud 115200" \
+    "hangup:in 04 03:20" &
 [[ 19 =~ $only ]] && window_row 19 &
 [[ 20 =~ $only ]] && update_row 20 "stays in the boot loader, update with --force" "--stay-in-boot" "" --force &
 [[ 21 =~ $only ]] && update_row 21 "end step confirmed after ${short_end_delay} s" "--end-delay $short_end_delay" "" "" once &
 [[ 22 =~ $only ]] && update_row 22 "end step confirmed after ${long_end_delay} s" "--end-delay $long_end_delay" "" "" once &
 [[ 23 =~ $only ]] && update_row 23 "starts in the boot loader (update cut off before), update with --force" \
     "--start-in-boot" "" --force &
+[[ 28 =~ $only ]] && update_row 28 "image file replaced by another model's after the check (boot-in held until then)" \
+    "--hold-boot-in @DIR@/release" "swap:note boot-in held:1" &
+[[ 29 =~ $only ]] && update_row 29 "SIGINT before boot-in (module silent)" "--silent" "SIGINT:in 00 02:1" &
+[[ 30 =~ $only ]] && update_row 30 "SIGINT during the packets, paced at 115200 baud" "--baud 115200" "SIGINT:in 04 03:20" &
+[[ 31 =~ $only ]] && update_row 31 "SIGINT during an end step of ${long_end_delay} s" "--end-delay $long_end_delay" \
+    "SIGINT:in 04 04:1" &
 wait
+# Timed alone, once the other rows have ended: beside thirty others its
+# figure would be the machine's load.
+[[ 32 =~ $only ]] && update_row 32 "starts in the boot loader, update with --force: time to the first packet" \
+    "--start-in-boot" "" --force first-packet
 
 cat "$work"/*/row >"$work/rows.tsv"
 if [ "$out" = - ]; then
@@ -337,7 +406,7 @@ else
     write_table "$work/rows.tsv" >"$out"
     echo "wrote $out"
 fi
-bad=$(cut -f7 "$work/rows.tsv" | grep -cv '^ok$' || true)
+bad=$(cut -f8 "$work/rows.tsv" | grep -cv '^ok$' || true)
 if [ "$bad" != 0 ]; then
     echo "fault matrix: $bad row(s) broke the rule or did not end:" >&2
     grep -v $'\tok$' "$work/rows.tsv" >&2

@@ -605,6 +605,14 @@
         <source>（第%1次，共%2次）</source>
         <translation> (attempt %1 of %2)</translation>
     </message>
+    <message>
+        <source>模块未报告型号</source>
+        <translation>The module did not tell its model</translation>
+    </message>
+    <message>
+        <source>模块在引导程序中，无法确认型号</source>
+        <translation>The module is in its boot loader and cannot tell its model</translation>
+    </message>
 </context>
 <context>
     <name>UpdateOutcome</name>

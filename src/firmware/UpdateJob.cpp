@@ -92,6 +92,7 @@ bool UpdateJob::attempt(int number)
                         : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_identity));
         return false;
     }
+    m_identity = identity;
     m_outcome.identity = identity_text(identity);
     if (check_module(number == 1) == Verdict::ended)
         return false;
@@ -113,12 +114,7 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
         return Verdict::go_on;
     m_outcome.module_block = block;
     m_outcome.found_in_boot_loader = m_in_boot_loader;
-    if (m_in_boot_loader) {
-        // The state a cut-off update leaves behind: no application will come
-        // up to answer, so the image goes in at once.
-        qDebug() << "device stays in boot loader";
-        stage(stage_boot_loader_found);
-    } else {
+    if (!m_in_boot_loader) {
         stage(stage_model);
         QByteArray model;
         m_outcome.model_told = query_model(model);
@@ -129,17 +125,13 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
         return Verdict::ended;
     }
     m_channel->report_checked(m_outcome);
-    if (!m_outcome.model_told) {
-        const bool accepted = m_options.force || (m_in_boot_loader && m_options.boot_loader_takes_any_model);
-        if (!accepted) {
-            qDebug() << "module model unknown, not written";
-            end(UpdateOutcome::no_answer);
-            return Verdict::ended;
-        }
-    } else if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
-        qDebug() << "image model differs from the module's, not written";
-        end(UpdateOutcome::model_mismatch);
+    if (model_refused())
         return Verdict::ended;
+    if (m_in_boot_loader) {
+        // The state a cut-off update leaves behind: no application will come
+        // up to answer, so the image goes in at once.
+        qDebug() << "device stays in boot loader";
+        stage(stage_boot_loader_found);
     }
     if (m_options.skip_same_version && module_block == m_image->version_block()) {
         log_version_line("version", module_block);
@@ -155,6 +147,38 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
     return Verdict::go_on;
 }
 
+// The model rule: the image's model must be the module's unless forced. A
+// boot loader tells no model: the options say whether any application
+// image is taken for it.
+bool UpdateJob::model_refused()
+{
+    if (m_in_boot_loader) {
+        if (m_options.force || m_options.boot_loader_takes_any_model)
+            return false;
+        qDebug() << "module in its boot loader tells no model, not written";
+        end(UpdateOutcome::model_mismatch, boot_loader_model_text());
+        return true;
+    }
+    if (!m_outcome.model_told) {
+        if (m_options.force)
+            return false;
+        qDebug() << "module model unknown, not written";
+        end(UpdateOutcome::no_answer, QCoreApplication::translate("UpdateJob", "模块未报告型号"));
+        return true;
+    }
+    if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
+        qDebug() << "image model differs from the module's, not written";
+        end(UpdateOutcome::model_mismatch);
+        return true;
+    }
+    return false;
+}
+
+QString UpdateJob::boot_loader_model_text()
+{
+    return QCoreApplication::translate("UpdateJob", "模块在引导程序中，无法确认型号");
+}
+
 bool UpdateJob::query_version(QByteArray &block)
 {
     const QByteArray request = QByteArray::fromHex("0000");
@@ -162,7 +186,7 @@ bool UpdateJob::query_version(QByteArray &block)
         qDebug() << "check version";
         m_channel->msg_push(request);
         QByteArray answer;
-        if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+        if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
             block = answer.mid(1, VersionBlock::size);
             return true;
         }
@@ -253,7 +277,7 @@ void UpdateJob::run_check()
         m_channel->msg_push(request);
         QByteArray answer;
         const int wait_ms = qMax(0, qMin(m_channel->answer_timeout_ms(), check.remaining_ms()));
-        if (!take_answer(code_info, 1 + VersionBlock::size, wait_ms, answer))
+        if (!take_version_answer(wait_ms, answer))
             continue;
         const QByteArray block = answer.mid(1, VersionBlock::size);
         if (check.take_answer(block) == FirmwareRunCheck::Running)
@@ -271,7 +295,7 @@ void UpdateJob::settle_unconfirmed_boot_in()
 {
     m_channel->msg_push(QByteArray::fromHex("0000"));
     QByteArray answer;
-    if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+    if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
         m_in_boot_loader = VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader();
         m_boot_in_sent = m_in_boot_loader;  // an application answers: boot-in did not take
     }
@@ -289,6 +313,24 @@ bool UpdateJob::take_answer(quint8 code, int min_size, int timeout_ms, QByteArra
         if (!valid || m_channel->clock_ms() >= deadline || !m_channel->is_running())
             return false;
     }
+}
+
+// The identity and version queries are both answered with code 0x01. An
+// identity answer (an empty first text, the identity in its last bytes)
+// that comes late, after its query was sent again, is no version block:
+// taken for one, it would hide a boot loader.
+bool UpdateJob::take_version_answer(int timeout_ms, QByteArray &answer)
+{
+    const qint64 deadline = m_channel->clock_ms() + timeout_ms;
+    while (take_answer(code_info, 1 + VersionBlock::size, int(qMax<qint64>(deadline - m_channel->clock_ms(), 0)), answer)) {
+        const VersionBlock block(answer.mid(1, VersionBlock::size));
+        const bool identity_answer = !m_identity.isEmpty() && block.text(1).isEmpty()
+                                     && block.bytes().endsWith(m_identity);
+        if (!identity_answer)
+            return true;
+        qDebug() << "late identity answer passed over";
+    }
+    return false;
 }
 
 void UpdateJob::drop_frames_for(int ms)

@@ -68,6 +68,10 @@ public:
 
     UpdateOutcome run();
 
+    // The refusal of an image for a module in its boot loader, which cannot
+    // tell its model (code 13).
+    static QString boot_loader_model_text();
+
     // The user's text of a stage: "进入升级模式…（第2次，共3次）" from the
     // second attempt on.
     static QString stage_text(int stage, int attempt, int attempts);
@@ -77,6 +81,7 @@ private:
 
     bool attempt(int number);
     Verdict check_module(bool first);
+    bool model_refused();
     bool query_version(QByteArray &block);
     bool query_model(QByteArray &model);
     bool write_image(const QByteArray &identity);
@@ -88,6 +93,8 @@ private:
     // Takes frames until one is an answer of `code` of at least `min_size`
     // bytes or `timeout_ms` passes; other frames are dropped.
     bool take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer);
+    // The same for an answer to the version query.
+    bool take_version_answer(int timeout_ms, QByteArray &answer);
     // Waits `ms`, dropping whatever comes: nothing was asked.
     void drop_frames_for(int ms);
 
@@ -102,6 +109,7 @@ private:
     Options m_options;
     FirmwareUpdate m_steps;
     UpdateOutcome m_outcome;
+    QByteArray m_identity;  // the module's, as it answered the identity query
     bool m_ended = false;
     int m_attempt = 1;
     int m_failure = FirmwareUpdate::no_error;  // the code of the step that failed last

@@ -180,7 +180,9 @@ private:
         for (int i = 0; i < m_devices.size(); ++i) {
             yaml += QStringLiteral("connection: &line%1\n"
                                    "  accepter: %2,127.0.0.1,%3\n"
-                                   "  connector: serialdev,%4,115200n81,local\n")
+                                   "  connector: serialdev,%4,115200n81,local\n"
+                                   "  options:\n"
+                                   "    chardelay: false\n")
                         .arg(i)
                         .arg(accepter)
                         .arg(m_ports.at(i))

@@ -21,19 +21,28 @@
 class FakeDeviceServer
 {
 public:
-    FakeDeviceServer(const QByteArray &script, bool close_at_once)
+    // Listens on 127.0.0.1, or on ::1 when `ipv6`.
+    FakeDeviceServer(const QByteArray &script, bool close_at_once, bool ipv6 = false)
         : m_script(script)
         , m_close_at_once(close_at_once)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && ::listen(m_listener, 1) == 0
-            && ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        m_listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_storage storage{};
+        socklen_t length = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        if (ipv6) {
+            auto *address = reinterpret_cast<sockaddr_in6 *>(&storage);
+            address->sin6_family = AF_INET6;
+            address->sin6_addr = in6addr_loopback;
+        } else {
+            auto *address = reinterpret_cast<sockaddr_in *>(&storage);
+            address->sin_family = AF_INET;
+            address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        auto *address = reinterpret_cast<sockaddr *>(&storage);
+        if (::bind(m_listener, address, length) == 0 && ::listen(m_listener, 1) == 0
+            && ::getsockname(m_listener, address, &length) == 0)
+            m_port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6 *>(&storage)->sin6_port
+                                : reinterpret_cast<sockaddr_in *>(&storage)->sin_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~FakeDeviceServer()

@@ -239,20 +239,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failing_request");
         QTest::addColumn<int>("sends");
         QTest::addColumn<LineKind>("line");
-        QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22 << LineKind::pty;
-        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22 << LineKind::pty;
-        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22 << LineKind::pty;
-        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11 << LineKind::pty;
-        QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33 << LineKind::pty;
-        QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33 << LineKind::pty;
+        QTest::addColumn<int>("answer_ms");
+        QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
+        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
+        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
+        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11 << LineKind::pty << 200;
+        QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33 << LineKind::pty << 200;
+        QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33 << LineKind::pty << 200;
         // A packet goes out once per wait: 10 times an attempt.
-        QTest::newRow("packets unconfirmed") << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30 << LineKind::pty;
-        QTest::newRow("every packet refused") << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30 << LineKind::pty;
-        QTest::newRow("end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << "in 04 04" << 33 << LineKind::pty;
-        // Every packet written, none answered, through each server.
+        QTest::newRow("packets unconfirmed") << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30 << LineKind::pty << 200;
+        QTest::newRow("every packet refused") << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30 << LineKind::pty << 200;
+        QTest::newRow("end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << "in 04 04" << 33 << LineKind::pty << 200;
+        // Every packet written and refused, through each server. The
+        // refusals come at once, so a longer answer time costs nothing but
+        // keeps the extra hop on a loaded machine from a resent question.
         for (const LineKind line : network_lines)
-            QTest::newRow(row_tag("packets unconfirmed", line))
-                << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30 << line;
+            QTest::newRow(row_tag("every packet refused", line))
+                << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30 << line << 1000;
     }
 
     void update_fails()
@@ -262,10 +265,11 @@ private Q_SLOTS:
         QFETCH(QString, failing_request);
         QFETCH(int, sends);
         QFETCH(LineKind, line);
+        QFETCH(int, answer_ms);
         // Every try runs out, so the answer time sets the test's length; 200 ms
         // still leaves a simulator slowed by the sanitizers time to answer the
         // identity and version questions once each.
-        LinkedModule module(sim_args, 200, line);
+        LinkedModule module(sim_args, answer_ms, line);
         QVERIFY(module.start());
         module.update_with(test_image::make(2000));
         QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));

@@ -1,5 +1,6 @@
 #include "EngineRecorder.h"
 #include "TestImage.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -56,8 +58,14 @@ private:
             if (!frame_check(body))
                 return;
             requests.append(body);
+            // The answers to one request reach the engine as one chunk, as a
+            // module's burst would: handed over one by one, the worker could
+            // act on the first before the rest had arrived.
+            QByteArray chunk;
             for (const QByteArray &answer : m_script(body))
-                engine->msg_receive(frame_encode(answer));
+                chunk += frame_encode(answer);
+            if (!chunk.isEmpty())
+                engine->msg_receive(chunk);
         });
     }
 
@@ -114,6 +122,39 @@ private:
     }
 
 private Q_SLOTS:
+    // Identity and version answers share their code. An identity answer sent
+    // twice (its query went out again while the first answer was on its way)
+    // reaches the update job's version query first: it is no version block,
+    // and the boot loader's answer after it still sends the job straight on
+    // to boot-in, without asking for a model a boot loader cannot tell.
+    void late_identity_answer_is_no_version()
+    {
+        const QByteArray image = test_image::make(2000);
+        bool rebooted = false;
+        ScriptedPeer peer([&rebooted](const QByteArray &request) -> QList<QByteArray> {
+            if (is_request(request, "0002"))
+                return {identity_answer(), identity_answer()};
+            if (is_request(request, "0000"))
+                return {QByteArray(1, char(0x01))
+                        + (rebooted ? test_image::application_block() : test_image::boot_loader_block())};
+            if (is_request(request, "0405"))
+                rebooted = true;
+            if (request.size() > 1 && quint8(request.at(0)) == 0x04)
+                return {QByteArray::fromHex("05") + request.mid(1, 1)};
+            return {};
+        }, 2000);
+        std::optional<UpdateOutcome> outcome;
+        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        UpdateJob::Options options;
+        options.force = true;
+        peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
+                                      options);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        QCOMPARE(outcome->code, 0);
+        QVERIFY(outcome->found_in_boot_loader);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D")), 0);
+    }
+
     void version_query_unanswered()
     {
         ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
@@ -200,17 +241,26 @@ private Q_SLOTS:
     // confirmation, and it answers nothing after. The packets cannot tell,
     // but an end confirmation sent before the end request confirms no image:
     // the run must not report success. (Found by the update fuzz target.)
+    // Only the first start request after each boot-in is answered: on a
+    // loaded machine the answers can take longer than the short answer
+    // time, the start goes out again, and a second batch answering it could
+    // arrive after the end request with an end confirmation the run would
+    // rightly take for its answer.
     void end_confirmation_sent_ahead_is_no_answer()
     {
         const int packets = 32;  // the 2000-byte image
-        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+        bool start_answered = false;
+        ScriptedPeer peer([&start_answered](const QByteArray &request) -> QList<QByteArray> {
             if (is_request(request, "0002"))
                 return {identity_answer()};
             if (is_request(request, "0000"))
                 return {version_answer()};
-            if (is_request(request, "0401"))
+            if (is_request(request, "0401")) {
+                start_answered = false;
                 return {QByteArray::fromHex("0501")};
-            if (is_request(request, "0402")) {
+            }
+            if (is_request(request, "0402") && !start_answered) {
+                start_answered = true;
                 QList<QByteArray> answers{QByteArray::fromHex("0502")};
                 for (int i = 0; i < packets; ++i)
                     answers.append(QByteArray::fromHex("0503"));

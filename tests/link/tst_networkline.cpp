@@ -46,6 +46,20 @@ private Q_SLOTS:
         QVERIFY(!session.is_open());
     }
 
+    // A raw line has nothing to agree on: connected is open, over IPv6 too.
+    void raw_line_over_ipv6()
+    {
+        FakeDeviceServer server(QByteArray(), false, true);
+        if (server.port() == 0)
+            QSKIP("no IPv6 loopback here");
+        PortSession session(QStringLiteral("tcp://[::1]:%1").arg(server.port()));
+        QVERIFY2(session.open(), qPrintable(session.error_text()));
+        QVERIFY(session.is_network_line());
+        QVERIFY(session.engine());
+        session.stop();
+        QVERIFY(!session.is_open());
+    }
+
     void unknown_host()
     {
         PortSession session(QStringLiteral("tcp://no-such-host.invalid:2000"));

@@ -38,19 +38,22 @@ expect "en " --lang e
 expect "restore " config re
 expect "--json " status --port /dev/null --js
 
-# For every command: each option offered is one the command accepts, and
-# an option its help text only mentions (as --force in an exit status's
-# note) is one it refuses, and is not offered.
+# For every command: the options offered are all accepted by it (one run
+# with every one of them, a value given to those that take one), and an
+# option its help text only mentions (as --force in an exit status's note)
+# is refused, and is not offered.
 accepts() { # COMMAND OPTION: the parser takes it, as a flag or with a value
     "$cli" --lang en "$1" --help "$2" >/dev/null 2>&1 || "$cli" --lang en "$1" --help "$2=x" >/dev/null 2>&1
 }
 for command in $(printf '%s\n' $commands | grep -v '^-'); do
+    help=$("$cli" --lang en "$command" --help)
     offered=" $(complete_line "$command" --)"
+    words=()
     for option in $offered; do
-        accepts "$command" "$option" || fail "$command: $option offered but refused"
+        if grep -qE "^  (-[a-zA-Z], )?$option <" <<<"$help"; then words+=("$option=x"); else words+=("$option"); fi
     done
-    mentioned=$("$cli" --lang en "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
-    for option in $mentioned; do
+    "$cli" --lang en "$command" --help "${words[@]}" >/dev/null 2>&1 || fail "$command refuses one of: $offered"
+    for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
         [[ $offered == *" $option "* ]] && continue
         ! accepts "$command" "$option" || fail "$command: $option accepted but not offered"
     done

@@ -47,14 +47,24 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
     return text + '\n' + command_line::exit_status_help();
 }
 
+// What a port's name reaches: the device it opens, or the device server's
+// host and TCP port (one line, whichever scheme names it).
+QString line_key(const QString &port)
+{
+    const LineAddress address = LineAddress::parse(port);
+    if (address.is_network())
+        return QStringLiteral("net:%1:%2").arg(address.host().toLower()).arg(address.port());
+    return port_line::device_key(port);
+}
+
 // Two conversations on one line would garble each other, so every port must
-// open a device of its own: names are compared by what they open (links
+// reach a line of its own: names are compared by what they open (links
 // followed), not by their text.
 bool ports_are_distinct(const QStringList &ports)
 {
     QHash<QString, QString> name_of_device;
     for (const QString &port : ports) {
-        const QString key = port_line::device_key(port);
+        const QString key = line_key(port);
         const QString earlier = key.isEmpty() ? QString() : name_of_device.value(key);
         if (!earlier.isEmpty() || ports.count(port) > 1) {
             cli_output::print_error(earlier.isEmpty() || earlier == port
@@ -200,12 +210,14 @@ QString exit_status_help()
         "  10  the port cannot be opened (also: it is in use by another program)\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
         "  12  the module left a request unanswered (scan: no module answered)\n"
-        "  13  the image is for another model (see --force), there is no image for the module's\n"
-        "      model, or the module is of the wrong kind\n"
+        "  13  the image is for another model, or the module is in its boot loader and cannot\n"
+        "      tell its model (see --force), there is no image for the module's model, or the\n"
+        "      module is of the wrong kind\n"
         "  14  the module refused a parameter command (%1)\n"
         "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
-        "  64  bad command line\n")
+        "  64  bad command line\n"
+        "  130, 143, 129  an update stopped by SIGINT, SIGTERM, SIGHUP\n")
         .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
     return help;
 }

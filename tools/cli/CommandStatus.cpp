@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <iterator>

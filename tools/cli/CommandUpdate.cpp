@@ -12,7 +12,6 @@
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonObject>
 #include <QMetaObject>

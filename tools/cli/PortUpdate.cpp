@@ -8,7 +8,6 @@
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 
@@ -189,6 +188,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
 
 void PortUpdate::explain(UpdateOutcome &outcome) const
 {
+    const QString force_hint = QStringLiteral(" (--force writes the image anyway)");
     const bool current = outcome.module_block == outcome.image_block;
     if (outcome.succeeded() && m_settings.skip_current && current)
         outcome.text = QStringLiteral("already current");
@@ -199,15 +199,14 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
                                 short_version(outcome.image_block));
     else if (outcome.succeeded())
         outcome.text = QStringLiteral("update finished");
+    else if (outcome.code == exit_status::model_mismatch && outcome.found_in_boot_loader)
+        outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
         outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
                             .arg(cli_output::module_text(outcome.image_model),
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
-        outcome.text += outcome.found_in_boot_loader
-                            ? QStringLiteral(" The module is in its boot loader and cannot tell its model; "
-                                             "--force writes the image anyway.")
-                            : QStringLiteral(" The module did not tell its model; --force writes the image anyway.");
+        outcome.text += force_hint;
 }
 
 void PortUpdate::print_facts(const UpdateOutcome &facts, Report &report) const

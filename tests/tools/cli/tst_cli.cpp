@@ -76,6 +76,8 @@ private Q_SLOTS:
         QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
         QTest::newRow("update with no jobs") << QStringList{"update", "--port", "x", "--jobs", "0", "a.bin"};
         QTest::newRow("scan only, no port") << QStringList{"scan", "--only"};
+        QTest::newRow("one server port under two schemes")
+            << QStringList{"restart", "--port", "tcp://127.0.0.1:9", "--port", "rfc2217://127.0.0.1:9"};
         QTest::newRow("config load without file") << QStringList{"config", "load", "--port", "x"};
         QTest::newRow("dry run of config show") << QStringList{"config", "show", "--port", "x", "--dry-run"};
         QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
@@ -94,16 +96,35 @@ private Q_SLOTS:
         QVERIFY(!run.err.isEmpty() || arguments.isEmpty());
     }
 
+    // A module held in its boot loader answers the version query from
+    // there: that block is no application's, and it tells no model.
+    void identify_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("expected");
+        const QString boot = QStringLiteral("KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30");
+        QTest::newRow("application") << QString() << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
+                                                                 "model: PX30-8TC",
+                                                                 "application: APP.PX30 V1.0.0 2026-01-01 HW1.0 QH-PX30",
+                                                                 "boot loader: " + boot};
+        QTest::newRow("boot loader") << QStringLiteral("--start-in-boot")
+                                     << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
+                                                    "model: unknown (the boot loader does not tell it)",
+                                                    "boot loader (no application): " + boot, "boot loader: " + boot};
+    }
+
     void identify()
     {
-        ModSim sim({"--model", "PX30-8TC", "--identity", "A0A1A2A3A4A5A6A7A8A9AAAB"});
+        QFETCH(QString, mode);
+        QFETCH(QStringList, expected);
+        QStringList arguments{"--model", "PX30-8TC", "--identity", "A0A1A2A3A4A5A6A7A8A9AAAB"};
+        if (!mode.isEmpty())
+            arguments << mode;
+        ModSim sim(arguments);
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"identify", "--port", sim.device()});
+        const CliRun run = run_cli({"identify", "--port", sim.device(), "--answer-timeout", "300"});
         QCOMPARE(run.exit_code, 0);
-        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts),
-                 (QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB", "model: PX30-8TC",
-                              "application: APP.PX30 V1.0.0 2026-01-01 HW1.0 QH-PX30",
-                              "boot loader: KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30"}));
+        QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), expected);
     }
 
     void module_never_answers()
@@ -204,7 +225,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("stopped") << "--stay-in-boot" << false << 12;
+        QTest::newRow("stopped") << "--stay-in-boot" << false << 13;
         QTest::newRow("forced, then runs it") << "--start-in-boot" << true << 0;
         QTest::newRow("forced, stays in the boot loader") << "--stay-in-boot" << true << 15;
     }

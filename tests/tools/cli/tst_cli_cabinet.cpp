@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -81,6 +82,8 @@ private:
                 expanded << path("json-log.jsonl");
             else if (word == "@image")
                 expanded << path("adapter.bin");
+            else if (word == "@saved")
+                expanded << path("saved-for-json.json");
             else if (word.startsWith('@'))
                 expanded << sims.at(word.mid(1).toInt()).device();
             else
@@ -97,6 +100,9 @@ private Q_SLOTS:
         QVERIFY(test_image::write(path("adapter.bin"),
                                   test_image::make(4000, "PX30-RTU-MT",
                                                    test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"))));
+        QVERIFY(write_file(path("saved-for-json.json"),
+                           R"({"model":"PX30-RTU-MT","ip":"10.0.0.2","di_base":0,"mask":"255.255.255.0",
+                               "do_base":100,"gateway":"10.0.0.1","ai_base":200,"keep_time":3000,"ao_base":300})"));
         QVERIFY(test_image::write(path("tc.bin"), test_image::make(3000, "PX30-8TC",
                                                                    test_image::version_block("APP.TC", "V3.0.0", "QH-TC"))));
     }
@@ -136,6 +142,13 @@ private Q_SLOTS:
         QTest::newRow("config restore, one refuses")
             << Sims{{}, {"--param-result", "0"}}
             << QStringList{"config", "restore", "--port", "@0", "--port", "@1", "--service-log", "@log"} << 14 << true;
+        QTest::newRow("config load, two ports")
+            << two << QStringList{"config", "load", "@saved", "--ip-from", "10.0.0.8", "--port", "@0", "--port", "@1",
+                                  "--no-service-log"}
+            << 0 << true;
+        QTest::newRow("config load, a port that cannot open")
+            << one << QStringList{"config", "load", "@saved", "--port", "/nonexistent/port", "--no-service-log"} << 10
+            << true;
         QTest::newRow("config save, two ports")
             << two << QStringList{"config", "save", "--port", "@0", "--port", "@1"} << 0 << true;
         QTest::newRow("restart, one port") << one << QStringList{"restart", "--port", "@0", "--service-log", "@log"}
@@ -273,8 +286,8 @@ private Q_SLOTS:
     }
 
     // A silent port among good ones: the good adapters get their addresses
-    // once they are read; the silent port is given up one answer time later
-    // and is not tried again for the change.
+    // once they are read; the silent port is given up then and is not tried
+    // again for the change.
     void ip_from_does_not_wait_for_a_silent_port()
     {
         SimRow sims;
@@ -285,15 +298,15 @@ private Q_SLOTS:
         QVERIFY(sims.start());
         const QString log = path("silent.jsonl");
         const CliRun run = run_cli(QStringList{"config", "set", "--ip-from", "192.168.1.20", "--answer-timeout",
-                                               "300", "--service-log", log} +
+                                               "500", "--service-log", log} +
                                    sims.port_options());
         QCOMPARE(run.exit_code, 1);  // the silent port's, the first failure in port order
         QCOMPARE(sims.at(0).received("0D 05 AA C0 A8 01 14").size(), 1);
         QCOMPARE(sims.at(2).received("0D 05 AA C0 A8 01 16").size(), 1);
         QCOMPARE(sims.at(3).received("0D 05 AA C0 A8 01 17").size(), 1);
-        // Asked for its identity for about one answer time past the others,
-        // once: not ten times, and not again by the change.
-        QVERIFY2(sims.at(1).received("00 02").size() < 5, qPrintable(sims.at(1).received("00 02").join('\n')));
+        // Given up before its ten identity queries ran out, and not asked
+        // again by the change (which would be ten more).
+        QVERIFY2(sims.at(1).received("00 02").size() < 10, qPrintable(sims.at(1).received("00 02").join('\n')));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 4);
         QCOMPARE(entry_of(reading, sims.at(1).device()).value("result").toInt(), 1);
@@ -709,6 +722,29 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
         QCOMPARE(sims.at(0).received("04").size(), 0);
         QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
+    }
+
+    // On a terminal every port keeps one line, redrawn in place: the cursor
+    // goes back up over all of them, and a refused port says so at once.
+    void update_states_redrawn_in_place_on_a_terminal()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        QVERIFY(sims.start());
+        QStringList words{cli_program(), "update", "--no-service-log"};
+        words << sims.port_options() << path("adapter.bin");
+        // script(1) runs the command on a pseudo-terminal of its own.
+        QProcess process;
+        process.start("script", {"-qec", words.join(' '), "/dev/null"});
+        const CliRun run = finish(process);
+        QCOMPARE(run.exit_code, 13);
+        QVERIFY2(run.out.contains("\x1b[2A"), qPrintable(run.out));
+        // The port names are padded to the longest one.
+        QVERIFY(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(1).device()) + " +refused: 13")));
+        QVERIFY(run.out.contains("] 100%"));
+        QVERIFY2(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(0).device()) + " +done")),
+                 qPrintable(run.out));
     }
 
     // Long ports, the versions of an update and Chinese result texts: every

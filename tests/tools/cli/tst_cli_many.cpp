@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +128,40 @@ private Q_SLOTS:
         QCOMPARE(entry_of(reading, sims.at(0).device()).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
         QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
+    }
+
+    // A signal stops every port's update at its next safe point: each port
+    // says what its module runs, each is logged, and the command exits with
+    // 128 + the signal. Here both modules are in their packets.
+    void signal_stops_every_port()
+    {
+        SimRow sims;
+        sims.add({"--baud", "115200"});
+        sims.add({"--baud", "115200"});
+        QVERIFY(sims.start());
+        const QString log = log_path("signalled");
+        QProcess process;
+        process.start(cli_program(), QStringList{"update", "--answer-timeout", "300", "--json", "--service-log", log}
+                                         + sims.port_options()
+                                         + QStringList{test_image::write_in(m_dir, "signalled.bin", test_image::make(64 * 300))});
+        QVERIFY(sims.at(0).wait_for_log("in 04 03", 20000, 5));
+        QVERIFY(sims.at(1).wait_for_log("in 04 03", 20000, 5));
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CliRun run = finish(process, 30000);
+        QCOMPARE(run.exit_code, 130);
+        const QJsonArray table = json_array(run.out.split('\n', Qt::SkipEmptyParts).last());
+        QCOMPARE(table.size(), 2);
+        for (const QJsonValue &row : table) {
+            QCOMPARE(row.toObject().value("module_state").toString(), QStringLiteral("boot_loader"));
+            QCOMPARE(row.toObject().value("result").toInt(), 130);
+        }
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(reading.entries.at(i).value("module_state").toString(), QStringLiteral("boot_loader"));
+            // Stopped halfway: the rest of the image was never sent.
+            QVERIFY(sims.at(i).received("04 03").size() < 300);
+        }
     }
 
     void update_table_as_json()

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -172,9 +173,15 @@ private Q_SLOTS:
             arguments << "--port" << port;
         const CliRun run = run_cli(arguments + QStringList{image_path});
         QCOMPARE(run.exit_code, 0);
+        const QStringList lines = run.out.split('\n');
         for (int i = 0; i < modules; ++i) {
             QVERIFY(test_image::read(m_dir.filePath(QStringLiteral("eight%1.bin").arg(i))) == image);
-            QVERIFY2(run.out.contains(server.port_names().at(i) + " progress 100%"), qPrintable(run.out));
+            // The closing table's row of the port.
+            const QString port = server.port_names().at(i) + ' ';
+            const auto row = std::find_if(lines.begin(), lines.end(), [&port](const QString &line) {
+                return line.startsWith(port) && line.endsWith("update finished");
+            });
+            QVERIFY2(row != lines.end(), qPrintable(run.out.right(1500)));
         }
     }
 };

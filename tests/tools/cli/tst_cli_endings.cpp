@@ -1,0 +1,221 @@
+// Every way an update from the command line can end, against the simulated
+// module: the exit status, the module state the service log records, and
+// the sentence on stderr that tells the user what the module runs now. The
+// README's table of endings is this table.
+#include "CliProcess.h"
+#include "ModSim.h"
+#include "TestImage.h"
+#include "iomodule/ServiceLog.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+// What the test does to the running update once the simulator's log shows
+// `when`: nothing, a hang-up of the line, or a signal to the command line.
+enum class Action { none, hangup, sigint, sigterm, sighup };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestCliEndings : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_image_path;
+    QByteArray m_image = test_image::make(64 * 200);
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_image_path = test_image::write_in(m_dir, "image.bin", m_image);
+        QVERIFY(!m_image_path.isEmpty());
+    }
+
+    void every_ending_names_the_module_state_data()
+    {
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("when");  // a line of the simulator's log, "" for at once
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("state");
+
+        const QStringList fast{"--answer-timeout", "100"};
+        QTest::newRow("success") << QStringList{} << fast << "" << Action::none << 0 << "new_image";
+        QTest::newRow("1 no identity") << QStringList{"--silent"} << fast << "" << Action::none << 1
+                                       << "earlier_application";
+        QTest::newRow("5 boot-in refused") << QStringList{"--no-confirm", "1"} << fast << "" << Action::none << 5
+                                           << "earlier_application";
+        QTest::newRow("6 start refused") << QStringList{"--no-confirm", "2"} << fast << "" << Action::none << 6
+                                         << "boot_loader";
+        QTest::newRow("7 packets refused") << QStringList{"--refuse-every", "1"} << fast << "" << Action::none << 7
+                                           << "boot_loader";
+        QTest::newRow("8 end refused") << QStringList{"--no-confirm", "4"} << fast << "" << Action::none << 8
+                                       << "boot_loader";
+        QTest::newRow("9 version unanswered") << QStringList{"--truncate-answers", "20"} << fast << "" << Action::none
+                                              << 9 << "earlier_application";
+        QTest::newRow("11 hang-up during packets")
+            << QStringList{"--baud", "115200"} << QStringList{"--answer-timeout", "300"} << "in 04 03" << Action::hangup
+            << 11 << "unknown";
+        QTest::newRow("11 hang-up after the end")
+            << QStringList{"--busy-step", "5", "--busy-time", "3"} << QStringList{"--answer-timeout", "3000"}
+            << "in 04 05" << Action::hangup << 11 << "installed_unconfirmed";
+        QTest::newRow("13 boot loader, no --force") << QStringList{"--stay-in-boot"} << fast << "" << Action::none << 13
+                                                    << "boot_loader";
+        QTest::newRow("15 stays in the boot loader")
+            << QStringList{"--stay-in-boot"} << fast + QStringList{"--force"} << "" << Action::none << 15
+            << "boot_loader";
+        QTest::newRow("SIGINT before boot-in") << QStringList{"--silent"} << QStringList{"--answer-timeout", "300"}
+                                               << "in 00 02" << Action::sigint << 130 << "earlier_application";
+        QTest::newRow("SIGINT during packets")
+            << QStringList{"--baud", "115200"} << QStringList{"--answer-timeout", "300"} << "in 04 03" << Action::sigint
+            << 130 << "boot_loader";
+        QTest::newRow("SIGINT during the end step")
+            << QStringList{"--end-delay", "1"} << QStringList{"--answer-timeout", "3000"} << "in 04 04"
+            << Action::sigint << 130 << "installed_unconfirmed";
+        QTest::newRow("SIGTERM during packets")
+            << QStringList{"--baud", "115200"} << QStringList{"--answer-timeout", "300"} << "in 04 03"
+            << Action::sigterm << 143 << "boot_loader";
+        QTest::newRow("SIGHUP during packets")
+            << QStringList{"--baud", "115200"} << QStringList{"--answer-timeout", "300"} << "in 04 03"
+            << Action::sighup << 129 << "boot_loader";
+    }
+
+    void every_ending_names_the_module_state()
+    {
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, options);
+        QFETCH(QString, when);
+        QFETCH(Action, action);
+        QFETCH(int, exit_code);
+        QFETCH(QString, state);
+        ModSim module(sim);
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath(QStringLiteral("%1.jsonl").arg(QTest::currentDataTag()));
+        QProcess process;
+        process.start(cli_program(), QStringList{"update", "--port", module.device(), "--service-log", log} + options
+                                         + QStringList{m_image_path});
+        QVERIFY(process.waitForStarted());
+        if (!when.isEmpty())
+            QVERIFY(module.wait_for_log(when, 20000));
+        switch (action) {
+        case Action::none: break;
+        case Action::hangup: module.control("hangup"); break;
+        case Action::sigint: ::kill(pid_t(process.processId()), SIGINT); break;
+        case Action::sigterm: ::kill(pid_t(process.processId()), SIGTERM); break;
+        case Action::sighup: ::kill(pid_t(process.processId()), SIGHUP); break;
+        }
+        const CliRun run = finish(process, 60000);
+        QVERIFY2(run.exit_code == exit_code, qPrintable(QString::number(run.exit_code) + run.out + run.err));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        const QJsonObject entry = reading.entries.constFirst();
+        QCOMPARE(entry.value("module_state").toString(), state);
+        QCOMPARE(entry.value("result").toInt(), exit_code);
+        // The version it was to install is recorded however it ended.
+        QVERIFY(entry.value("after").toObject().value("version").toString().startsWith("APP.PX30"));
+        if (exit_code == 0)
+            return;
+        // The error line, then what the module runs now.
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+        const UpdateOutcome::ModuleState states[] = {
+            UpdateOutcome::ModuleState::new_image, UpdateOutcome::ModuleState::earlier_application,
+            UpdateOutcome::ModuleState::boot_loader, UpdateOutcome::ModuleState::installed_unconfirmed,
+            UpdateOutcome::ModuleState::unknown};
+        for (UpdateOutcome::ModuleState each : states)
+            if (UpdateOutcome::state_name(each) == state)
+                QCOMPARE(lines.last(), UpdateOutcome::state_text(each));
+        if (action == Action::sigint || action == Action::sigterm || action == Action::sighup)
+            QVERIFY(module.received("04 01").isEmpty() == (state == "earlier_application"));
+    }
+
+    // The first SIGINT waits for the request on the line; a second one does
+    // not: the command ends at once, without the line the first would log.
+    void second_sigint_ends_at_once()
+    {
+        ModSim module({"--end-delay", "30"});
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath("twice.jsonl");
+        QProcess process;
+        process.start(cli_program(), {"update", "--answer-timeout", "20000", "--service-log", log, "--port",
+                                      module.device(), m_image_path});
+        QVERIFY(module.wait_for_log("in 04 04", 20000));
+        ::kill(pid_t(process.processId()), SIGINT);
+        ::kill(pid_t(process.processId()), SIGINT);
+        const CliRun run = finish(process, 15000);
+        QCOMPARE(run.exit_code, 130);
+        QVERIFY(ServiceLog::read(log).entries.isEmpty());
+    }
+
+    // The image is read once, before the port is touched: an image of
+    // another model put in its place while the module is being prepared
+    // never reaches it, and the one checked is written.
+    void image_replaced_after_the_check_is_not_sent()
+    {
+        QTemporaryDir dir;
+        const QString release = dir.filePath("release");
+        const QString saved = dir.filePath("saved.bin");
+        ModSim module({"--hold-boot-in", release, "--save-image", saved});
+        QVERIFY(module.start());
+        const QString path = test_image::write_in(dir, "swapped.bin", m_image);
+        QProcess process;
+        process.start(cli_program(), {"update", "--port", module.device(), "--answer-timeout", "300", path});
+        QVERIFY(module.wait_for_log("note boot-in held", 20000));
+        const QByteArray other = test_image::make(64 * 300, "PX30-8TC", test_image::application_block(), 7);
+        QVERIFY(test_image::write(path, other));
+        QVERIFY(test_image::write(release, {}));
+        const CliRun run = finish(process, 60000);
+        QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
+        QVERIFY(test_image::read(saved) == m_image);
+    }
+
+    // A module left in its boot loader is written at once: one version
+    // query, then boot-in, however long the answer time.
+    void boot_loader_found_goes_straight_to_boot_in()
+    {
+        QTemporaryDir dir;
+        const QString saved = dir.filePath("saved.bin");
+        ModSim module({"--start-in-boot", "--save-image", saved});
+        QVERIFY(module.start());
+        const CliRun run = run_cli({"update", "--force", "--port", module.device(), m_image_path});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
+        QVERIFY(run.out.contains("the module is in its boot loader: writing the firmware directly"));
+        QVERIFY(test_image::read(saved) == m_image);
+        const QStringList requests = module.log_lines("in ");
+        int version_queries_before_boot_in = 0;
+        for (const QString &line : requests) {
+            if (line.startsWith("in 04 01"))
+                break;
+            version_queries_before_boot_in += line.startsWith("in 00 00") ? 1 : 0;
+        }
+        QCOMPARE(version_queries_before_boot_in, 1);
+    }
+
+    // A failed attempt is followed by a line that says so, never by
+    // progress falling back silently.
+    void new_attempt_is_announced()
+    {
+        ModSim module({"--no-confirm", "4"});
+        QVERIFY(module.start());
+        const CliRun run = run_cli({"update", "--answer-timeout", "50", "--port", module.device(), m_image_path});
+        QCOMPARE(run.exit_code, 8);
+        const int second = run.out.indexOf("restarting attempt 2 of 3");
+        QVERIFY2(second > 0, qPrintable(run.out));
+        QVERIFY(run.out.indexOf("progress 100%") < second);
+        QVERIFY(run.out.indexOf("progress 0%", second) > second);
+        QVERIFY(run.out.contains("the module is checking and committing the image (attempt 3 of 3)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliEndings)
+#include "tst_cli_endings.moc"
