@@ -28,7 +28,9 @@ done
 
 ./scripts/setup-deps.sh
 cmake -S . -B build
-cmake --build build -j"$(nproc)"
+# Only what is started here: the window program (with the resources and
+# catalogue it carries) and the simulator. ./test.sh builds everything.
+cmake --build build -j"$(nproc)" --target orvanetools orvane-modsim
 
 if [ "$use_sim" -eq 0 ]; then
     exec ./build/bin/orvanetools "${tool_args[@]}"

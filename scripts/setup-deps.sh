@@ -12,11 +12,11 @@ packages=(
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
     qml-module-qtquick-controls qml-module-qtquick-privatewidgets qml-module-qt-labs-folderlistmodel
-    qml-module-qt-labs-settings qml-module-qttest
+    qml-module-qt-labs-settings qml-module-qtqml qml-module-qtqml-models2 qml-module-qttest
     # serial ports arriving and leaving
     libudev-dev
-    # a CJK font for the Chinese user texts
-    fonts-wqy-microhei
+    # a CJK font for the Chinese user texts; Qt's own catalogues (file dialog)
+    fonts-wqy-microhei qttranslations5-l10n
     # running the real program without a display, clicking it and taking screenshots
     xvfb xauth xdotool x11-utils imagemagick
     # sanitizers and fuzzing

@@ -133,6 +133,17 @@
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareImage</name>
     <message>
         <source>固件不存在!</source>
@@ -327,6 +338,10 @@
         <source>断开</source>
         <translation>Disconnect</translation>
     </message>
+    <message>
+        <source>断开与模块的连接吗？</source>
+        <translation>Disconnect from the module?</translation>
+    </message>
 </context>
 <context>
     <name>PageParamConfig</name>
@@ -414,9 +429,29 @@
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？</source>
+        <translation>A factory restore overwrites the network parameters of module %1 (%2) with the factory settings; the module may lose its network. Restore now?</translation>
+    </message>
+    <message>
+        <source>未知型号</source>
+        <translation>unknown model</translation>
+    </message>
+    <message>
+        <source>标识未知</source>
+        <translation>identity unknown</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
+    </message>
 </context>
 <context>
     <name>PageWelcome</name>
+    <message>
+        <source>请检查串口、接线和模块电源</source>
+        <translation>Check the port, the cable and the module&apos;s power</translation>
+    </message>
     <message>
         <source>通讯串口:</source>
         <translation>Serial port:</translation>
@@ -460,8 +495,8 @@
 <context>
     <name>PortSession</name>
     <message>
-        <source>通讯口异常!</source>
-        <translation>Serial port error!</translation>
+        <source>通讯口异常!%1</source>
+        <translation>Serial port error! %1</translation>
     </message>
     <message>
         <source>%1 serial port open faild:%2</source>

@@ -1,6 +1,7 @@
 #include "app/UiLanguage.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -64,4 +65,24 @@ bool UiLanguage::install(QCoreApplication &app, const QString &language)
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+QStringList UiLanguage::install_qt_catalogues(QCoreApplication &app, const QString &language)
+{
+    QStringList loaded;
+    if (language != QLatin1String("zh"))
+        return loaded;
+    const QString directory = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    // The file dialog is built from Qt Quick Controls 1; the others hold
+    // the texts of Qt's own windows and controls.
+    for (const char *catalogue : {"qtbase", "qtdeclarative", "qtquickcontrols", "qtquickcontrols2"}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(QStringLiteral("%1_zh_CN").arg(QLatin1String(catalogue)), directory) &&
+            QCoreApplication::installTranslator(translator)) {
+            loaded.append(QLatin1String(catalogue));
+        } else {
+            delete translator;
+        }
+    }
+    return loaded;
 }

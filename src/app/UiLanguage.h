@@ -30,4 +30,9 @@ public:
     // Loads the catalogue of `language` into the application; the Chinese
     // source texts need none. Returns false when the catalogue is missing.
     static bool install(QCoreApplication &app, const QString &language);
+
+    // Qt's own catalogues of the language (Debian: qttranslations5-l10n), for
+    // the texts Qt's parts show, such as the file dialog's buttons and
+    // column headers; English needs none. Returns the catalogues loaded.
+    static QStringList install_qt_catalogues(QCoreApplication &app, const QString &language);
 };

@@ -1,7 +1,9 @@
 #include "app/AppInstanceLock.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
+#include "app/ScreenFit.h"
 #include "app/UiLanguage.h"
+#include "app/WindowSummons.h"
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
@@ -18,6 +20,8 @@
 
 #include <cstdio>
 #include <memory>
+
+#include <sysexits.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -62,7 +66,8 @@ void describe_launch_options(QCommandLineParser &parser)
                       QStringLiteral("language")});
 }
 
-// An unknown option is reported later and otherwise ignored.
+// Help and version are answered even beside an unknown option; any other
+// start ends on it (see main).
 LaunchOptions parse_launch_options(QCommandLineParser &parser, const QStringList &arguments)
 {
     LaunchOptions options;
@@ -175,6 +180,9 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
         return run_gallery(app);
     QQuickView view;
     show_main_view(view);
+    ScreenFit screen_fit(view);
+    WindowSummons summons;
+    summons.listen(WindowSummons::socket_path(AppInstanceLock::lock_path()), &view);
     const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);
     return app.exec();
 }
@@ -205,11 +213,20 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     describe_launch_options(parser);
     const LaunchOptions options = parse_launch_options(parser, app.arguments());
-    if (!options.error.isEmpty())
-        std::fprintf(stderr, "%s\n", qPrintable(options.error));
-    UiLanguage::install(app, UiLanguage::choose(options.language));
+    // A command line that cannot be read in full starts nothing: a typo must
+    // not open a window that ignores what was asked.
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "%s\nTry '%s --help' for the options.\n", qPrintable(options.error),
+                     qPrintable(QCoreApplication::applicationName()));
+        return EX_USAGE;
+    }
+    const QString language = UiLanguage::choose(options.language);
+    UiLanguage::install(app, language);
+    UiLanguage::install_qt_catalogues(app, language);
     AppInstanceLock lock;
-    if (lock.alreadyRunning())
+    if (lock.alreadyRunning()) {
+        WindowSummons::summon(WindowSummons::socket_path(AppInstanceLock::lock_path()));
         return -1;
+    }
     return run_main_window(app, options);
 }

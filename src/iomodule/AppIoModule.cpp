@@ -340,6 +340,8 @@ void AppIoModule::setup_update_page()
 void AppIoModule::setup_parameter_page()
 {
     m_page->setProperty("paramlist", m_status.record().parameter_texts());
+    m_page->setProperty("module_model", m_model);
+    m_page->setProperty("module_identity", m_identity);
     if (!m_page_hooked) {
         m_page_hooked = true;
         if (!m_sync_running)

@@ -35,12 +35,26 @@ void PageRules::register_type()
                                         [](QQmlEngine *, QJSEngine *) -> QObject * { return new PageRules(); });
 }
 
-QString PageRules::param_save_problem(const QVariantList &paramlist) const
+namespace {
+QStringList parameter_texts(const QVariantList &paramlist)
 {
     QStringList parameters;
     for (const QVariant &value : paramlist)
         parameters.append(value.isNull() ? QString() : value.toString());
-    return ParameterCommand::problem(parameters, ParameterCommand::EmptyNumbers::allowed);
+    return parameters;
+}
+}  // namespace
+
+QString PageRules::param_save_problem(const QVariantList &paramlist) const
+{
+    return ParameterCommand::problem(parameter_texts(paramlist), ParameterCommand::EmptyNumbers::allowed);
+}
+
+QVariantMap PageRules::param_save_refusal(const QVariantList &paramlist) const
+{
+    const ParameterCommand::Refusal refusal =
+        ParameterCommand::refusal(parameter_texts(paramlist), ParameterCommand::EmptyNumbers::allowed);
+    return {{QStringLiteral("message"), refusal.message}, {QStringLiteral("index"), refusal.index}};
 }
 
 QString PageRules::local_path(const QString &url)

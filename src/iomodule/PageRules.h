@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 // The rules the pages share with the C++ side, offered to QML as the
 // singleton PageRules of the module Orvane.Rules 1.0, so that a page checks
@@ -20,6 +21,9 @@ public:
     // The parameter page's check before a save (ParameterCommand::problem,
     // with empty numbers let through): the message, or "" when it may go.
     Q_INVOKABLE QString param_save_problem(const QVariantList &paramlist) const;
+    // The same check as { "message": text, "index": parameter at fault }:
+    // the page outlines that field; index -1 when none is to blame.
+    Q_INVOKABLE QVariantMap param_save_refusal(const QVariantList &paramlist) const;
 
     // The local path of a file dialog's URL: "file:///C:/x.bin" keeps its
     // drive ("C:/x.bin"), "file:///home/u/x.bin" stays absolute; percent

@@ -114,24 +114,29 @@ long long ParameterCommand::number_value(const QString &text)
 
 QString ParameterCommand::problem(const QStringList &parameters, EmptyNumbers empty)
 {
+    return refusal(parameters, empty).message;
+}
+
+ParameterCommand::Refusal ParameterCommand::refusal(const QStringList &parameters, EmptyNumbers empty)
+{
     if (parameters.size() != parameter_count)
-        return QCoreApplication::translate("ParameterCommand", "参数数量错误!");
+        return {QCoreApplication::translate("ParameterCommand", "参数数量错误!"), -1};
     for (int index : base_indexes) {
         const QString &text = parameters.at(index);
         const long long value = number_value(text);
         if (!is_number(text, empty) || (value >= reserved_low && value <= reserved_high))
-            return base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址非法!");
+            return {base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址非法!"), index};
     }
     for (int index : base_indexes) {
         if (number_value(parameters.at(index)) > u16_max)
-            return base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址溢出");
+            return {base_name(index) + QCoreApplication::translate("ParameterCommand", "基地址溢出"), index};
     }
     const QString &keep = parameters.at(keep_index);
     if (!is_number(keep, empty) || number_value(keep) > u16_max)
-        return QCoreApplication::translate("ParameterCommand", "数值溢出");
+        return {QCoreApplication::translate("ParameterCommand", "数值溢出"), keep_index};
     for (const auto &slot : address_slots) {
         if (!is_address(parameters.at(slot[0])))
-            return address_message(slot[0]);
+            return {address_message(slot[0]), slot[0]};
     }
-    return QString();
+    return {};
 }

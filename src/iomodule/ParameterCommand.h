@@ -40,6 +40,15 @@ public:
     // Returns the message to show, or an empty string when the set is good.
     static QString problem(const QStringList &parameters, EmptyNumbers empty = EmptyNumbers::refused);
 
+    // The same checks, also naming the parameter at fault: its index in the
+    // order above, -1 when the set is good or has the wrong number of entries.
+    struct Refusal
+    {
+        QString message;
+        int index = -1;
+    };
+    static Refusal refusal(const QStringList &parameters, EmptyNumbers empty = EmptyNumbers::refused);
+
 private:
     static quint8 command_byte(int type);
     static void put_u16(QByteArray &bytes, int offset, const QString &text);

@@ -43,7 +43,9 @@ PortSession::~PortSession()
 
 QString PortSession::port_error_text(const QString &error_string)
 {
-    return tr("通讯口异常!") + error_string;
+    // The translation decides the gap before the port's own text: none in
+    // Chinese, a space after "!" in English.
+    return tr("通讯口异常!%1").arg(error_string);
 }
 
 void PortSession::apply_port_settings()

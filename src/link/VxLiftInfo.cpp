@@ -63,6 +63,8 @@ void VxLiftInfo::open_port()
 void VxLiftInfo::create_engine()
 {
     m_engine = m_session.engine();
+    // The window asks for every answer it uses; more of them is a flood.
+    m_engine->drop_unasked_answers();
     if (g_engine_answer_timeout_ms > 0)
         m_engine->set_answer_timeout_ms(g_engine_answer_timeout_ms);
     m_ui_port = new VxLiftUiPort(parent());

@@ -408,6 +408,7 @@ void VxPtl::send_output_notice(QByteArray out)
 
 void VxPtl::send_common_data(QByteArray dat)
 {
+    m_common_answers_due.asked();
     msg_push(char(code_common) + dat);
 }
 
@@ -418,14 +419,48 @@ void VxPtl::send_test_data(QByteArray dat)
 
 void VxPtl::send_query_info_data(QByteArray dat)
 {
+    m_info_answers_due.asked();
     msg_push(char(code_query) + dat);
+}
+
+void VxPtl::drop_unasked_answers()
+{
+    m_drop_unasked = true;
+}
+
+void VxPtl::AnswersDue::asked()
+{
+    int due = count.load();
+    while (due < max_answers_due && !count.compare_exchange_weak(due, due + 1)) {
+    }
+}
+
+bool VxPtl::AnswersDue::take()
+{
+    int due = count.load();
+    while (due > 0) {
+        if (count.compare_exchange_weak(due, due - 1))
+            return true;
+    }
+    return false;
+}
+
+bool VxPtl::answer_asked_for(AnswersDue &due)
+{
+    if (!m_drop_unasked || due.take())
+        return true;
+    // Said once: a flood would otherwise fill the debug output as well.
+    if (m_unasked_dropped++ == 0)
+        qDebug() << "unasked answers dropped";
+    return false;
 }
 
 void VxPtl::dispatch(const QByteArray &payload)
 {
     switch (quint8(payload.at(0))) {
     case code_info:
-        emit show_info_data(data_after_code(payload, 64));
+        if (answer_asked_for(m_info_answers_due))
+            emit show_info_data(data_after_code(payload, 64));
         break;
     case code_test_result:
         emit show_test_result(data_after_code(payload, 7));
@@ -440,7 +475,8 @@ void VxPtl::dispatch(const QByteArray &payload)
         emit show_input_notice(data_after_code(payload, 16));
         break;
     case code_common_answer:
-        emit show_com_data(data_after_code(payload, 66));
+        if (answer_asked_for(m_common_answers_due))
+            emit show_com_data(data_after_code(payload, 66));
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <memory>
 
 class FirmwareSnapshot;
@@ -93,6 +94,15 @@ public:
     bool force_update() const;
     QString firmware_path() const override;
     int queued_frames() const;
+
+    // Any thread. From now on answers of code 0x01 and 0x0E become signals
+    // only as many as requests of code 0x00 and 0x0D went out through
+    // send_query_info_data and send_common_data (at most
+    // max_answers_due ahead); the others are dropped on the worker, before
+    // they cross to the receivers' thread. A module that floods answers then
+    // costs no more than the sequence asked of it.
+    void drop_unasked_answers();
+    static constexpr int max_answers_due = 16;
 
     // How long the update procedure waits for an answer; also the pause after
     // an update run. Tests shorten it.
@@ -180,6 +190,19 @@ private:
     // started from being undone when the worker sets running.
     bool m_quit_requested = false;
     QString m_firmware_path;
+    // Answers of each kind still asked for (drop_unasked_answers).
+    struct AnswersDue
+    {
+        std::atomic<int> count{0};
+        void asked();
+        bool take();
+    };
+    bool answer_asked_for(AnswersDue &due);
+    std::atomic<bool> m_drop_unasked{false};
+    std::atomic<qint64> m_unasked_dropped{0};
+    AnswersDue m_info_answers_due;
+    AnswersDue m_common_answers_due;
+
     mutable QMutex m_lock;
     QWaitCondition m_frame_available;
     FrameAssembler m_assembler;

@@ -12,6 +12,8 @@ Item {
     property string title: ""
     property string value: ""
     property string remind: ""
+    // Outlined in red: the page refused a save because of this field.
+    property bool flagged: false
 
     function clean_txt() {
         input.text = ""
@@ -54,6 +56,14 @@ Item {
             placeholderText: root.remind
             validator: RegExpValidator { regExp: /[0-9.]{0,24}/ }
             onTextChanged: root.value = text
+            background: Rectangle {
+                objectName: "input_frame"
+                implicitWidth: 170
+                implicitHeight: 30
+                color: input.enabled ? "white" : "#f0f0f0"
+                border.width: root.flagged || input.activeFocus ? 2 : 1
+                border.color: root.flagged ? "red" : (input.activeFocus ? Theme.accent : "#bdbdbd")
+            }
         }
     }
 }

@@ -1,4 +1,4 @@
-import QtQuick 2.0
+import QtQuick 2.12
 import "theme"
 
 // The framed accent button; filled with the accent colour while the pointer
@@ -6,8 +6,9 @@ import "theme"
 // once unlocked it looks plain until the pointer comes onto it again.
 Rectangle {
     id: root
-    width: 130
-    height: 60
+    // At least 130 wide; a longer text widens the button.
+    implicitWidth: Math.max(130, btn.implicitWidth + 24)
+    implicitHeight: 60
     color: root.locked ? "gray" : (root.lit ? Theme.accent : "transparent")
     border.color: root.locked ? "gray" : Theme.accent
     border.width: 2
@@ -23,6 +24,12 @@ Rectangle {
 
     onLockedChanged: root.lit = false
 
+    // Reached with Tab; Enter or Space presses it.
+    activeFocusOnTab: true
+    Keys.onReturnPressed: root.buttonClick()
+    Keys.onEnterPressed: root.buttonClick()
+    Keys.onSpacePressed: root.buttonClick()
+
     Text {
         id: btn
         anchors.fill: parent
@@ -33,6 +40,8 @@ Rectangle {
         font.family: Theme.font_family
         font.pixelSize: Theme.text_large
     }
+
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent

@@ -19,12 +19,17 @@ Item {
     readonly property int wrapMinimumPixelSize: 12
     readonly property int wrapMaximumPixelSize: 20
 
+    // Where the caption's text begins (it is right-aligned): an underline
+    // under the caption starts there.
+    readonly property real title_start: root.titleWidth - caption.paintedWidth
+
     Item {
         width: root.titleWidth
         height: root.height
         anchors.left: parent.left
 
         Text {
+            id: caption
             anchors.fill: parent
             text: root.title
             font.family: Theme.font_family

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import "theme"
+import "Keyboard.js" as Keyboard
 
 // Main menu of a connected module: its model line, the function buttons that
 // suit it and the disconnect button. A function button opens its page over the
@@ -26,8 +27,21 @@ Item {
     property bool shown_once: false
 
     onVisibleChanged: {
-        if (visible)
+        if (visible) {
             root.shown_once = true
+            root.forceActiveFocus()
+        }
+    }
+
+    // Tab leads into the buttons; Escape asks whether to disconnect.
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: disconnect_question.open()
+
+    function disconnect() {
+        root.ui_dev_disconnect()
+        root.visible = false
+        root.clean_module_type()
     }
 
     readonly property var pageDocuments: [
@@ -104,6 +118,14 @@ Item {
                         width: 120
                         height: 160
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(0)
+                            }
+                        }
+
                         Image { source: "./res/update.png" }
                         MouseArea {
                             anchors.fill: parent
@@ -112,13 +134,19 @@ Item {
                             onExited: ui_update.scale = 1
                             onClicked: root.createQmlPage(0)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  固件升级")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -128,6 +156,14 @@ Item {
                         width: 120
                         height: 160
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(1)
+                            }
+                        }
+
                         Image { source: "./res/param.png" }
                         MouseArea {
                             anchors.fill: parent
@@ -136,13 +172,19 @@ Item {
                             onExited: ui_param.scale = 1
                             onClicked: root.createQmlPage(1)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数配置")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -152,6 +194,14 @@ Item {
                         width: 120
                         height: 160
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(2)
+                            }
+                        }
+
                         Image { source: "./res/devsta.png" }
                         MouseArea {
                             anchors.fill: parent
@@ -160,13 +210,19 @@ Item {
                             onExited: ui_stat.scale = 1
                             onClicked: root.createQmlPage(2)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  设备状态")
                         }
+                        FocusRing {}
                     }
 
                     Item {
@@ -176,6 +232,14 @@ Item {
                         width: 120
                         height: 160
 
+                        activeFocusOnTab: true
+                        Keys.onPressed: {
+                            if (Keyboard.activates(event)) {
+                                event.accepted = true
+                                root.createQmlPage(3)
+                            }
+                        }
+
                         Image { source: "./res/calibration.png" }
                         MouseArea {
                             anchors.fill: parent
@@ -184,13 +248,19 @@ Item {
                             onExited: ui_cal.scale = 1
                             onClicked: root.createQmlPage(3)
                         }
+                        // Under the icon; a caption too long for the
+                        // button's width goes on in a second line.
                         Text {
-                            anchors.bottom: parent.bottom
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            anchors.top: parent.top
+                            anchors.topMargin: 136
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.WordWrap
                             font.family: Theme.font_family
                             font.pixelSize: Theme.text_medium
                             text: qsTr("  参数校准")
                         }
+                        FocusRing {}
                     }
                 }
 
@@ -206,6 +276,15 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 20
+                    activeFocusOnTab: true
+                    Keys.onPressed: {
+                        if (Keyboard.activates(event)) {
+                            event.accepted = true
+                            root.disconnect()
+                        }
+                    }
+
+                    FocusRing {}
 
                     Text {
                         anchors.centerIn: parent
@@ -219,14 +298,18 @@ Item {
                         hoverEnabled: true
                         onEntered: ui_disconnect.scale = 1.1
                         onExited: ui_disconnect.scale = 1
-                        onClicked: {
-                            root.ui_dev_disconnect()
-                            root.visible = false
-                            root.clean_module_type()
-                        }
+                        onClicked: root.disconnect()
                     }
                 }
             }
         }
+    }
+
+    ConfirmDialog {
+        id: disconnect_question
+        objectName: "ui_disconnect_question"
+        text: qsTr("断开与模块的连接吗？")
+        confirm_text: qsTr("断开")
+        onAccepted: root.disconnect()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import "theme"
+import "Keyboard.js" as Keyboard
 
 // First page: product slide show, port picker, connect button, status line
 // and the ripple gauge that runs while a connection is being made.
@@ -18,6 +19,14 @@ Item {
     signal selfDelete()
 
     onSelfDelete: root.destroy()
+
+    // The page holds the keyboard focus whenever it is shown. Tab leads to
+    // the connect button, then to the port picker below it (reading order),
+    // and back.
+    Component.onCompleted: if (visible) root.forceActiveFocus()
+    onVisibleChanged: if (visible) root.forceActiveFocus()
+    Keys.onTabPressed: ui_connect.forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: ui_com.forceActiveFocus(Qt.BacktabFocusReason)
 
     function run_start() {
         wait.run = true
@@ -72,6 +81,15 @@ Item {
         height: 50
         radius: 4
         color: "#E0E0E0"
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.run_start()
+            }
+        }
+
+        FocusRing { radius: 8 }
 
         ItemText {
             x: 0
@@ -115,6 +133,20 @@ Item {
         anchors.horizontalCenter: ui_connect.horizontalCenter
         txtcolor: "red"
         txt: ""
+    }
+
+    // A module that gave no identity is most often not reached at all: the
+    // line under the status points at what to check.
+    ItemText {
+        id: ui_error_hint
+        objectName: "ui_info_hint"
+        width: 330
+        height: 24
+        anchors.top: ui_error.bottom
+        anchors.topMargin: 6
+        anchors.horizontalCenter: ui_error.horizontalCenter
+        txtcolor: "red"
+        txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源") : ""
     }
 
     ItemWaterRipple {

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import "theme"
+import "Keyboard.js" as Keyboard
 
 // Port picker: a framed box showing the chosen port; a click opens the list
 // of ports on offer (SerialComPopup.qml).
@@ -27,6 +28,15 @@ Rectangle {
     border.color: enabled ? "black" : "gray"
 
     onNamelistChanged: fill_list()
+
+    // Enter, Space or the down arrow open the list; the arrow keys move in it.
+    activeFocusOnTab: true
+    Keys.onPressed: {
+        if (Keyboard.activates(event) || event.key === Qt.Key_Down) {
+            event.accepted = true
+            root.open_list()
+        }
+    }
 
     function fill_list() {
         listmode.clear()
@@ -65,18 +75,26 @@ Rectangle {
         }
     }
 
+    // The name keeps clear of the arrow at the right; a name too long for
+    // the box loses its middle, so the ends that tell ports apart stay.
     Text {
+        objectName: "ui_comname"
         anchors.fill: parent
-        text: "  " + root.comname
+        anchors.leftMargin: 8
+        anchors.rightMargin: 26
+        text: root.comname
+        elide: Text.ElideMiddle
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font_family
         font.pointSize: 14
         font.bold: true
         fontSizeMode: Text.Fit
-        minimumPointSize: 1
+        minimumPointSize: 9
         color: root.enabled ? "black" : "gray"
     }
+
+    FocusRing {}
 
     MouseArea {
         anchors.fill: parent

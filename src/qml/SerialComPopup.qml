@@ -17,7 +17,32 @@ Popup {
     modal: true
     parent: Overlay.overlay
     anchors.centerIn: parent
-    closePolicy: Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // Opened from the keyboard as well: the list takes the focus with the
+    // chosen port as its current row; the arrow keys move, Enter picks.
+    focus: true
+    onOpened: {
+        listview.currentIndex = comlist.index_of(comlist.picker.comname)
+        listview.forceActiveFocus()
+    }
+
+    function index_of(name) {
+        for (var i = 0; i < ports.count; i++) {
+            if (ports.get(i).com === name)
+                return i
+        }
+        return 0
+    }
+
+    function pick_current() {
+        if (listview.currentIndex >= 0 && listview.currentIndex < ports.count)
+            pick(ports.get(listview.currentIndex).com)
+    }
+
+    function pick(name) {
+        comlist.picker.comname = name
+        comlist.close()
+    }
     width: adding ? 260 : picker.width
     height: (ports.count > 5 ? 200 : 40 * ports.count) + 40 + (adding ? 70 : 0)
     padding: 0
@@ -25,7 +50,10 @@ Popup {
     // The network entry's text field is shown.
     property bool adding: false
 
-    onClosed: adding = false
+    onClosed: {
+        adding = false
+        comlist.picker.forceActiveFocus()
+    }
 
     function add_network_port(address) {
         comlist.picker.network_port_entered(address)
@@ -98,15 +126,25 @@ Popup {
                     font.pointSize: 8
                 }
             }
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: comlist.pick_current()
+            Keys.onEnterPressed: comlist.pick_current()
+            Keys.onSpacePressed: comlist.pick_current()
             delegate: Rectangle {
                 width: 110
                 height: 40
-                color: "transparent"
+                color: ListView.isCurrentItem && listview.activeFocus ? "#3a3a3a" : "transparent"
+                radius: 10
+                border.width: ListView.isCurrentItem && listview.activeFocus ? 2 : 0
+                border.color: Theme.accent
 
                 Text {
                     id: txt
                     anchors.fill: parent
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
                     text: com
+                    elide: Text.ElideMiddle
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     color: "white"
@@ -114,7 +152,7 @@ Popup {
                     font.pointSize: 14
                     font.bold: true
                     fontSizeMode: Text.Fit
-                    minimumPointSize: 1
+                    minimumPointSize: 9
                 }
 
                 Rectangle {
@@ -135,10 +173,7 @@ Popup {
                         txt.scale = 1
                         txt.color = "white"
                     }
-                    onClicked: {
-                        comlist.picker.comname = com
-                        comlist.close()
-                    }
+                    onClicked: comlist.pick(com)
                 }
             }
         }

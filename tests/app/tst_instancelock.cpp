@@ -28,6 +28,10 @@ private Q_SLOTS:
         QVERIFY(program.valid());
         QProcess *first = program.start();
         QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        // The window is up and listens for later starts beside its lock.
+        QString socket = program.lock_path();
+        socket.replace(QStringLiteral(".lock"), QStringLiteral(".raise"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), start_up_ms);
 
         QProcess *second = program.start();
         QVERIFY(second->waitForFinished(start_up_ms));
@@ -39,6 +43,40 @@ private Q_SLOTS:
 
         QVERIFY(still_running(first, 300));
         QCOMPARE(program.lock_owner(), first->processId());
+        // The refused start has brought the running window to the front.
+        QByteArray first_said;
+        QTRY_VERIFY_WITH_TIMEOUT((first_said += first->readAllStandardError()).contains("raised by a second start"),
+                                 start_up_ms);
+    }
+
+    // A command line that cannot be read ends the program before it takes
+    // the lock or makes a window, with the reason and the usage status.
+    void unreadable_command_line_starts_nothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QByteArray("bogus");
+        QTest::newRow("unknown language") << QStringList{QStringLiteral("--lang"), QStringLiteral("fr")}
+                                          << QByteArray("--lang takes zh or en");
+        QTest::newRow("port without its path") << QStringList{QStringLiteral("--port")} << QByteArray("port");
+        QTest::newRow("unknown option after a good one")
+            << QStringList{QStringLiteral("--port"), QStringLiteral("/dev/null"), QStringLiteral("--bogus")}
+            << QByteArray("bogus");
+    }
+    void unreadable_command_line_starts_nothing()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, reason);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QProcess *process = program.start(arguments);
+        QVERIFY(process->waitForFinished(start_up_ms));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        const QByteArray said = process->readAllStandardError();
+        QVERIFY2(process->exitCode() == 64, said.constData());
+        QVERIFY2(said.contains(reason), said.constData());
+        QVERIFY2(said.contains("--help"), said.constData());
+        QVERIFY(!QFile::exists(program.lock_path()));
     }
 
     void stale_lock_of_a_killed_instance_is_taken_over()

@@ -1,6 +1,7 @@
 #include "app/UiLanguage.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 #include <QtTest>
 
 class TestUiLanguage : public QObject
@@ -52,6 +53,32 @@ private Q_SLOTS:
         QFETCH(QStringList, rest);
         QCOMPARE(UiLanguage::option_value(arguments), value);
         QCOMPARE(UiLanguage::without_option(arguments), rest);
+    }
+
+    // The file dialog's buttons and headers come from Qt's own catalogues,
+    // loaded for the Chinese interface only.
+    void qt_catalogues_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::addColumn<QString>("modified");
+        QTest::newRow("Chinese") << "zh" << QStringLiteral("取消") << QStringLiteral("最后修改时间");
+        QTest::newRow("English") << "en" << "Cancel" << "Modified";
+    }
+
+    void qt_catalogues()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        QFETCH(QString, modified);
+        const QStringList loaded = UiLanguage::install_qt_catalogues(*QCoreApplication::instance(), language);
+        QCOMPARE(loaded.contains(QStringLiteral("qtquickcontrols")), language == QLatin1String("zh"));
+        QCOMPARE(QCoreApplication::translate("DefaultFileDialog", "Cancel"), cancel);
+        QCOMPARE(QCoreApplication::translate("DefaultFileDialog", "Modified", "last-modified time"), modified);
+        for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <memory>
@@ -122,6 +123,30 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(failures.size(), 1);
         QCOMPARE(recorder.count("quit"), 1);
+    }
+
+    // The port's own error text follows the heading; English puts a space
+    // after its "!", the Chinese text runs on as it always has.
+    void port_error_text_in_each_language_data()
+    {
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Chinese") << QString() << QStringLiteral("通讯口异常!the line was hung up");
+        QTest::newRow("English") << QStringLiteral(":/i18n/orvanetools_en.qm")
+                                 << QStringLiteral("Serial port error! the line was hung up");
+    }
+    void port_error_text_in_each_language()
+    {
+        QFETCH(QString, catalogue);
+        QFETCH(QString, expected);
+        QTranslator translator;
+        if (!catalogue.isEmpty()) {
+            QVERIFY(translator.load(catalogue));
+            QCoreApplication::installTranslator(&translator);
+        }
+        const QString text = PortSession::port_error_text(QStringLiteral("the line was hung up"));
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(text, expected);
     }
 
     void destroying_running_session_stops_engine()

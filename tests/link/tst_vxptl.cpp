@@ -124,6 +124,44 @@ private Q_SLOTS:
         QCOMPARE(run.recorder.lines, expected);
     }
 
+    // With unasked answers dropped, each request lets one answer of its
+    // kind through; a flood beyond that never becomes a signal. Without,
+    // every answer does (the command line keeps its own bounded buffer).
+    void unasked_answers_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("kept without the limit") << false << 0 << 50;
+        QTest::newRow("none asked") << true << 0 << 0;
+        QTest::newRow("two asked") << true << 2 << 2;
+        QTest::newRow("asked more than the limit") << true << 40 << VxPtl::max_answers_due;
+    }
+
+    void unasked_answers()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(int, requests);
+        QFETCH(int, expected);
+        RunningEngine run;
+        if (dropped)
+            run.engine->drop_unasked_answers();
+        for (int i = 0; i < requests; ++i) {
+            run.engine->send_common_data(hex("0300"));
+            run.engine->send_query_info_data(hex("01"));
+        }
+        for (int i = 0; i < 50; ++i) {
+            run.receive_payload(hex("0E0102"));
+            run.receive_payload(hex("0103"));
+        }
+        // A heartbeat after them: its answer shows every frame before it
+        // has been dispatched.
+        run.receive_payload(hex("09"));
+        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("frame 80 0A AA 20 81"), 5000);
+        QCOMPARE(run.recorder.count("com 01 02" + zeros(64)), expected);
+        QCOMPARE(run.recorder.count("info 03" + zeros(63)), expected);
+    }
+
     // d3 (floor format), d4 (direction), d5..d7 (floor), d8 (functions).
     void display_state_data()
     {

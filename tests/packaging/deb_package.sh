@@ -49,6 +49,7 @@ depends=$(dpkg-deb -f "$main" Depends)
 for needed in libqt5quick5 libqt5serialport5 libudev1 qml-module-qtquick2; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
+"$(dirname "$0")/qml_depends.sh" "$(dirname "$0")/../.." "$main" >/dev/null
 
 sim_root="$work/sim"
 dpkg -x "$sim" "$sim_root"
@@ -56,6 +57,33 @@ dpkg -x "$sim" "$sim_root"
 [ -f "$sim_root/usr/share/man/man1/orvane-modsim.1.gz" ] || fail "no manual page orvane-modsim(1)"
 [ "$(readlink "$sim_root/usr/bin/orvane-modsim")" = /opt/orvanetools/bin/orvane-modsim ] || fail "no /usr/bin/orvane-modsim link"
 [ ! -e "$sim_root/usr/share/applications" ] || fail "the simulator package carries the desktop entry"
+
+# Installed, started once, purged: nothing of the package is left, not even
+# the marker the window writes beside itself. dpkg works on a private root
+# and runs the scripts there without chroot (they honour DPKG_ROOT).
+inst="$work/installed"
+mkdir -p "$inst/var/lib/dpkg/updates" "$inst/var/lib/dpkg/info"
+touch "$inst/var/lib/dpkg/status"
+dpkg_here() {
+    dpkg --instdir="$inst" --admindir="$inst/var/lib/dpkg" --force-script-chrootless --force-depends \
+        --force-not-root --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }
+}
+dpkg_here -i "$main"
+window="$inst/opt/orvanetools/bin/orvanetools"
+[ -x "$window" ] || fail "dpkg -i did not install the window program"
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$window" >"$work/window.log" 2>&1 &
+window_pid=$!
+for _ in $(seq 100); do
+    [ -f "$inst/opt/orvanetools/bin/appname" ] && break
+    kill -0 "$window_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$window_pid" 2>/dev/null || true
+wait "$window_pid" 2>/dev/null || true
+[ -f "$inst/opt/orvanetools/bin/appname" ] || { cat "$work/window.log" >&2; fail "the installed window wrote no marker"; }
+dpkg_here -P orvanetools
+[ ! -e "$inst/opt/orvanetools" ] || fail "purge left $(cd "$inst" && find opt/orvanetools | tr '\n' ' ')"
 
 lintian --fail-on error "$main" "$sim" >"$work/lintian.txt" 2>&1 || { cat "$work/lintian.txt" >&2; fail "lintian found errors"; }
 ! grep -q '^E:' "$work/lintian.txt" || { cat "$work/lintian.txt" >&2; fail "lintian found errors"; }

@@ -99,56 +99,69 @@ Item {
         function test_save_checks_data() {
             return [
                 { tag: "all good", list: top.good, msg: "" },
-                { tag: "DI 8192", list: withEntry(1, "8192"), msg: "DI基地址非法!" },
+                { tag: "DI 8192", list: withEntry(1, "8192"), msg: "DI基地址非法!", field: 1 },
                 { tag: "DI 8191", list: withEntry(1, "8191"), msg: "" },
-                { tag: "DO 12288", list: withEntry(3, "12288"), msg: "DO基地址非法!" },
+                { tag: "DO 12288", list: withEntry(3, "12288"), msg: "DO基地址非法!", field: 3 },
                 { tag: "DO 12289", list: withEntry(3, "12289"), msg: "" },
-                { tag: "AI 10000", list: withEntry(5, "10000"), msg: "AI基地址非法!" },
-                { tag: "AO 8192", list: withEntry(7, "8192"), msg: "AO基地址非法!" },
-                { tag: "DI 65536", list: withEntry(1, "65536"), msg: "DI基地址溢出" },
-                { tag: "DO 70000", list: withEntry(3, "70000"), msg: "DO基地址溢出" },
-                { tag: "AI 65536", list: withEntry(5, "65536"), msg: "AI基地址溢出" },
+                { tag: "AI 10000", list: withEntry(5, "10000"), msg: "AI基地址非法!", field: 5 },
+                { tag: "AO 8192", list: withEntry(7, "8192"), msg: "AO基地址非法!", field: 7 },
+                { tag: "DI 65536", list: withEntry(1, "65536"), msg: "DI基地址溢出", field: 1 },
+                { tag: "DO 70000", list: withEntry(3, "70000"), msg: "DO基地址溢出", field: 3 },
+                { tag: "AI 65536", list: withEntry(5, "65536"), msg: "AI基地址溢出", field: 5 },
                 { tag: "AI 65535", list: withEntry(5, "65535"), msg: "" },
-                { tag: "AO 99999", list: withEntry(7, "99999"), msg: "AO基地址溢出" },
-                { tag: "illegal range before overflow", list: ["192.168.2.100", "70000", "255.255.255.0", "9000", "192.168.2.1", "0", "0", "0"], msg: "DO基地址非法!" },
-                { tag: "keep 65536", list: withEntry(6, "65536"), msg: "数值溢出" },
+                { tag: "AO 99999", list: withEntry(7, "99999"), msg: "AO基地址溢出", field: 7 },
+                { tag: "illegal range before overflow", list: ["192.168.2.100", "70000", "255.255.255.0", "9000", "192.168.2.1", "0", "0", "0"], msg: "DO基地址非法!", field: 3 },
+                { tag: "keep 65536", list: withEntry(6, "65536"), msg: "数值溢出", field: 6 },
                 { tag: "keep 65535", list: withEntry(6, "65535"), msg: "" },
-                { tag: "keep overflow after base address", list: ["192.168.2.100", "9000", "255.255.255.0", "0", "192.168.2.1", "0", "65536", "0"], msg: "DI基地址非法!" },
+                { tag: "keep overflow after base address", list: ["192.168.2.100", "9000", "255.255.255.0", "0", "192.168.2.1", "0", "65536", "0"], msg: "DI基地址非法!", field: 1 },
                 { tag: "empty base address", list: withEntry(5, ""), msg: "" },
-                { tag: "dotted base address", list: withEntry(1, "1.5"), msg: "DI基地址非法!" },
-                { tag: "dotted keep time", list: withEntry(6, "30.00"), msg: "数值溢出" },
-                { tag: "IP three parts", list: withEntry(0, "192.168.2"), msg: "IP地址非法!" },
-                { tag: "IP five parts", list: withEntry(0, "192.168.2.1.5"), msg: "IP地址非法!" },
-                { tag: "IP part 256", list: withEntry(0, "192.168.2.256"), msg: "IP地址非法!" },
-                { tag: "IP empty part", list: withEntry(0, "192.168..1"), msg: "IP地址非法!" },
-                { tag: "IP trailing dot", list: withEntry(0, "192.168.2.1."), msg: "IP地址非法!" },
-                { tag: "IP empty", list: withEntry(0, ""), msg: "IP地址非法!" },
-                { tag: "IP part of four digits", list: withEntry(0, "1921.168.2.1"), msg: "IP地址非法!" },
+                { tag: "dotted base address", list: withEntry(1, "1.5"), msg: "DI基地址非法!", field: 1 },
+                { tag: "dotted keep time", list: withEntry(6, "30.00"), msg: "数值溢出", field: 6 },
+                { tag: "IP three parts", list: withEntry(0, "192.168.2"), msg: "IP地址非法!", field: 0 },
+                { tag: "IP five parts", list: withEntry(0, "192.168.2.1.5"), msg: "IP地址非法!", field: 0 },
+                { tag: "IP part 256", list: withEntry(0, "192.168.2.256"), msg: "IP地址非法!", field: 0 },
+                { tag: "IP empty part", list: withEntry(0, "192.168..1"), msg: "IP地址非法!", field: 0 },
+                { tag: "IP trailing dot", list: withEntry(0, "192.168.2.1."), msg: "IP地址非法!", field: 0 },
+                { tag: "IP empty", list: withEntry(0, ""), msg: "IP地址非法!", field: 0 },
+                { tag: "IP part of four digits", list: withEntry(0, "1921.168.2.1"), msg: "IP地址非法!", field: 0 },
                 { tag: "IP all zero", list: withEntry(0, "0.0.0.0"), msg: "" },
                 { tag: "IP 255s", list: withEntry(0, "255.255.255.255"), msg: "" },
-                { tag: "mask part 300", list: withEntry(2, "255.255.300.0"), msg: "子网掩码非法!" },
-                { tag: "mask empty", list: withEntry(2, ""), msg: "子网掩码非法!" },
-                { tag: "gateway two parts", list: withEntry(4, "192.168"), msg: "网关非法!" },
-                { tag: "gateway 1000", list: withEntry(4, "192.168.2.1000"), msg: "网关非法!" },
-                { tag: "base addresses before addresses", list: ["", "8192", "", "0", "", "0", "0", "0"], msg: "DI基地址非法!" },
-                { tag: "IP before mask", list: ["1.2.3", "0", "1.2", "0", "1", "0", "0", "0"], msg: "IP地址非法!" },
+                { tag: "mask part 300", list: withEntry(2, "255.255.300.0"), msg: "子网掩码非法!", field: 2 },
+                { tag: "mask empty", list: withEntry(2, ""), msg: "子网掩码非法!", field: 2 },
+                { tag: "gateway two parts", list: withEntry(4, "192.168"), msg: "网关非法!", field: 4 },
+                { tag: "gateway 1000", list: withEntry(4, "192.168.2.1000"), msg: "网关非法!", field: 4 },
+                { tag: "base addresses before addresses", list: ["", "8192", "", "0", "", "0", "0", "0"], msg: "DI基地址非法!", field: 1 },
+                { tag: "IP before mask", list: ["1.2.3", "0", "1.2", "0", "1", "0", "0", "0"], msg: "IP地址非法!", field: 0 },
             ]
         }
 
-        // Save through the real button; a refused save shows its message and
-        // sends nothing, a passed one shows the waiting text and sends type 1.
+        function flagged_fields() {
+            var rows = H.inputRows(page)
+            var flagged = []
+            for (var i = 0; i < rows.length; i++) {
+                if (rows[i].flagged)
+                    flagged.push(i)
+            }
+            return flagged
+        }
+
+        // Save through the real button; a refused save shows its message,
+        // outlines the field at fault and sends nothing, a passed one shows
+        // the waiting text and sends type 1.
         function test_save_checks(data) {
             page.tick_ms = 20
             page.paramlist = data.list.slice()
             click(button("保存"))
-            verify(!page.enabled)
             if (data.msg.length > 0) {
+                verify(data.field !== undefined, "row names its field")
                 compare(message(), data.msg)
+                compare(flagged_fields(), [data.field])
                 compare(cfgSpy.count, 0)
-                tryCompare(page, "enabled", true, 2000)
-                compare(message(), "")
+                verify(page.enabled, "the page stays open for the correction")
                 compare(page.paramlist, data.list, "the entries are kept")
             } else {
+                verify(!page.enabled)
+                compare(flagged_fields(), [])
                 compare(cfgSpy.count, 1)
                 compare(cfgSpy.signalArguments[0][0], 1)
                 verify(message().indexOf("保存中") === 0)
@@ -156,34 +169,93 @@ Item {
             }
         }
 
-        function test_other_commands_data() {
+        // Restart is sent at once, without any check of the entries.
+        function test_restart_is_one_click() {
+            page.paramlist = ["", "9000", "x", "", "", "", "", ""]
+            click(button("重启"))
+            verify(!page.enabled)
+            compare(cfgSpy.count, 1)
+            compare(cfgSpy.signalArguments[0][0], 2)
+            compare(message(), "重启中")
+            compare(page.loginfo, "重启中")
+        }
+
+        function question() {
+            return H.find(page, function (o) { return o.objectName === "ui_restore_question" })
+        }
+
+        function named(name) {
+            return H.find(page, function (o) { return o.objectName === name })
+        }
+
+        // A factory restore asks first, naming the module; only a yes sends
+        // it (unchecked, like restart), by key or by click.
+        function test_restore_asks_first_data() {
             return [
-                { tag: "factory restore", label: "出厂恢复", type: 0, text: "恢复中" },
-                { tag: "restart", label: "重启", type: 2, text: "重启中" },
+                { tag: "Enter confirms", keys: [Qt.Key_Return], sent: true },
+                { tag: "keypad Enter confirms", keys: [Qt.Key_Enter], sent: true },
+                { tag: "Space on the focused yes", keys: [Qt.Key_Space], sent: true },
+                { tag: "Escape cancels", keys: [Qt.Key_Escape], sent: false },
+                { tag: "Tab to no, Space", keys: [Qt.Key_Tab, Qt.Key_Space], sent: false },
+                { tag: "click on yes", click: "ui_confirm_yes", sent: true },
+                { tag: "click on no", click: "ui_confirm_no", sent: false },
             ]
         }
 
-        // Restore and restart are sent without any check of the entries.
-        function test_other_commands(data) {
+        function test_restore_asks_first(data) {
+            page.module_model = "PX30-RTU-MT"
+            page.module_identity = "00-11-22-33-44-55-66-77-88-99-AA-BB"
             page.paramlist = ["", "9000", "x", "", "", "", "", ""]
-            click(button(data.label))
-            verify(!page.enabled)
-            compare(cfgSpy.count, 1)
-            compare(cfgSpy.signalArguments[0][0], data.type)
-            compare(message(), data.text)
-            compare(page.loginfo, data.text)
+            click(button("出厂恢复"))
+            compare(cfgSpy.count, 0)
+            verify(question().visible)
+            var asked = named("ui_confirm_text").text
+            verify(asked.indexOf("PX30-RTU-MT") >= 0, asked)
+            verify(asked.indexOf("00-11-22-33-44-55-66-77-88-99-AA-BB") >= 0, asked)
+            // The page underneath takes no click while the question is open.
+            mouseClick(button("重启"))
+            compare(cfgSpy.count, 0)
+
+            if (data.click)
+                click(named(data.click))
+            else
+                data.keys.forEach(function (key) { keyClick(key) })
+            verify(!question().visible)
+            if (data.sent) {
+                compare(cfgSpy.count, 1)
+                compare(cfgSpy.signalArguments[0][0], 0)
+                compare(message(), "恢复中")
+                verify(!page.enabled)
+            } else {
+                compare(cfgSpy.count, 0)
+                compare(message(), "")
+                verify(page.enabled)
+            }
         }
 
-        function test_refused_save_clears_after_two_seconds() {
-            page.paramlist = withEntry(1, "8192")
+        // The refusal stays however long the user looks for the fault, and
+        // goes with the first change to a field; the outline goes with it.
+        function test_refused_save_stays_until_a_field_changes() {
+            page.tick_ms = 20
+            page.paramlist = withEntry(0, "192.168.2")
             click(button("保存"))
-            compare(message(), "DI基地址非法!")
-            verify(!page.enabled)
-            wait(1000)
-            verify(!page.enabled)
-            compare(message(), "DI基地址非法!")
-            tryCompare(page, "enabled", true, 3000)
+            compare(message(), "IP地址非法!")
+            wait(page.tick_ms * 15)
+            compare(message(), "IP地址非法!")
+            compare(flagged_fields(), [0])
+            var frame = H.find(H.inputRows(page)[0], function (o) { return o.objectName === "input_frame" })
+            compare(String(frame.border.color), "#ff0000")
+
+            var rows = H.inputRows(page)
+            mouseClick(rows[0], rows[0].width - 10, rows[0].height / 2)
+            keyClick(Qt.Key_End)
+            keyClick(".")
+            keyClick("9")
             compare(message(), "")
+            compare(flagged_fields(), [])
+            click(button("保存"))
+            compare(cfgSpy.count, 1)
+            compare(page.paramlist[0], "192.168.2.9")
         }
 
         function test_answer_shown_then_cleared_data() {

@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import QtQuick.Window 2.2
 import QtTest 1.12
 import "helpers.js" as H
 
@@ -160,6 +161,11 @@ Item {
             compare(dialog.title, "选择升级文件")
             compare(dialog.nameFilters, ["BIN文件(*.bin)"])
             compare(String(dialog.folder), "file:///home/u/a.bin")
+            // Room for long image names, centred on the program's window.
+            verify(dialog.width >= 640 && dialog.height >= 420, dialog.width + "x" + dialog.height)
+            var window = page.Window.window
+            compare(dialog.x, window.x + Math.round((window.width - dialog.width) / 2))
+            compare(dialog.y, window.y + Math.round((window.height - dialog.height) / 2))
             dialog.close()
             page.bin_path = "/srv/fw/io.bin"
             compare(String(dialog.folder), "file:///srv/fw/io.bin")

@@ -59,6 +59,25 @@ TestCase {
         compare(part("ui_info").txt, "")
     }
 
+    // Only a module that never gave its identity gets the hint about the
+    // port, the cable and the power; it goes with the next attempt.
+    function test_silent_module_hint_data() {
+        return [
+            { tag: "no identity", error: "获取MAC标签失败", hint: "请检查串口、接线和模块电源" },
+            { tag: "port error", error: "通讯口异常!the line was hung up", hint: "" },
+            { tag: "no error", error: "", hint: "" }
+        ]
+    }
+
+    function test_silent_module_hint(data) {
+        page.run_start()
+        part("ui_info").txt = data.error
+        part("ui_waterripple").run = false
+        compare(part("ui_info_hint").txt, data.hint)
+        page.run_start()
+        compare(part("ui_info_hint").txt, "")
+    }
+
     function test_unchecked_port_name_is_sent() {
         page.run_start()
         compare(connect_spy.signalArguments[0][0], "NONE")

@@ -1,3 +1,4 @@
+import QtQuick 2.12
 import QtQuick.Dialogs 1.3
 
 // The update page's file dialog, in a document of its own: the page makes it
@@ -5,4 +6,87 @@ import QtQuick.Dialogs 1.3
 // dialog module builds a whole window of controls for it. The page sets the
 // title, the filter and the folder.
 FileDialog {
+    id: dialog
+
+    // Wide enough for image names of 40 characters beside their size and
+    // date. The dialog keeps the size the user gives it in its settings;
+    // a size kept from before that is smaller is raised to this one.
+    readonly property int least_width: 720
+    readonly property int least_height: 460
+    width: least_width
+    height: least_height
+
+    // Opens centred on `window` (the program's window).
+    function open_over(window) {
+        dialog.width = Math.max(dialog.width, least_width)
+        dialog.height = Math.max(dialog.height, least_height)
+        if (window) {
+            dialog.x = window.x + Math.round((window.width - dialog.width) / 2)
+            dialog.y = window.y + Math.round((window.height - dialog.height) / 2)
+        }
+        dialog.open()
+        // Qt moves the dialog's content inside its own window by the same
+        // offset as the window: put it back at the window's corner.
+        if (dialog.contentItem) {
+            dialog.contentItem.x = 0
+            dialog.contentItem.y = 0
+        }
+        tidy_columns()
+    }
+
+    // Without a platform dialog, Qt builds the dialog from a table whose
+    // date columns read "Invalid Date" for an entry whose time cannot be
+    // read, and whose name column is sized to the first rows it saw. When
+    // that table is found: the name column gets room for long names, the
+    // modification time is shown only where it is known, the access time
+    // not at all. Where it is not found the dialog stays as Qt made it.
+    function tidy_columns() {
+        var table = find_table(dialog.contentItem)
+        if (table === null)
+            return
+        if (table.needsWidthAdjustment !== undefined)
+            table.needsWidthAdjustment = false
+        for (var i = 0; i < table.columnCount; i++) {
+            var column = table.getColumn(i)
+            if (column.role === "fileName")
+                column.width = 300
+            else if (column.role === "fileSize")
+                column.width = 80
+            else if (column.role !== "fileModified" && column.role !== "fileAccessed")
+                column.width = 60
+            else if (column.role === "fileAccessed")
+                column.visible = false
+            else if (column.role === "fileModified") {
+                column.delegate = date_cell
+                column.width = 150
+            }
+        }
+    }
+
+    function find_table(item) {
+        if (!item)
+            return null
+        if (typeof item.getColumn === "function" && item.columnCount !== undefined)
+            return item
+        for (var i = 0; i < item.children.length; i++) {
+            var found = find_table(item.children[i])
+            if (found !== null)
+                return found
+        }
+        return null
+    }
+
+    property Component date_cell: Component {
+        Text {
+            objectName: "date_cell"
+            text: {
+                var time = styleData.value
+                return time instanceof Date && !isNaN(time.getTime()) ? Qt.formatDateTime(time, "yyyy-MM-dd hh:mm") : ""
+            }
+            color: styleData.textColor
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            leftPadding: 4
+        }
+    }
 }

@@ -1,6 +1,8 @@
 import QtQuick 2.12
 import QtQuick.Controls 2.5
 import "../theme"
+import "../"
+import "../Keyboard.js" as Keyboard
 
 // Calibration page: starts the module's calibration and waits, without a
 // limit, until the application reports its end through end_calibration().
@@ -14,6 +16,16 @@ Item {
     signal start_calibration()
 
     onSelfDelete: root.destroy()
+
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
 
     function calibration_work() {
         ui_return.enabled = false
@@ -37,12 +49,23 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -53,16 +76,20 @@ Item {
         }
     }
 
+    // The instruction wraps onto a second line where it is longer than the
+    // box; what follows moves down with it.
     Item {
         id: title
-        width: 600
-        height: 48
+        width: 700
+        height: Math.max(48, instruction.implicitHeight)
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 120
 
         Text {
+            id: instruction
             anchors.fill: parent
+            wrapMode: Text.WordWrap
             text: qsTr("将所有通道与校准源正确连接后点击<开始>按钮进行校准")
             textFormat: Text.PlainText
             color: "red"
@@ -74,7 +101,7 @@ Item {
     }
 
     Item {
-        width: 100
+        width: 400
         height: 48
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: title.bottom
@@ -94,6 +121,7 @@ Item {
 
     Rectangle {
         id: select
+        objectName: "ui_start"
         width: 130
         height: 60
         color: "transparent"
@@ -103,6 +131,16 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: title.bottom
         anchors.topMargin: 220
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.calibration_work()
+            }
+        }
+
+        FocusRing {}
 
         Text {
             id: btn

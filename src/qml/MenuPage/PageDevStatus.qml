@@ -3,6 +3,7 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import "../"
 import "../theme"
+import "../Keyboard.js" as Keyboard
 
 // Device status page: shows the adapter's running status written by the
 // application and asks it for fresh values.
@@ -19,6 +20,16 @@ Item {
 
     onSelfDelete: root.destroy()
 
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
+
     function status_text(index) {
         var v = root.statusinfo[index]
         return v === undefined || v === null ? "" : String(v)
@@ -31,12 +42,23 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -115,6 +137,7 @@ Item {
 
     Rectangle {
         id: select
+        objectName: "ui_refresh"
         width: 130
         height: 60
         color: "transparent"
@@ -124,6 +147,16 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         anchors.right: parent.right
         anchors.rightMargin: 120
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.dev_status_refresh()
+            }
+        }
+
+        FocusRing {}
 
         Text {
             id: btn

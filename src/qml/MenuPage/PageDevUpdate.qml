@@ -1,9 +1,11 @@
 import QtQuick 2.12
 import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
+import QtQuick.Window 2.2
 import Orvane.Rules 1.0
 import "../"
 import "../theme"
+import "../Keyboard.js" as Keyboard
 
 // Firmware update page: shows the module's versions, lets the user pick an
 // image and starts the update; locked while the update runs.
@@ -25,6 +27,16 @@ Item {
     signal page_return()
 
     onSelfDelete: root.destroy()
+
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
 
     // The dialog's URL as a local path, converted as the application does.
     function local_path(url) {
@@ -101,7 +113,7 @@ Item {
             dialog.accepted.connect(function () { root.file_chosen(dialog.fileUrl) })
             root.filePath = dialog
         }
-        root.filePath.open()
+        root.filePath.open_over(root.Window.window)
     }
 
     function return_to_main_menu() {
@@ -120,10 +132,10 @@ Item {
             Layout.preferredHeight: 26
             title: qsTr("应用程序   ")
             Rectangle {
-                width: 250
+                x: parent.title_start
+                width: 350 - x
                 height: 2
                 color: "black"
-                x: 100
                 anchors.bottom: parent.bottom
             }
         }
@@ -138,10 +150,10 @@ Item {
             Layout.preferredHeight: 26
             title: qsTr("引导程序   ")
             Rectangle {
-                width: 250
+                x: parent.title_start
+                width: 350 - x
                 height: 2
                 color: "black"
-                x: 100
                 anchors.bottom: parent.bottom
             }
         }
@@ -155,6 +167,7 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
@@ -162,6 +175,16 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -174,6 +197,7 @@ Item {
 
     ItemQmlButton {
         id: select
+        objectName: "ui_update_start"
         txt: qsTr("更新")
         locked: root.locked
         anchors.verticalCenter: parent.verticalCenter
@@ -184,6 +208,7 @@ Item {
 
     ItemQmlButton {
         id: ui_open
+        objectName: "ui_open"
         txt: qsTr("打开")
         locked: root.locked
         anchors.top: select.bottom
@@ -204,6 +229,7 @@ Item {
             id: updateinfo
             anchors.fill: parent
             text: ""
+            wrapMode: Text.WordWrap
             color: "red"
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -220,9 +246,12 @@ Item {
         anchors.topMargin: 30
         anchors.horizontalCenter: ui_open.horizontalCenter
 
+        // A long file name goes on in further lines below.
         Text {
             id: selectinfo
-            anchors.fill: parent
+            width: parent.width
+            height: Math.max(parent.height, implicitHeight)
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             text: root.bin_name.length === 0 ? ""
                   : qsTr("固件：") + root.bin_name + (root.bin_model.length === 0 ? "" : qsTr("（型号：") + root.bin_model + qsTr("）"))
             color: "red"

@@ -3,6 +3,7 @@ import QtQuick.Usr 1.0
 import QtQuick.Layouts 1.3
 import Orvane.Rules 1.0
 import "../"
+import "../Keyboard.js" as Keyboard
 
 // Parameter configuration page: edits an adapter's network and mapping
 // parameters, checks them before a save and shows the module's answer.
@@ -18,6 +19,10 @@ Item {
     // Length of one waiting tick; the result stays up for ten ticks.
     property int tick_ms: 200
 
+    // The connected module, named in the question before a factory restore.
+    property string module_model: ""
+    property string module_identity: ""
+
     signal selfDelete()
     signal page_return()
     signal ui_param_cfg(int type)
@@ -25,6 +30,16 @@ Item {
     signal param_cfg_timeout()
 
     onSelfDelete: root.destroy()
+
+    // The page takes the keyboard focus when it opens; Tab leads into its
+    // controls, Escape goes back to the main menu when the return icon may.
+    Component.onCompleted: root.forceActiveFocus()
+    Keys.onTabPressed: Keyboard.enter_controls(root, event)
+    Keys.onBacktabPressed: Keyboard.enter_controls(root, event)
+    Keys.onEscapePressed: {
+        if (ui_return.enabled)
+            root.return_to_main_menu()
+    }
     onParamlistChanged: param_init()
 
     readonly property var inputs: [p1, p2, p3, p4, p5, p6, p7, p8]
@@ -39,6 +54,7 @@ Item {
 
     function store_param(index, value) {
         root.paramlist[index] = value
+        clear_refusal()
     }
 
     // Returns the message that refuses a save, or "" when it may be sent:
@@ -47,16 +63,41 @@ Item {
         return PageRules.param_save_problem(root.paramlist)
     }
 
+    // A refused save keeps its message and the outline of the field at
+    // fault until a field changes: the user has to find and mend it.
+    property bool refusal_shown: false
+
+    function show_refusal(refusal) {
+        var field = refusal.index >= 0 ? " (field " + refusal.index + ": \"" + root.paramlist[refusal.index] + "\")" : ""
+        console.log("save refused: " + refusal.message + field)
+        for (var i = 0; i < 8; i++)
+            root.inputs[i].flagged = i === refusal.index
+        remind_info.text = refusal.message
+        root.refusal_shown = true
+    }
+
+    function clear_refusal() {
+        if (!root.refusal_shown)
+            return
+        root.refusal_shown = false
+        for (var i = 0; i < 8; i++)
+            root.inputs[i].flagged = false
+        remind_info.text = ""
+    }
+
     function button_clik_handle(type) {
+        if (type === 1) {
+            var refusal = PageRules.param_save_refusal(root.paramlist)
+            if (refusal.message.length > 0) {
+                show_refusal(refusal)
+                return
+            }
+        }
+        clear_refusal()
         root.enabled = false
         if (type === 0) {
             root.loginfo = qsTr("恢复中")
         } else if (type === 1) {
-            var refusal = save_check()
-            if (refusal.length > 0) {
-                ui_show_param_result(refusal)
-                return
-            }
             root.loginfo = qsTr("保存中")
         } else {
             root.loginfo = qsTr("重启中")
@@ -109,12 +150,23 @@ Item {
 
     Image {
         id: ui_return
+        objectName: "ui_return"
         source: "../res/return.png"
         width: 50
         height: 50
         anchors.verticalCenter: parent.verticalCenter
         anchors.left: parent.left
         anchors.leftMargin: 20
+
+        activeFocusOnTab: true
+        Keys.onPressed: {
+            if (Keyboard.activates(event)) {
+                event.accepted = true
+                root.return_to_main_menu()
+            }
+        }
+
+        FocusRing {}
 
         MouseArea {
             anchors.fill: parent
@@ -215,23 +267,32 @@ Item {
         spacing: 100
 
         ItemQmlButton {
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
+            objectName: "ui_restore"
             txt: qsTr("出厂恢复")
-            onButtonClick: root.button_clik_handle(0)
+            onButtonClick: restore_question.open()
         }
         ItemQmlButton {
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
+            objectName: "ui_restart"
             txt: qsTr("重启")
             onButtonClick: root.button_clik_handle(2)
         }
         ItemQmlButton {
-            Layout.preferredWidth: 130
-            Layout.preferredHeight: 60
+            objectName: "ui_save"
             txt: qsTr("保存")
             onButtonClick: root.button_clik_handle(1)
         }
+    }
+
+    // A factory restore overwrites the adapter's network settings and can
+    // cut it off from its network: it is asked first. Restart is not.
+    ConfirmDialog {
+        id: restore_question
+        objectName: "ui_restore_question"
+        text: qsTr("出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？")
+              .arg(root.module_model.length > 0 ? root.module_model : qsTr("未知型号"))
+              .arg(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知"))
+        confirm_text: qsTr("恢复")
+        onAccepted: root.button_clik_handle(0)
     }
 
     Timer {
