@@ -29,6 +29,7 @@ const char *const model_prefix = QT_TRANSLATE_NOOP("AppIoModule", "型号：");
 const char *const boot_loader_name = QT_TRANSLATE_NOOP("AppIoModule", "引导程序");
 const char *const boot_loader_mark = QT_TRANSLATE_NOOP("AppIoModule", "（引导程序）");
 const char *const verifying_text = QT_TRANSLATE_NOOP("AppIoModule", "正在验证新固件...");
+const char *const identifying_name = QT_TRANSLATE_NOOP("AppIoModule", "识别中...");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -57,6 +58,7 @@ AppIoModule::AppIoModule(QObject *root)
     if (m_main_menu)
         connect(m_main_menu, SIGNAL(menu_funcpage_create(int, QVariant)), this,
                 SLOT(on_menu_page_create(int, QVariant)));
+    offer_update_only_until_identified();
     m_work_timer->start(first_tick_ms);
 }
 
@@ -156,11 +158,29 @@ void AppIoModule::on_app_data_in(QByteArray dat)
         emit app_data_in(dat);
 }
 
+// A module that has not told its model may be anything, also a module whose
+// functions would harm another kind: the menu keeps the update alone (which
+// is always offered) until the model answer decides.
+void AppIoModule::offer_update_only_until_identified()
+{
+    call_main_menu("disable_func");
+    call_main_menu("enable_calibration", false);
+    show_model_line();
+}
+
 // A model once identified, or a type line already written by someone else,
 // is not identified again by a restarted sequence.
 bool AppIoModule::model_known() const
 {
-    return !m_model.isEmpty() || (!module_type_text().isEmpty() && !m_boot_loader_runs);
+    if (!m_model.isEmpty())
+        return true;
+    const QString line = module_type_text();
+    return !line.isEmpty() && line != identifying_line() && !m_boot_loader_runs;
+}
+
+QString AppIoModule::identifying_line()
+{
+    return tr(model_prefix) + tr(identifying_name);
 }
 
 void AppIoModule::handle_identification(const QByteArray &dat)
@@ -187,14 +207,15 @@ void AppIoModule::handle_identification(const QByteArray &dat)
 }
 
 // "型号：" and the model; a module found in its boot loader is marked so, and
-// one that never told its model is named by its boot loader alone.
+// one that never told its model is named by its boot loader alone, or said to
+// be identified still while it runs an application that has not told it.
 void AppIoModule::show_model_line()
 {
     if (!m_module_type)
         return;
     QString line = tr(model_prefix);
     if (m_model.isEmpty())
-        line += tr(boot_loader_name);
+        line += m_boot_loader_runs ? tr(boot_loader_name) : tr(identifying_name);
     else
         line += m_boot_loader_runs ? m_model + tr(boot_loader_mark) : m_model;
     m_module_type->setProperty("txt", line);
@@ -207,8 +228,7 @@ void AppIoModule::note_boot_loader(bool runs)
     m_boot_loader_runs = runs;
     if (runs)
         qDebug() << "module runs its boot loader";
-    if (!m_model.isEmpty() || runs)
-        show_model_line();
+    show_model_line();
 }
 
 // The answer to the version query asked at the identification step: a boot

@@ -92,7 +92,9 @@ private:
     void handle_application_info(const QByteArray &dat);
     void note_boot_loader(bool runs);
     void show_model_line();
+    void offer_update_only_until_identified();
     bool model_known() const;
+    static QString identifying_line();
 
     void begin_update(const QString &path);
     void begin_verification();

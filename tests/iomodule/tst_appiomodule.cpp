@@ -118,7 +118,7 @@ private:
         // A boot loader knows nothing of application data.
         if (!answering || boot_loader)
             return;
-        if (dat.at(0) == 0x03)
+        if (dat.at(0) == 0x03 && !model_silent)
             module->on_app_data_in(identification_answer(m_model));
         else if (dat.at(0) == 0x04)
             module->on_app_data_in(chunk_answer(dat, record));
@@ -142,6 +142,7 @@ private:
 public:
     QByteArray application_block;  // answer to the application version query, when set
     bool boot_loader = false;      // the module runs its boot loader only
+    bool model_silent = false;     // the model query goes unanswered
 };
 
 class TestAppIoModule : public QObject
@@ -155,12 +156,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menu_calls");
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("chunk_requests");
+        // Until the model answer the update alone is offered.
+        const QStringList update_only{"disable_func", "enable_calibration:false"};
         QTest::newRow("adapter") << QByteArray("PX30-RTU-MT")
-                                 << QStringList({"enable_func", "enable_calibration:false"}) << 200 << 5;
+                                 << update_only + QStringList({"enable_func", "enable_calibration:false"}) << 200 << 5;
         QTest::newRow("io module") << QByteArray("PX30-8TC")
-                                   << QStringList({"disable_func", "enable_calibration:true"}) << 1000 << 0;
+                                   << update_only + QStringList({"disable_func", "enable_calibration:true"}) << 1000
+                                   << 0;
         QTest::newRow("unknown") << QByteArray("PX30-16DI")
-                                 << QStringList({"disable_func", "enable_calibration:false"}) << 1000 << 0;
+                                 << update_only + QStringList({"disable_func", "enable_calibration:false"}) << 1000
+                                 << 0;
     }
 
     void identifies_module_kind()
@@ -171,6 +176,7 @@ private Q_SLOTS:
         QFETCH(int, chunk_requests);
         Fixture fixture(model);
         QCOMPARE(fixture.module->tick_interval_ms(), 1000);
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
         fixture.module->on_app_workhandle();
         QCOMPARE(stand_in::calls(fixture.menu), menu_calls);
         QCOMPARE(fixture.type_line->property("txt").toString(), "型号：" + QString::fromLatin1(model));
@@ -195,7 +201,7 @@ private Q_SLOTS:
         for (int tick = 0; tick < 5; ++tick)
             fixture.module->on_app_workhandle();
         QCOMPARE(fixture.data_out.size(), 5);
-        QVERIFY(fixture.type_line->property("txt").toString().isEmpty());
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
         QCOMPARE(fixture.module->tick_interval_ms(), 1000);
     }
 
@@ -214,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.module->sync_running());
         QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：kept"));
         QCOMPARE(fixture.module->status_record().ip_text(), QString("10.0.0.2"));
-        QCOMPARE(stand_in::calls(fixture.menu).size(), 2);  // menu set up once
+        QCOMPARE(stand_in::calls(fixture.menu).size(), 4);  // update only, then the model's set, once
     }
 
     void status_page_refresh()
@@ -360,7 +366,8 @@ private Q_SLOTS:
         fixture.run_sequence(30);
         QVERIFY(fixture.module->sequence_complete());
         QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：引导程序"));
-        QCOMPARE(stand_in::calls(fixture.menu), QStringList({"disable_func", "enable_calibration:false"}));
+        QCOMPARE(stand_in::calls(fixture.menu),
+                 QStringList({"disable_func", "enable_calibration:false", "disable_func", "enable_calibration:false"}));
         QVERIFY(fixture.module->boot_loader_runs());
 
         QTemporaryDir dir;
@@ -375,6 +382,20 @@ private Q_SLOTS:
         QCOMPARE(page->property("appinfo").toStringList(), QStringList({"", "", ""}));
         QVERIFY(fixture.module->check_bin_illegal(path));
         QCOMPARE(page->property("bin_model").toString(), QString("PX30-8TC"));
+    }
+
+    // An application that answers its version query but never the model
+    // query may be any kind of module: the update stays the only function.
+    void unanswered_model_query_offers_update_only()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.model_silent = true;
+        for (int tick = 0; tick < 4 * AppIoModule::boot_probe_ticks; ++tick)
+            fixture.module->on_app_workhandle();
+        QVERIFY(!fixture.tag00_out.isEmpty());  // the probe was asked, and answered
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
+        QCOMPARE(stand_in::calls(fixture.menu), QStringList({"disable_func", "enable_calibration:false"}));
+        QVERIFY(!fixture.module->sequence_complete());
     }
 
     void identified_module_found_in_boot_loader()
