@@ -38,7 +38,7 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     : QObject(nullptr)
     , m_port_name(port_name)
-    , m_session(port_name, PortSession::FrameWrites::port_thread)
+    , m_session(port_name, PortSession::FrameWrites::sending_thread)
 {
     setParent(parent);
     open_port();
@@ -70,8 +70,11 @@ void VxLiftInfo::create_engine()
 
 void VxLiftInfo::connect_engine()
 {
+    // The session writes the engine's frames in the thread that sends them:
+    // the update's packets go from the worker to the line without waking
+    // the event loop, and the module logic's requests from the GUI thread
+    // take the same write lock, so frames never interleave on the line.
     connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::vxptl_hw_err);
-    connect(m_engine, &VxPtl::msg_frame_push, this, &VxLiftInfo::on_lift_com_send);
     connect(m_engine, &VxPtl::show_arrow_notice, m_ui_port, &VxLiftUiPort::on_show_lift_arrow);
     connect(m_engine, &VxPtl::show_floor_notice, m_ui_port, &VxLiftUiPort::on_show_lift_floor);
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
@@ -118,8 +121,16 @@ void VxLiftInfo::set_lift_firmware(QString path)
     if (!m_engine)
         return;
     qDebug().noquote() << path;
+    m_update_running = true;
+    m_module_state_text.clear();
     m_engine->set_firmware_path(path);
     m_engine->request_update();
+}
+
+void VxLiftInfo::stop_update()
+{
+    if (m_engine && m_update_running)
+        m_engine->msg_proc_quit();
 }
 
 void VxLiftInfo::on_show_firmware_error(uchar err)

@@ -11,9 +11,10 @@
 
 // One connection to one module over one serial port (115200 8N1), for the
 // window. The port and the engine are a PortSession, the same as on the
-// command line; the link adds the window's duties: the display adapter, the
-// one-second start delay, firmware error texts, queued writes from the GUI
-// thread and the module application once the module has answered.
+// command line, writing frames the same way (in the thread that sends them);
+// the link adds the window's duties: the display adapter, the one-second
+// start delay, firmware error texts and the module application once the
+// module has answered.
 // Destroying the link closes the port and stops the engine.
 class VxLiftInfo : public QObject
 {
@@ -40,6 +41,15 @@ public:
     static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
     qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
 
+    // From the update request to its outcome.
+    bool update_running() const { return m_update_running; }
+    // Stops the update under way at its next safe point; its outcome follows
+    // through update_ended.
+    void stop_update();
+    // What the module runs after the last update that did not end with the
+    // new image running ("" when nothing is to be said).
+    QString module_state_text() const { return m_module_state_text; }
+
 Q_SIGNALS:
     void vxptl_finished();
     void vxptl_error();
@@ -47,6 +57,8 @@ Q_SIGNALS:
     void vxptl_quit();
     void vxptl_hw_err(QString info);
     void vxptl_update_error(QString er);
+    // An update has reported its outcome (module_state_text is set).
+    void update_ended();
 
 public Q_SLOTS:
     void notice_mcu_update();
@@ -69,5 +81,7 @@ private:
     QPointer<VxLiftUiPort> m_ui_port;
     PortSession m_session;
     bool m_app_registered = false;
+    bool m_update_running = false;
+    QString m_module_state_text;
     QString m_identity;  // as the module told it, for the service log
 };
