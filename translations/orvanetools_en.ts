@@ -151,6 +151,13 @@
     </message>
 </context>
 <context>
+    <name>FirmwareSnapshot</name>
+    <message>
+        <source>固件文件过大（%1 字节，上限 %2 字节）</source>
+        <translation>Firmware file too large (%1 bytes, at most %2 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareUpdate</name>
     <message>
         <source>获取MAC标签失败</source>
@@ -466,13 +473,6 @@
     </message>
 </context>
 <context>
-    <name>PortUpdate</name>
-    <message>
-        <source>当前固件不匹配!</source>
-        <translation>The firmware does not match this module!</translation>
-    </message>
-</context>
-<context>
     <name>ResultTable</name>
     <message>
         <source>成功</source>
@@ -496,6 +496,108 @@
     <message>
         <source>无</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateJob</name>
+    <message>
+        <source>读取模块标识…</source>
+        <translation>Reading the module identity…</translation>
+    </message>
+    <message>
+        <source>查询模块版本…</source>
+        <translation>Asking the module version…</translation>
+    </message>
+    <message>
+        <source>模块在引导程序中，直接写入固件</source>
+        <translation>The module is in its boot loader, writing the firmware directly</translation>
+    </message>
+    <message>
+        <source>查询模块型号…</source>
+        <translation>Asking the module model…</translation>
+    </message>
+    <message>
+        <source>进入升级模式…</source>
+        <translation>Entering update mode…</translation>
+    </message>
+    <message>
+        <source>开始升级…</source>
+        <translation>Starting the update…</translation>
+    </message>
+    <message>
+        <source>发送升级包…</source>
+        <translation>Sending the firmware…</translation>
+    </message>
+    <message>
+        <source>模块正在校验并写入固件...</source>
+        <translation>The module is checking and committing the firmware...</translation>
+    </message>
+    <message>
+        <source>重启模块…</source>
+        <translation>Restarting the module…</translation>
+    </message>
+    <message>
+        <source>等待模块运行新固件…</source>
+        <translation>Waiting for the module to run the new firmware…</translation>
+    </message>
+    <message>
+        <source>重新开始第%1次尝试</source>
+        <translation>Restarting attempt %1</translation>
+    </message>
+    <message>
+        <source>（第%1次，共%2次）</source>
+        <translation> (attempt %1 of %2)</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateOutcome</name>
+    <message>
+        <source>模块运行新固件</source>
+        <translation>The module runs the new firmware</translation>
+    </message>
+    <message>
+        <source>模块仍运行原来的程序，未作改动</source>
+        <translation>The module still runs its earlier firmware; nothing was changed</translation>
+    </message>
+    <message>
+        <source>模块停留在引导程序中，请重新升级</source>
+        <translation>The module stays in its boot loader; please update again</translation>
+    </message>
+    <message>
+        <source>固件已写入，模块可能已运行新固件，请重新连接检查</source>
+        <translation>The firmware was written and the module may be running it; reconnect to check</translation>
+    </message>
+    <message>
+        <source>模块状态未知，请重新连接检查</source>
+        <translation>The module state is unknown; reconnect to check</translation>
+    </message>
+    <message>
+        <source>升级成功</source>
+        <translation>Update succeeded</translation>
+    </message>
+    <message>
+        <source>通讯口打开失败</source>
+        <translation>The serial port cannot be opened</translation>
+    </message>
+    <message>
+        <source>通讯口异常!</source>
+        <translation>Serial port error!</translation>
+    </message>
+    <message>
+        <source>模块未响应</source>
+        <translation>The module did not answer</translation>
+    </message>
+    <message>
+        <source>当前固件不匹配!</source>
+        <translation>The firmware does not match this module!</translation>
+    </message>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
+    </message>
+    <message>
+        <source>升级已中断</source>
+        <translation>Update interrupted</translation>
     </message>
 </context>
 <context>

@@ -5,8 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <limits>
-
 // The head of a firmware image file, read once: its version block (offset
 // 1536) and the model name it is built for (offset 1664, up to 128 bytes).
 // The update page, the update procedure and the command line all read an
@@ -22,11 +20,10 @@ public:
     static constexpr int model_name_length = 128;
     // The bytes of the file that are read: everything up to the model name's end.
     static constexpr int head_size = model_name_offset + model_name_length;
-    // The largest image the update can read whole for the size and check
-    // value of its start request: a byte string holds a little less than
-    // 2 GiB. A larger one is refused (update error code 2) before anything
-    // is sent, instead of being announced with a wrong size.
-    static constexpr qint64 max_size = qint64(std::numeric_limits<int>::max()) - 4096;
+    // The largest image: no remote-IO module holds more flash. A larger
+    // file is refused (update error code 2) before anything is sent; the
+    // update reads an image whole into memory once.
+    static constexpr qint64 max_size = qint64(64) * 1024 * 1024;
 
     // Reads the head of the image at `path`, only when it is a regular file
     // of at most max_size bytes. A short file leaves the rest of the version

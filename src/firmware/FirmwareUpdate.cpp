@@ -1,11 +1,10 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "firmware/FirmwareImage.h"
-#include "firmware/RegularFile.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/UpdateChannel.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <iterator>
 
@@ -45,6 +44,21 @@ void FirmwareUpdate::clear_other_options()
 bool FirmwareUpdate::running() const
 {
     return m_engine->is_running();
+}
+
+bool FirmwareUpdate::stopping() const
+{
+    return m_engine->stop_requested();
+}
+
+void FirmwareUpdate::set_image(std::shared_ptr<const FirmwareSnapshot> image)
+{
+    m_image = std::move(image);
+}
+
+void FirmwareUpdate::set_identity(const QByteArray &identity)
+{
+    m_identity = identity;
 }
 
 bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
@@ -97,7 +111,7 @@ QByteArray FirmwareUpdate::query_identity()
             return identity;
         }
         // A wait cut short by the engine's quit asks nothing more.
-        if (!running())
+        if (!running() || stopping())
             break;
         qDebug() << "query device mac";
         m_engine->msg_push(request);
@@ -109,9 +123,12 @@ QByteArray FirmwareUpdate::query_identity()
 
 bool FirmwareUpdate::read_version_block(VersionBlock &block)
 {
-    const FirmwareImage image = FirmwareImage::read(m_firmware_path);
-    block = image.version_block();
-    const quint8 error = read_error(image);
+    if (!m_image)
+        m_image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(m_firmware_path));
+    block = m_image->version_block();
+    // Only a missing or unreadable file fails here; the kind of image is
+    // judged by the version check.
+    const quint8 error = m_image->error_code() == error_image_unknown ? quint8(no_error) : m_image->error_code();
     if (error != no_error)
         m_error_code = error;
     return error == no_error;
@@ -159,9 +176,14 @@ quint8 FirmwareUpdate::check_image_file(const QString &path, VersionBlock *block
 
 bool FirmwareUpdate::check_local_version_block(VersionBlock &local)
 {
-    const quint8 error = check_image_file(m_firmware_path, &local);
-    if (error != no_error)
+    if (!m_image)
+        m_image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(m_firmware_path));
+    local = m_image->version_block();
+    const quint8 error = m_image->error_code();
+    if (error != no_error) {
+        qDebug() << (error == error_image_unknown ? "local file error!" : "faild to get local version");
         m_error_code = error;
+    }
     return error == no_error;
 }
 
@@ -181,6 +203,8 @@ bool FirmwareUpdate::check_version(bool boot_loader_waits)
     while (running() && m_tries < max_unanswered_waits) {
         QByteArray answer;
         if (!wait_answer(code_info, answer, 1 + VersionBlock::size)) {
+            if (stopping())
+                break;
             qDebug() << "check version";
             m_engine->msg_push(request);
             continue;
@@ -257,29 +281,16 @@ QString FirmwareUpdate::error_meaning(quint8 code)
 
 bool FirmwareUpdate::send_start_request()
 {
-    QFile file;
-    const RegularFile::Status status = RegularFile::open(file, m_firmware_path);
-    if (status != RegularFile::Opened) {
-        qDebug().noquote() << RegularFile::status_text(status);
+    if (!m_image || !m_image->is_usable()) {
+        qDebug() << "update bin file error: no image to announce";
         return false;
     }
-    const qint64 size = file.size();
-    const QByteArray image = size <= FirmwareImage::max_size ? file.readAll() : QByteArray();
-    file.close();
-    // An image not read whole would announce a wrong size and check value.
-    if (image.size() != size) {
-        qDebug() << "bin file not read whole:" << image.size() << "of" << size;
-        return false;
-    }
-    const QByteArray request = start_request(image);
-    // The request carries the image's check value in its bytes 6 and 7; the
-    // log takes it from there rather than going over the image again.
-    const quint16 check = quint16(quint8(request.at(6)) | quint8(request.at(7)) << 8);
-    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << check;
-    // The packets are cut from these very bytes: a file changed on disk
-    // after this request cannot make them differ from what it announces.
+    const QByteArray &image = m_image->bytes();
+    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << m_image->check_value();
+    // The packets are cut from these very bytes, the ones read when the
+    // image was checked: a file changed on disk since cannot reach the module.
     m_announced_image = image;
-    m_engine->msg_push(request);
+    m_engine->msg_push(start_request(image));
     return true;
 }
 
@@ -310,6 +321,8 @@ bool FirmwareUpdate::confirm_step(Step step)
             return true;
         }
         ++m_tries;
+        if (stopping())
+            break;
         send_step_request(step);
     }
     qDebug() << failure_lines[step];
@@ -357,14 +370,19 @@ bool FirmwareUpdate::send_packets()
         }
         m_engine->msg_push(packet_request(image.mid(int(offset), packet_size), number));
         QByteArray answer;
-        if (!wait_answer(code_update_answer, answer, 2))
-            continue;
-        const quint8 confirmation = quint8(answer.at(1));
-        if (confirmation == step_packet || confirmation == packet_accepted_alt) {
-            ++number;
-            refusals = 0;
-        } else {
-            ++refusals;
+        const bool answered = wait_answer(code_update_answer, answer, 2);
+        if (answered) {
+            const quint8 confirmation = quint8(answer.at(1));
+            if (confirmation == step_packet || confirmation == packet_accepted_alt) {
+                ++number;
+                refusals = 0;
+            } else {
+                ++refusals;
+            }
+        }
+        if (stopping()) {
+            qDebug() << "update stopped after packet" << number;
+            return false;
         }
     }
     qDebug() << "error: send update packet no respond";
@@ -405,6 +423,8 @@ void FirmwareUpdate::run_update()
 {
     m_firmware_path = m_engine->firmware_path();
     qDebug().noquote() << m_firmware_path;
+    // Read whole once: every attempt of this run writes these bytes.
+    m_image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(m_firmware_path));
     // A run stopped before it asked the module anything has not updated it.
     m_error_code = running() ? no_error : error_identity;
     int attempts = 0;
@@ -426,6 +446,7 @@ void FirmwareUpdate::run_update()
     }
     // An image can be large; it is not kept from one run to the next.
     m_announced_image.reset();
+    m_image.reset();
     if (m_error_code != no_error)
         m_engine->report_error(m_error_code);
     else

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FirmwareImage;
+class FirmwareSnapshot;
 class UpdateChannel;
 
 // Writes a firmware image into the connected module. Runs on the engine's
@@ -59,6 +61,11 @@ public:
     quint8 options() const { return m_options; }
     quint8 error_code() const { return m_error_code; }
 
+    // The image every later step takes its bytes from. run_update reads
+    // one from the engine's firmware path at its start; the update job
+    // hands over the one it was given.
+    void set_image(std::shared_ptr<const FirmwareSnapshot> image);
+
     QByteArray query_identity();
     // With `boot_loader_waits` a module answering from its boot loader is
     // taken to wait for the image (it was left there by a failed attempt of
@@ -69,6 +76,12 @@ public:
     bool send_packets();
     bool send_image(const QByteArray &identity);
     void run_update();
+    // One step with its confirmation (boot-in with the identity last given
+    // to send_image or set_identity, start with the image set). Waits past
+    // confirmations of other steps; after a stop request no request goes
+    // out again.
+    bool confirm_step(Step step);
+    void set_identity(const QByteArray &identity);
 
     // The image's version block at its fixed offset; false (with error code
     // 2 or 3) when the file is missing, too large, or cannot be opened as a
@@ -94,8 +107,10 @@ private:
     // Waits one answer time without counting it as a try; a frame that comes
     // in the meantime is dropped, nothing was asked.
     void pause_for_answer_time();
-    bool confirm_step(Step step);
     bool send_step_request(Step step);
+    // A stop was asked for: the current request has had its wait, nothing
+    // more goes out.
+    bool stopping() const;
     bool send_start_request();
     bool check_local_version_block(VersionBlock &local);
     // Error code 2 or 3 when the image could not be read, else 0.
@@ -105,6 +120,7 @@ private:
     UpdateChannel *m_engine = nullptr;  // the engine that owns the thread
     quint8 m_options = 0;
     QString m_firmware_path;
+    std::shared_ptr<const FirmwareSnapshot> m_image;
     QByteArray m_identity;  // sent with every boot-in request of a run
     // The image as read for the last start request that went out in this
     // attempt: its size and check value are what the module was told.

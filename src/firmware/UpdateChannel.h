@@ -5,10 +5,12 @@
 #include <QString>
 #include <QtGlobal>
 
+struct UpdateOutcome;
+
 // What the update procedure needs of the protocol engine that carries it:
 // send a payload, take a received frame with a time limit, drop what was
-// received, whether the engine still runs, its settings for a run, and the
-// four reports of a run.
+// received, whether the engine still runs or the run is to stop, its
+// settings for a run, and the reports of a run.
 // The engine implements it, so this folder knows nothing of the link.
 // Every call comes from the engine's worker thread.
 class UpdateChannel
@@ -25,6 +27,8 @@ public:
     virtual void discard_received() = 0;
     // False once the engine has been told to quit.
     virtual bool is_running() const = 0;
+    // True once the run has been asked to stop at its next safe point.
+    virtual bool stop_requested() const { return false; }
     virtual QString firmware_path() const = 0;
     virtual int answer_timeout_ms() const = 0;
     // The clock the answer times are measured on, in milliseconds: the
@@ -35,6 +39,10 @@ public:
     virtual void report_progress(uchar percent) = 0;
     virtual void report_finished() = 0;
     virtual void report_error(uchar code) = 0;
+    // The update job's reports: the step it waits for in which attempt
+    // (UpdateJob::Stage), and what it learnt of the module before boot-in.
+    virtual void report_stage(int stage, int attempt, int attempts) { Q_UNUSED(stage) Q_UNUSED(attempt) Q_UNUSED(attempts) }
+    virtual void report_checked(const UpdateOutcome &facts) { Q_UNUSED(facts) }
 
 protected:
     UpdateChannel() = default;

@@ -1,5 +1,7 @@
 #include "iomodule/ServiceLog.h"
 
+#include "firmware/VersionBlock.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
@@ -75,7 +77,29 @@ QByteArray ServiceLog::line(const ServiceLogEntry &entry, const QDateTime &time,
     object.insert("after", entry.after);
     object.insert("result", entry.result);
     object.insert("result_text", entry.result_text);
+    if (!entry.module_state.isEmpty())
+        object.insert("module_state", entry.module_state);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+ServiceLogEntry ServiceLog::update_entry(const UpdateOutcome &outcome, const QString &port)
+{
+    const auto version = [](const QByteArray &block) {
+        return QJsonObject{{"version", VersionBlock(block).summary()}};
+    };
+    ServiceLogEntry entry;
+    entry.port = port;
+    entry.identity = outcome.identity;
+    entry.model = QString::fromLocal8Bit(outcome.module_model);
+    entry.action = QStringLiteral("update");
+    if (!outcome.module_block.isEmpty())
+        entry.before = version(outcome.module_block);
+    if (!outcome.image_block.isEmpty())
+        entry.after = version(outcome.image_block);
+    entry.result = outcome.code;
+    entry.result_text = outcome.text;
+    entry.module_state = UpdateOutcome::state_name(outcome.state);
+    return entry;
 }
 
 bool ServiceLog::append(const ServiceLogEntry &entry)

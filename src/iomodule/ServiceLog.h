@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/UpdateOutcome.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -20,6 +22,7 @@ struct ServiceLogEntry
     QJsonValue after;
     int result = -1;    // 0 success, else the command's exit status
     QString result_text;
+    QString module_state;  // an update's: what the module runs now (UpdateOutcome::state_name)
 };
 
 // The record of what was done to which module: one JSON object a line in
@@ -48,6 +51,13 @@ public:
     // An adapter's eight parameters (in the order of the parameter list) as
     // the object a config line records: addresses as texts, numbers as numbers.
     static QJsonObject parameter_values(const QStringList &texts);
+
+    // The entry of an update on `port` from its outcome: the identity and
+    // model learnt, the version before (when the module told it) and the
+    // image's version after, also when the update failed, the code, its
+    // text and the module's state. The window and the command line log
+    // every update through it.
+    static ServiceLogEntry update_entry(const UpdateOutcome &outcome, const QString &port);
 
     // The JSON text of one line, without its line break.
     static QByteArray line(const ServiceLogEntry &entry, const QDateTime &time, const QString &program);

@@ -1,5 +1,6 @@
 #include "link/VxPtl.h"
 
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/FrameCodec.h"
 #include "link/PortLine.h"
@@ -40,6 +41,7 @@ VxPtl::VxPtl(QObject *parent)
     : QThread(parent)
     , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
 {
+    qRegisterMetaType<UpdateOutcome>();
 }
 
 VxPtl::~VxPtl()
@@ -72,6 +74,7 @@ void VxPtl::msg_proc_thread()
 
     while (is_running()) {
         run_requested_updates(procedure);
+        run_requested_job();
         if (!is_running())
             break;
         dispatch_next_frame();
@@ -115,6 +118,50 @@ void VxPtl::run_requested_updates(FirmwareUpdate &procedure)
         if (!is_running())
             return;
     }
+}
+
+// The job reads the module's answers itself, whichever thread asked for
+// it, and ends as soon as its outcome is known: no pause follows.
+void VxPtl::run_requested_job()
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_job_image)
+        return;
+    std::shared_ptr<const FirmwareSnapshot> image = std::move(m_job_image);
+    m_job_image.reset();
+    const UpdateJob::Options options = m_job_options;
+    locker.unlock();
+    qDebug() << "update job";
+    discard_received();
+    UpdateJob job(this, std::move(image), options);
+    const UpdateOutcome outcome = job.run();
+    locker.relock();
+    m_stop_requested = false;
+    locker.unlock();
+    emit update_outcome(outcome);
+}
+
+void VxPtl::start_update_job(std::shared_ptr<const FirmwareSnapshot> image, UpdateJob::Options options)
+{
+    // No image is an image that is missing: the job says so.
+    if (!image)
+        image = std::make_shared<const FirmwareSnapshot>();
+    QMutexLocker locker(&m_lock);
+    m_job_image = std::move(image);
+    m_job_options = options;
+    wake_worker();
+}
+
+void VxPtl::stop_update_job()
+{
+    QMutexLocker locker(&m_lock);
+    m_stop_requested = true;
+}
+
+bool VxPtl::stop_requested() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_stop_requested;
 }
 
 bool VxPtl::take_update_request()
@@ -231,7 +278,7 @@ bool VxPtl::take_frame(QByteArray &out, int timeout_ms)
     QMutexLocker locker(&m_lock);
     if (m_receive_queue.isEmpty()) {
         const bool unlimited = timeout_ms < 0;
-        const bool may_wait = m_running && !(unlimited && m_update_requested);
+        const bool may_wait = m_running && !(unlimited && (m_update_requested || m_job_image));
         if (may_wait) {
             if (reads_line) {
                 locker.unlock();
@@ -342,6 +389,16 @@ void VxPtl::report_finished()
 void VxPtl::report_error(uchar code)
 {
     emit show_firmware_err_info(code);
+}
+
+void VxPtl::report_stage(int stage, int attempt, int attempts)
+{
+    emit update_stage(stage, attempt, attempts);
+}
+
+void VxPtl::report_checked(const UpdateOutcome &facts)
+{
+    emit update_checked(facts);
 }
 
 void VxPtl::send_output_notice(QByteArray out)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "firmware/UpdateChannel.h"
+#include "firmware/UpdateJob.h"
+#include "firmware/UpdateOutcome.h"
 #include "firmware/UpdateRequests.h"
 #include "link/FrameAssembler.h"
 
@@ -13,6 +15,7 @@
 
 #include <memory>
 
+class FirmwareSnapshot;
 class FirmwareUpdate;
 namespace port_line {
 class LineReader;
@@ -66,6 +69,18 @@ public:
     void request_update();
     void set_firmware_path(const QString &path);
 
+    // Any thread. Runs an update job on the worker thread with `image`, read
+    // and checked before the port was touched, as soon as the worker is
+    // free. It reports update_stage, show_firmware_update (progress),
+    // update_checked and at its end update_outcome (never
+    // show_firmware_finished or show_firmware_err_info).
+    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image, UpdateJob::Options options);
+    // Any thread. The job running or asked for stops at its next safe point
+    // and ends with its outcome; a stop asked for while no job runs holds
+    // for the next one (and ends the start-up identity query).
+    void stop_update_job();
+    bool stop_requested() const override;
+
     // Worker side. Takes the oldest received body into `out`; true when it
     // passed its check (then `out` is the payload). With a negative timeout it
     // waits without limit, but not while an update is requested.
@@ -101,6 +116,12 @@ signals:
     // The attached line reported an error or a hang-up; emitted in the
     // worker thread.
     void line_failed(QString reason);
+    // The update job's reports, emitted in the worker thread: the step it
+    // waits for (UpdateJob::Stage) in attempt `attempt` of `attempts`; what
+    // it learnt of the module before boot-in; how it ended.
+    void update_stage(int stage, int attempt, int attempts);
+    void update_checked(UpdateOutcome facts);
+    void update_outcome(UpdateOutcome outcome);
 
 public slots:
     void msg_proc_thread();
@@ -129,10 +150,13 @@ private:
     void report_progress(uchar percent) override;
     void report_finished() override;
     void report_error(uchar code) override;
+    void report_stage(int stage, int attempt, int attempts) override;
+    void report_checked(const UpdateOutcome &facts) override;
 
     void run_startup_query(FirmwareUpdate &procedure);
     void run_requested_updates(FirmwareUpdate &procedure);
     bool take_update_request();
+    void run_requested_job();
     void prepare_update_run(FirmwareUpdate &procedure);
     void pause_after_update();
     void dispatch(const QByteArray &payload);
@@ -148,6 +172,10 @@ private:
     bool m_running = false;
     bool m_force_update = false;
     bool m_update_requested = false;
+    // A job asked for and not yet taken by the worker.
+    std::shared_ptr<const FirmwareSnapshot> m_job_image;
+    UpdateJob::Options m_job_options;
+    bool m_stop_requested = false;
     // Set by msg_proc_quit; keeps a quit that comes before the worker has
     // started from being undone when the worker sets running.
     bool m_quit_requested = false;

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "firmware/VersionBlock.h"
 
 #include <QCommandLineParser>
 
@@ -25,15 +26,25 @@ int run_identify(const QStringList &arguments)
         return module_report::connection_failure(module, connected);
     cli_output::print("identity: " + module.identity());
 
+    // The version query is answered by whatever runs: a module held in its
+    // boot loader (a cut-off update) answers it from there and knows no model.
+    QByteArray running;
+    if (!module.request_info(0x00, running))
+        return module_report::unanswered(module);
+    const bool in_boot_loader = VersionBlock(running).is_boot_loader();
     QByteArray model;
-    QByteArray application;
     QByteArray boot_loader;
-    if (!module.query_model(model) || !module.request_info(0x00, application) ||
-        !module.request_info(0x01, boot_loader))
+    if ((!in_boot_loader && !module.query_model(model)) || !module.request_info(0x01, boot_loader))
         return module_report::unanswered(module);
     module.close();
-    cli_output::print("model: " + cli_output::module_text(model));
-    cli_output::print("application: " + cli_output::module_text(module_report::version_text(application)));
+    const QString running_text = cli_output::module_text(module_report::version_text(running));
+    if (in_boot_loader) {
+        cli_output::print(QStringLiteral("model: unknown (the boot loader does not tell it)"));
+        cli_output::print("boot loader (no application): " + running_text);
+    } else {
+        cli_output::print("model: " + cli_output::module_text(model));
+        cli_output::print("application: " + running_text);
+    }
     cli_output::print("boot loader: " + cli_output::module_text(module_report::version_text(boot_loader)));
     return exit_status::success;
 }

@@ -10,6 +10,8 @@
 #include "ProgressDisplay.h"
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
+#include "SignalStop.h"
+#include "firmware/FirmwareSnapshot.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -24,7 +26,11 @@ namespace {
 class PrintedReport : public PortUpdate::Report
 {
 public:
-    void note(const QString &line) override { cli_output::print(line); }
+    void note(const QString &line) override
+    {
+        m_display.finish();
+        cli_output::print(line);
+    }
     void progress(int percent) override { m_display.show(percent); }
     void finish() { m_display.finish(); }
 
@@ -56,22 +62,25 @@ private:
     int m_index;
 };
 
-void print_outcome(const ServiceLogEntry &entry)
+// A failure is followed by what the module runs now and what to do next.
+void print_outcome(const PortUpdate::Result &result)
 {
-    if (entry.result == exit_status::success)
-        cli_output::print(entry.result_text);
-    else
-        cli_output::print_error(entry.result_text);
+    if (result.outcome.succeeded()) {
+        cli_output::print(result.entry.result_text);
+        return;
+    }
+    cli_output::print_error(result.entry.result_text);
+    cli_output::print_error(UpdateOutcome::state_text(result.outcome.state));
 }
 
 int update_one(const PortUpdate &update, const QString &port, const QString &log_path)
 {
     PrintedReport report;
-    const ServiceLogEntry entry = update.run(port, report);
+    const PortUpdate::Result result = update.run(port, report);
     report.finish();
-    print_outcome(entry);
-    result_table::log_all(log_path, {entry});
-    return entry.result;
+    print_outcome(result);
+    result_table::log_all(log_path, {result.entry});
+    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result.entry.result;
 }
 
 QString version_of(const QJsonValue &value)
@@ -98,17 +107,23 @@ int update_many(const PortUpdate &update, const QStringList &ports, bool json, c
 {
     QObject printer;  // lives in this thread: the progress is shown here
     MultiProgressDisplay display(ports, cli_output::stdout_is_terminal());
-    std::vector<ServiceLogEntry> results(size_t(ports.size()));
+    std::vector<PortUpdate::Result> results(size_t(ports.size()));
     ParallelPorts::run(ports.size(), [&](int index) {
         ParallelReport report(&printer, display, index);
         results[size_t(index)] = update.run(ports.at(index), report);
     });
     // Progress values still on their way are shown before the table.
     QCoreApplication::sendPostedEvents(&printer, QEvent::MetaCall);
-    const QList<ServiceLogEntry> entries(results.begin(), results.end());
+    QList<ServiceLogEntry> entries;
+    for (const PortUpdate::Result &result : results) {
+        entries << result.entry;
+        // Each port that failed says on stderr what its module runs now.
+        if (!result.outcome.succeeded() && !json)
+            cli_output::print_error(result.entry.port + ": " + UpdateOutcome::state_text(result.outcome.state));
+    }
     print_table(entries, json);
     result_table::log_all(log_path, entries);
-    return result_table::first_failure(entries);
+    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result_table::first_failure(entries);
 }
 
 // The ports on which a scan finds a module of `model`.
@@ -153,10 +168,13 @@ int run_update(const QStringList &arguments)
     if (!command_line::read_connection_options(parser, options))
         return exit_status::usage;
 
-    PortUpdate::Image image;
-    const int image_status = PortUpdate::check_image(parser.positionalArguments().constFirst(), image);
+    std::shared_ptr<const FirmwareSnapshot> image;
+    const int image_status = PortUpdate::load_image(parser.positionalArguments().constFirst(), image);
     if (image_status != exit_status::success)
         return image_status;
+    // From here on a signal stops the ports' updates at a safe point, and
+    // each says what its module runs.
+    SignalStop::install();
     const PortUpdate update(image, parser.isSet("force"), options.answer_timeout_ms);
     const QString log_path = service_log_options::path(parser);
 
@@ -164,10 +182,10 @@ int run_update(const QStringList &arguments)
         return update_one(update, options.port, log_path);
     QStringList ports = options.ports;
     if (parser.isSet("all")) {
-        ports = ports_with_model(options.ports, image.model);
+        ports = ports_with_model(options.ports, image->model_name());
         if (ports.isEmpty()) {
             cli_output::print_error(
-                QStringLiteral("no module of model %1 found").arg(cli_output::module_text(image.model)));
+                QStringLiteral("no module of model %1 found").arg(cli_output::module_text(image->model_name())));
             return exit_status::model_mismatch;
         }
     }

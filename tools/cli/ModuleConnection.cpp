@@ -1,11 +1,15 @@
 #include "ModuleConnection.h"
 
 #include "ExitStatus.h"
+#include "SignalStop.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <optional>
 
 ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent)
     : QObject(parent)
@@ -13,6 +17,16 @@ ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_
     , m_answer_timeout_ms(answer_timeout_ms)
 {
     connect(&m_session, &PortSession::port_failed, &m_loop, &QEventLoop::quit);
+}
+
+ModuleConnection::~ModuleConnection()
+{
+    close();
+}
+
+void ModuleConnection::stop_on_signal()
+{
+    m_stop_on_signal = true;
 }
 
 bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout_ms)
@@ -39,23 +53,19 @@ int ModuleConnection::connect_module()
         return exit_status::port_open_failed;
     VxPtl *engine = m_session.engine();
     engine->set_answer_timeout_ms(m_answer_timeout_ms);
+    if (m_stop_on_signal) {
+        m_watched_engine = engine;
+        SignalStop::watch(engine);
+    }
     connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
     connect(engine, &VxPtl::show_firmware_finished, this, [this] {
-        if (!m_startup_done) {
-            m_startup_done = true;
-            m_loop.quit();
-            return;
-        }
-        m_update.finished = true;
+        m_startup_done = true;
         m_loop.quit();
     });
     connect(engine, &VxPtl::show_firmware_err_info, this, [this](uchar err) {
         if (!m_startup_done) {
             m_startup_done = true;
             m_startup_error = err;
-        } else {
-            m_update.finished = true;
-            m_update.error_code = err;
         }
         m_loop.quit();
     });
@@ -64,14 +74,7 @@ int ModuleConnection::connect_module()
         m_loop.quit();
     });
     connect(engine, &VxPtl::show_info_data, this, [this](const QByteArray &data) {
-        if (m_run_check) {
-            // Judged as it comes: a module that floods 0x01 frames would
-            // push the answer that counts out of the bounded buffer.
-            m_run_check->take_answer(data);
-            ++m_run_check_answers;
-        } else {
-            m_info_answers.append(data);
-        }
+        m_info_answers.append(data);
         m_loop.quit();
     });
     m_session.start();
@@ -125,61 +128,53 @@ bool ModuleConnection::query_model(QByteArray &model)
     return true;
 }
 
-ModuleConnection::UpdateResult ModuleConnection::run_update(const QString &image_path,
-                                                            const std::function<void(int)> &on_progress)
+UpdateOutcome ModuleConnection::run_update_job(std::shared_ptr<const FirmwareSnapshot> image,
+                                               UpdateJob::Options options, const JobReport &report)
 {
     VxPtl *engine = m_session.engine();
-    // The procedure reports progress with every packet; only a new value is
-    // handed to the event loop, which is otherwise woken for nothing between
-    // two answers.
+    // The job reports progress with every packet; only a new value is handed
+    // to the event loop, which is otherwise woken for nothing between two
+    // answers. Every report is queued to this object, so they come in the
+    // order they were made, the outcome last.
     int last_percent = -1;
-    const QMetaObject::Connection progress = connect(
+    QList<QMetaObject::Connection> connections;
+    connections << connect(
         engine, &VxPtl::show_firmware_update, this,
-        [this, &on_progress, &last_percent](uchar percent) {
+        [this, &report, &last_percent](uchar percent) {
             if (percent == last_percent)
                 return;
             last_percent = percent;
-            QMetaObject::invokeMethod(this, [&on_progress, percent] { on_progress(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [&report, percent] { report.progress(percent); }, Qt::QueuedConnection);
         },
         Qt::DirectConnection);
-    m_update = {};
-    engine->set_firmware_path(image_path);
-    engine->request_update();
-    wait_until([this] { return m_update.finished; }, -1);
-    disconnect(progress);
-    // Progress values still on their way are shown now, before the outcome.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    // After a failure nothing more is asked of the engine, so it is told to
-    // stop right away; after a success the module is asked for its version.
-    if (m_update.error_code != 0 || m_session.failed())
-        m_session.stop();
-    return m_update;
-}
-
-bool ModuleConnection::wait_for_new_firmware(FirmwareRunCheck &check)
-{
-    check.start();
-    m_info_answers.clear();
-    m_run_check = &check;
-    m_run_check_answers = 0;
-    const auto runs = [&check] { return check.verdict() == FirmwareRunCheck::Running; };
-    while (check.verdict() == FirmwareRunCheck::Waiting && !m_session.failed()) {
-        m_session.engine()->send_query_info_data(QByteArray(1, '\0'));
-        // The engine holds answers back for a while after the run; every
-        // answer that comes is judged on arrival, the oldest first, also
-        // during the pause before the next query.
-        const qint64 answers_before = m_run_check_answers;
-        const int wait_ms = qMax(0, qMin(m_answer_timeout_ms, check.remaining_ms()));
-        if (!wait_until([&] { return runs() || m_run_check_answers != answers_before; }, wait_ms))
-            continue;
-        const int pause_ms = qMax(0, qMin(version_poll_ms, check.remaining_ms()));
-        wait_until(runs, pause_ms);
+    connections << connect(engine, &VxPtl::update_stage, this, [&report](int stage, int attempt, int attempts) {
+        report.stage(stage, attempt, attempts);
+    });
+    connections << connect(engine, &VxPtl::update_checked, this,
+                           [&report](const UpdateOutcome &facts) { report.checked(facts); });
+    std::optional<UpdateOutcome> outcome;
+    connections << connect(engine, &VxPtl::update_outcome, this, [this, &outcome](const UpdateOutcome &ended) {
+        outcome = ended;
+        m_loop.quit();
+    });
+    engine->start_update_job(std::move(image), options);
+    // A failed line ends the job too; its outcome still comes.
+    while (!outcome)
+        m_loop.exec();
+    for (const QMetaObject::Connection &connection : connections)
+        disconnect(connection);
+    if (m_session.failed()) {
+        outcome->code = exit_status::port_failed;
+        outcome->text = m_session.error_text();
     }
-    m_run_check = nullptr;
-    return check.verdict() == FirmwareRunCheck::Running;
+    return *outcome;
 }
 
 void ModuleConnection::close()
 {
+    if (m_watched_engine) {
+        SignalStop::unwatch(m_watched_engine);
+        m_watched_engine = nullptr;
+    }
     m_session.stop();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "AnswerBuffer.h"
-#include "firmware/FirmwareRunCheck.h"
+#include "firmware/UpdateJob.h"
+#include "firmware/UpdateOutcome.h"
 #include "link/PortSession.h"
 
 #include <QByteArray>
@@ -10,6 +11,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class FirmwareSnapshot;
 
 // One command's conversation with a module: opens the port, waits for the
 // engine's identity query and then asks one request at a time, sending it
@@ -21,18 +25,21 @@ class ModuleConnection : public QObject
 
 public:
     static constexpr int max_unanswered_waits = 10;
-    // Pause between two version queries of a module that answers, but not
-    // yet with the new firmware (it may be rebooting).
-    static constexpr int version_poll_ms = 500;
 
-    // Outcome of an update run.
-    struct UpdateResult
+    // Where an update job's reports go, in the connection's thread.
+    struct JobReport
     {
-        bool finished = false;
-        int error_code = 0;  // 1 to 9 when the run failed
+        std::function<void(int percent)> progress;
+        std::function<void(int stage, int attempt, int attempts)> stage;
+        std::function<void(const UpdateOutcome &facts)> checked;
     };
 
     explicit ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent = nullptr);
+    ~ModuleConnection() override;
+
+    // The engine's update job stops when the program is signalled
+    // (SignalStop); set before connect_module.
+    void stop_on_signal();
 
     // Asks every request (the engine's identity query included) at most
     // `waits` times; a scan uses it to pass silent ports quickly.
@@ -49,15 +56,11 @@ public:
     // The model name of the identification answer (empty when unanswered).
     bool query_model(QByteArray &model);
 
-    // Runs the engine's update procedure with `image_path` (forced, as the
-    // window program does). A failed run stops the engine at once; after a
-    // finished one it keeps running for wait_for_new_firmware.
-    UpdateResult run_update(const QString &image_path, const std::function<void(int)> &on_progress);
-
-    // Asks the module for its version after an update until `check` is
-    // settled: true when the module runs the image within the check's limit.
-    // The module's 0x01 answers are judged as they come, however many.
-    bool wait_for_new_firmware(FirmwareRunCheck &check);
+    // Runs the engine's update job with `image` and waits for its outcome,
+    // which every job has, also when the line fails on the way (then its
+    // code is port_failed and its text the port's error).
+    UpdateOutcome run_update_job(std::shared_ptr<const FirmwareSnapshot> image, UpdateJob::Options options,
+                                 const JobReport &report);
 
     void close();
 
@@ -83,9 +86,6 @@ private:
     bool m_startup_done = false;
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
-    UpdateResult m_update;
-    // The check of wait_for_new_firmware while it runs: 0x01 answers go to
-    // it, not to the buffer.
-    FirmwareRunCheck *m_run_check = nullptr;
-    qint64 m_run_check_answers = 0;
+    bool m_stop_on_signal = false;
+    VxPtl *m_watched_engine = nullptr;
 };

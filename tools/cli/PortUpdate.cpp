@@ -5,108 +5,128 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareRunCheck.h"
-#include "firmware/FirmwareUpdate.h"
-#include "firmware/VersionBlock.h"
+#include "SignalStop.h"
+#include "firmware/FirmwareSnapshot.h"
 
 #include <QCoreApplication>
-#include <QJsonObject>
 
 namespace {
 
-ServiceLogEntry &fail(ServiceLogEntry &entry, int status, const QString &text)
+UpdateOutcome stopped_before_start(UpdateOutcome outcome)
 {
-    entry.result = status;
-    entry.result_text = text;
-    return entry;
-}
-
-QJsonObject version_value(const QByteArray &block)
-{
-    return QJsonObject{{"version", module_report::version_text(block)}};
+    outcome.code = UpdateOutcome::stopped;
+    outcome.text = UpdateOutcome::code_text(UpdateOutcome::stopped);
+    outcome.state = UpdateOutcome::ModuleState::earlier_application;
+    return outcome;
 }
 
 }  // namespace
 
-PortUpdate::PortUpdate(const Image &image, bool force, int answer_timeout_ms)
-    : m_image(image)
+PortUpdate::PortUpdate(std::shared_ptr<const FirmwareSnapshot> image, bool force, int answer_timeout_ms)
+    : m_image(std::move(image))
     , m_force(force)
     , m_answer_timeout_ms(answer_timeout_ms)
 {
 }
 
-int PortUpdate::check_image(const QString &argument, Image &image)
+int PortUpdate::load_image(const QString &argument, std::shared_ptr<const FirmwareSnapshot> &image)
 {
-    const QString path = command_line::local_path(argument);
-    const FirmwareImage file = FirmwareImage::read(path);
-    const quint8 error = FirmwareUpdate::check_image(file);
-    if (error != FirmwareUpdate::no_error) {
-        cli_output::print_error(FirmwareUpdate::error_text(error) + ": " + argument);
-        return error;
+    image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(command_line::local_path(argument)));
+    if (!image->is_usable()) {
+        cli_output::print_error(image->problem_text() + ": " + argument);
+        return image->error_code();
     }
-    image.path = path;
-    image.model = file.model_name();
-    image.version_block = file.version_block().bytes();
     return exit_status::success;
 }
 
-ServiceLogEntry PortUpdate::run(const QString &port, Report &report) const
+PortUpdate::Result PortUpdate::run(const QString &port, Report &report) const
 {
-    ServiceLogEntry entry;
-    entry.port = port;
-    entry.action = QStringLiteral("update");
+    Result result;
+    result.outcome = run_job(port, report);
+    result.entry = ServiceLog::update_entry(result.outcome, port);
+    if (result.outcome.code == UpdateOutcome::stopped)
+        result.entry.result = SignalStop::exit_status();
+    return result;
+}
+
+UpdateOutcome PortUpdate::run_job(const QString &port, Report &report) const
+{
+    // What the image is, before the module says anything.
+    UpdateOutcome nothing_sent;
+    nothing_sent.image_block = m_image->version_block().bytes();
+    nothing_sent.image_model = m_image->model_name();
+    nothing_sent.image_size = m_image->size();
+    nothing_sent.check_value = m_image->check_value();
+    nothing_sent.sha256 = m_image->sha256();
+    if (SignalStop::signal_number() != 0)
+        return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_answer_timeout_ms);
+    module.stop_on_signal();
     const int connected = module.connect_module();
-    if (connected != exit_status::success)
-        return fail(entry, connected, module_report::connection_failure_text(module, connected));
-    entry.identity = module.identity();
+    if (SignalStop::signal_number() != 0)
+        return stopped_before_start(nothing_sent);
+    if (connected != exit_status::success) {
+        nothing_sent.code = connected;
+        nothing_sent.text = module_report::connection_failure_text(module, connected);
+        return nothing_sent;
+    }
     report.note("identity: " + module.identity());
 
-    // A module held in its boot loader (after a failed update) answers its
-    // identity but not its model; only a forced update can mend it.
-    QByteArray module_model;
-    const bool model_told = module.query_model(module_model);
-    int status = exit_status::success;
-    if (!model_told && !m_force)
-        return fail(entry, status, module_report::unanswered_text(module, status));
-    entry.model = QString::fromLocal8Bit(module_model);
-    report.note("module model: " + (model_told ? cli_output::module_text(module_model)
-                                                : QStringLiteral("no answer, written anyway (--force)")));
-    report.note("image model: " + cli_output::module_text(m_image.model));
-    if (model_told && module_model != m_image.model) {
-        if (!m_force)
-            return fail(entry, exit_status::model_mismatch,
-                        QCoreApplication::translate("PortUpdate", "当前固件不匹配!")
-                            + QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
-                                  .arg(cli_output::module_text(m_image.model), cli_output::module_text(module_model)));
-        report.note("model differs, written anyway (--force)");
-    }
-
-    QByteArray old_version;
-    if (module.request_info(0x00, old_version))
-        entry.before = version_value(old_version);
-
-    const ModuleConnection::UpdateResult result =
-        module.run_update(m_image.path, [&report](int percent) { report.progress(percent); });
-    if (module.port_failed())
-        return fail(entry, exit_status::port_failed, module.error_text());
-    if (result.error_code != 0)
-        return fail(entry, result.error_code, FirmwareUpdate::error_text(quint8(result.error_code)));
-
-    // The run has only written the image; the update is complete once the
-    // module, asked after its reboot, runs it (FirmwareRunCheck).
-    FirmwareRunCheck check(VersionBlock(m_image.version_block));
-    report.note("image written, waiting for the module to run it");
-    const bool runs = module.wait_for_new_firmware(check);
+    UpdateJob::Options options;
+    options.force = m_force;
+    ModuleConnection::JobReport job_report;
+    job_report.progress = [&report](int percent) { report.progress(percent); };
+    job_report.stage = [&report](int stage, int attempt, int attempts) {
+        const QString note = stage_note(stage, attempt, attempts);
+        if (!note.isEmpty())
+            report.note(note);
+    };
+    job_report.checked = [this, &report](const UpdateOutcome &facts) { print_facts(facts, report); };
+    UpdateOutcome outcome = module.run_update_job(m_image, options, job_report);
     module.close();
-    if (module.port_failed())
-        return fail(entry, exit_status::port_failed, module.error_text());
-    if (!runs)
-        return fail(entry, exit_status::firmware_not_running, FirmwareRunCheck::failure_text());
-    entry.after = version_value(check.image_block().bytes());
-    entry.result = exit_status::success;
-    entry.result_text = QStringLiteral("update finished");
-    return entry;
+    if (outcome.succeeded())
+        outcome.text = QStringLiteral("update finished");
+    else if (outcome.code == exit_status::model_mismatch)
+        outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
+                            .arg(cli_output::module_text(outcome.image_model),
+                                 cli_output::module_text(outcome.module_model));
+    else if (outcome.code == exit_status::no_answer && !outcome.model_told)
+        outcome.text += outcome.found_in_boot_loader
+                            ? QStringLiteral(" The module is in its boot loader and cannot tell its model; "
+                                             "--force writes the image anyway.")
+                            : QStringLiteral(" The module did not tell its model; --force writes the image anyway.");
+    return outcome;
+}
+
+void PortUpdate::print_facts(const UpdateOutcome &facts, Report &report) const
+{
+    if (facts.found_in_boot_loader)
+        report.note(QStringLiteral("module model: none, it is in its boot loader%1")
+                        .arg(m_force ? QStringLiteral(", written anyway (--force)") : QString()));
+    else
+        report.note("module model: " + (facts.model_told ? cli_output::module_text(facts.module_model)
+                                                         : QStringLiteral("no answer") + (m_force ? QStringLiteral(", written anyway (--force)") : QString())));
+    report.note("image model: " + cli_output::module_text(facts.image_model));
+    if (facts.model_told && facts.module_model != facts.image_model && m_force)
+        report.note("model differs, written anyway (--force)");
+}
+
+QString PortUpdate::stage_note(int stage, int attempt, int attempts)
+{
+    const QString of_attempts = QStringLiteral(" (attempt %1 of %2)").arg(attempt).arg(attempts);
+    switch (stage) {
+    case UpdateJob::stage_boot_loader_found:
+        return QStringLiteral("the module is in its boot loader: writing the firmware directly");
+    case UpdateJob::stage_new_attempt: return QStringLiteral("restarting attempt %1 of %2").arg(attempt).arg(attempts);
+    case UpdateJob::stage_boot_in: return QStringLiteral("entering update mode") + (attempt > 1 ? of_attempts : QString());
+    case UpdateJob::stage_start:
+        return attempt > 1 ? QStringLiteral("starting the update") + of_attempts : QString();
+    case UpdateJob::stage_packets:
+        return attempt > 1 ? QStringLiteral("sending the image") + of_attempts : QString();
+    case UpdateJob::stage_end:
+        return QStringLiteral("the module is checking and committing the image") + (attempt > 1 ? of_attempts : QString());
+    case UpdateJob::stage_run_check: return QStringLiteral("image written, waiting for the module to run it");
+    default: return QString();
+    }
 }

@@ -1,25 +1,24 @@
 #pragma once
 
+#include "firmware/UpdateJob.h"
+#include "firmware/UpdateOutcome.h"
 #include "iomodule/ServiceLog.h"
 
 #include <QByteArray>
 #include <QString>
 
-// The update of one module: connect, check the module's model against the
-// image's (and the force rules), run the engine's update procedure, and count
-// it a success only when the module runs the image after its reboot. A single update and every port of a multi-port update go
-// through run(); only the reporting differs.
+#include <memory>
+
+class FirmwareSnapshot;
+
+// The update of one module from the command line: connect, hand the image
+// to the engine's update job and report what it says. The job decides
+// everything else (model rule, steps, run check, the module's state). A
+// single update and every port of a multi-port update go through run();
+// only the reporting differs.
 class PortUpdate
 {
 public:
-    // The image as checked on disk before any port is touched.
-    struct Image
-    {
-        QString path;
-        QByteArray model;          // the model name at offset 1664
-        QByteArray version_block;  // the version block at offset 1536
-    };
-
     // Where run() tells what it learns on the way. Called in the thread that
     // runs it.
     class Report
@@ -30,19 +29,33 @@ public:
         virtual void progress(int percent) = 0;
     };
 
-    PortUpdate(const Image &image, bool force, int answer_timeout_ms);
+    struct Result
+    {
+        UpdateOutcome outcome;
+        // The service-log line; its result is the exit status (128 + the
+        // signal for a stopped update).
+        ServiceLogEntry entry;
+    };
 
-    // Refuses a missing, unreadable or foreign file (printing why, with the
-    // name as given) and reads the image's model and version; returns the
-    // exit status. `argument` is the image as named on the command line.
-    static int check_image(const QString &argument, Image &image);
+    PortUpdate(std::shared_ptr<const FirmwareSnapshot> image, bool force, int answer_timeout_ms);
 
-    // Updates the module on `port`. The entry's result is the exit status and
-    // its result_text the outcome's text, left for the caller to print.
-    ServiceLogEntry run(const QString &port, Report &report) const;
+    // Reads and checks the image once, before any port is touched: refuses a
+    // missing, unreadable, too large or foreign file (printing why, with the
+    // name as given). Returns the exit status.
+    static int load_image(const QString &argument, std::shared_ptr<const FirmwareSnapshot> &image);
+
+    // Updates the module on `port`.
+    Result run(const QString &port, Report &report) const;
+
+    // What the command line prints of a stage: "" for stages it does not
+    // mention (the progress shows them).
+    static QString stage_note(int stage, int attempt, int attempts);
 
 private:
-    Image m_image;
+    UpdateOutcome run_job(const QString &port, Report &report) const;
+    void print_facts(const UpdateOutcome &facts, Report &report) const;
+
+    std::shared_ptr<const FirmwareSnapshot> m_image;
     bool m_force = false;
     int m_answer_timeout_ms = 3000;
 };

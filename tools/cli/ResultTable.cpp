@@ -44,13 +44,16 @@ QJsonArray json(const QList<ServiceLogEntry> &entries)
 {
     QJsonArray array;
     for (const ServiceLogEntry &entry : entries) {
-        array.append(QJsonObject{{"port", entry.port},
-                                 {"identity", entry.identity},
-                                 {"model", entry.model},
-                                 {"before", entry.before},
-                                 {"after", entry.after},
-                                 {"result", entry.result},
-                                 {"result_text", entry.result_text}});
+        QJsonObject object{{"port", entry.port},
+                           {"identity", entry.identity},
+                           {"model", entry.model},
+                           {"before", entry.before},
+                           {"after", entry.after},
+                           {"result", entry.result},
+                           {"result_text", entry.result_text}};
+        if (!entry.module_state.isEmpty())
+            object.insert("module_state", entry.module_state);
+        array.append(object);
     }
     return array;
 }

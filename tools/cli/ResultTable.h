@@ -18,7 +18,7 @@ QString text(const QStringList &header, const QList<QStringList> &rows);
 QString summary(const QList<ServiceLogEntry> &entries);
 
 // The entries' fields as JSON objects: port, identity, model, before, after,
-// result, result_text.
+// result, result_text, and module_state for an update.
 QJsonArray json(const QList<ServiceLogEntry> &entries);
 
 // The exit status of several results: 0 when all succeeded, else that of

@@ -12,6 +12,7 @@ struct SimConfig
     QString link_path;         // symlink to the device, if wanted
     QString log_path;          // frame log, if wanted
     QString save_image_path;   // where a verified update image is written
+    QString hold_boot_in_path; // boot-in is confirmed only once this file exists
     QByteArray model = "PX30-RTU-MT";
     QByteArray identity = QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
     QByteArray app_version;    // 64-byte block

@@ -3,6 +3,7 @@
 #include "firmware/Check16.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -171,10 +172,34 @@ QByteArray SimModule::boot_in(const QByteArray &data)
         emit note(QString("boot-in refused: check %1").arg(check, 4, 16, QChar('0')));
         return {};
     }
+    if (!m_config.hold_boot_in_path.isEmpty() && !QFileInfo::exists(m_config.hold_boot_in_path)) {
+        confirm_boot_in_later();
+        return {};
+    }
     if (m_mode != Mode::BootLoader)
         emit note("mode boot");
     m_mode = Mode::BootLoader;
     return step_answer(step::boot_in);
+}
+
+void SimModule::confirm_boot_in_later()
+{
+    if (m_boot_in_held)
+        return;  // a repeated boot-in waits with the first
+    m_boot_in_held = true;
+    emit note("boot-in held until " + m_config.hold_boot_in_path + " exists");
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!QFileInfo::exists(m_config.hold_boot_in_path))
+            return;
+        poll->deleteLater();
+        m_boot_in_held = false;
+        if (m_mode != Mode::BootLoader)
+            emit note("mode boot");
+        m_mode = Mode::BootLoader;
+        emit late_answer(step_answer(step::boot_in));
+    });
+    poll->start(20);
 }
 
 QByteArray SimModule::start_session(const QByteArray &data)

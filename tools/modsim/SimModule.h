@@ -57,6 +57,9 @@ private:
     QList<QByteArray> handle_common(const QByteArray &data);
 
     QByteArray boot_in(const QByteArray &data);
+    // A boot-in held until the file of --hold-boot-in exists: confirmed by
+    // late_answer then.
+    void confirm_boot_in_later();
     QByteArray start_session(const QByteArray &data);
     QByteArray store_packet(const QByteArray &data);
     QByteArray end_session();
@@ -90,6 +93,7 @@ private:
     SimStatusRecord m_factory_record;
     UpdateSession m_session;
     bool m_end_pending = false;  // a slow end step is being worked on
+    bool m_boot_in_held = false;  // a held boot-in waits for its file
     quint32 m_restarts = 0;      // reboots so far: work of an earlier run is lost
     bool m_calibrating = false;
     QElapsedTimer m_calibration_clock;

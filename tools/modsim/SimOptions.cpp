@@ -155,6 +155,8 @@ void add_options(QCommandLineParser &parser)
         {"param-result", "Byte 1 of the parameter command answer; anything but 0xBB is a "
                          "failure and changes nothing (default 0xBB).", "BYTE"},
         {"save-image", "Write the received image there when an update's end step verifies.", "PATH"},
+        {"hold-boot-in", "Confirm a boot-in only once PATH exists (checked every 20 ms; a test opens "
+                         "a window between an update's checks and its start with it).", "PATH"},
         {"heartbeat", "Send an unprompted 0x09 frame every SEC seconds.", "SEC"},
         {"log", "Write one line per frame event there.", "PATH"},
         {"ignore-stdin", "Keep running when stdin closes."},
@@ -373,6 +375,7 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     config.link_path = parser.value("link");
     config.log_path = parser.value("log");
     config.save_image_path = parser.value("save-image");
+    config.hold_boot_in_path = parser.value("hold-boot-in");
     if (parser.isSet("model"))
         config.model = parser.value("model").toUtf8();
     config.noise = parser.isSet("noise");

@@ -260,8 +260,8 @@ private Q_SLOTS:
     }
 
     // Files that are no image are refused before the port is touched: a FIFO
-    // or a device would block or never end, an image of 2 GiB or more cannot
-    // be read whole for its size and check value.
+    // or a device would block or never end, and a file larger than any
+    // module's flash is not read into memory; the message names its size.
     void image_that_is_no_file_data()
     {
         QTest::addColumn<hostile_files::Kind>("kind");
@@ -271,9 +271,12 @@ private Q_SLOTS:
         QTest::newRow("fifo") << hostile_files::Fifo << qint64(0) << 3 << QStringLiteral("BIN文件打开异常");
         QTest::newRow("link to the zero device") << hostile_files::LinkToDevZero << qint64(0) << 3
                                            << QStringLiteral("BIN文件打开异常");
-        QTest::newRow("2 GiB") << hostile_files::Sparse << (qint64(1) << 31) << 2 << QStringLiteral("BIN文件大小异常");
+        QTest::newRow("64 MiB and a byte") << hostile_files::Sparse << (qint64(64) << 20) + 1 << 2
+                                           << QStringLiteral("67108865");
+        QTest::newRow("just under 2 GiB") << hostile_files::Sparse << (qint64(1) << 31) - 4097 << 2
+                                          << QStringLiteral("2147479551");
         QTest::newRow("over 4 GiB") << hostile_files::Sparse << (qint64(1) << 32) + 64 << 2
-                                    << QStringLiteral("BIN文件大小异常");
+                                    << QStringLiteral("4294967360");
     }
 
     void image_that_is_no_file()

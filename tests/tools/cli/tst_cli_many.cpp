@@ -139,8 +139,12 @@ private Q_SLOTS:
         QCOMPARE(reading.entries.at(0).value("result").toInt(), 0);
         QCOMPARE(reading.entries.at(1).value("result").toInt(), 15);
         QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("新固件未运行!"));
-        QVERIFY(reading.entries.at(1).value("after").isNull());
+        // The version it was to run, and that it waits in its boot loader.
+        QVERIFY(reading.entries.at(1).value("after").toObject().value("version").toString().startsWith("APP.PX30"));
+        QCOMPARE(reading.entries.at(1).value("module_state").toString(), QStringLiteral("boot_loader"));
+        QCOMPARE(reading.entries.at(0).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
+        QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
     }
 
     void update_table_as_json()

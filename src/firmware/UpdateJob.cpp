@@ -1,0 +1,366 @@
+#include "firmware/UpdateJob.h"
+
+#include "firmware/FirmwareRunCheck.h"
+#include "firmware/FirmwareSnapshot.h"
+#include "firmware/UpdateChannel.h"
+#include "firmware/UpdateRequests.h"
+#include "firmware/VersionBlock.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <iterator>
+
+namespace {
+
+using namespace update_requests;
+
+constexpr quint8 code_common = 0x0D;
+constexpr quint8 code_common_answer = 0x0E;
+constexpr int model_offset = 3;  // 0E, the identification's sub-code and its status, then the name
+constexpr int max_model_length = 64;
+
+// Writes one of the version lines, texts in the order 5, 1, 3, 4, 2.
+void log_version_line(const char *label, const VersionBlock &block)
+{
+    qDebug("%s:%s %s %s %s %s", label, block.text(5).constData(), block.text(1).constData(),
+           block.text(3).constData(), block.text(4).constData(), block.text(2).constData());
+}
+
+QByteArray model_of(const QByteArray &answer)
+{
+    QByteArray model = answer.mid(model_offset, max_model_length);
+    const int zero = model.indexOf('\0');
+    if (zero >= 0)
+        model.truncate(zero);
+    return model;
+}
+
+}  // namespace
+
+UpdateJob::UpdateJob(UpdateChannel *channel, std::shared_ptr<const FirmwareSnapshot> image, Options options)
+    : m_channel(channel)
+    , m_image(std::move(image))
+    , m_options(options)
+    , m_steps(channel)
+{
+    m_steps.set_image(m_image);
+    m_steps.set_force(true);
+}
+
+UpdateOutcome UpdateJob::run()
+{
+    if (m_image) {
+        m_outcome.image_block = m_image->version_block().bytes();
+        m_outcome.image_model = m_image->model_name();
+        m_outcome.image_size = m_image->size();
+        m_outcome.check_value = m_image->check_value();
+        m_outcome.sha256 = m_image->sha256();
+    }
+    if (!m_image || !m_image->is_usable()) {
+        end(m_image ? int(m_image->error_code()) : int(FirmwareUpdate::error_image_missing),
+            m_image ? m_image->problem_text() : QString());
+        return m_outcome;
+    }
+    for (m_attempt = 1; !m_ended; ++m_attempt) {
+        if (m_attempt > 1)
+            stage(stage_new_attempt);
+        if (attempt(m_attempt)) {
+            run_check();
+            break;
+        }
+        if (!m_ended && m_attempt == max_attempts)
+            end(m_failure);
+    }
+    if (m_boot_in_sent && !m_boot_in_confirmed && !line_lost())
+        settle_unconfirmed_boot_in();
+    m_outcome.state = state_now();
+    qDebug().noquote() << "update ended:" << m_outcome.code << UpdateOutcome::state_name(m_outcome.state);
+    return m_outcome;
+}
+
+bool UpdateJob::attempt(int number)
+{
+    if (stopping()) {
+        end(UpdateOutcome::stopped);
+        return false;
+    }
+    stage(stage_identity);
+    const QByteArray identity = m_steps.query_identity();
+    if (identity.isEmpty()) {
+        end(line_lost() ? int(UpdateOutcome::port_failed)
+                        : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_identity));
+        return false;
+    }
+    m_outcome.identity = identity_text(identity);
+    if (check_module(number == 1) == Verdict::ended)
+        return false;
+    return write_image(identity);
+}
+
+UpdateJob::Verdict UpdateJob::check_module(bool first)
+{
+    stage(stage_version);
+    QByteArray block;
+    if (!query_version(block)) {
+        end(line_lost() ? int(UpdateOutcome::port_failed)
+                        : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_version_query));
+        return Verdict::ended;
+    }
+    const VersionBlock module_block(block);
+    m_in_boot_loader = module_block.is_boot_loader();
+    if (!first)
+        return Verdict::go_on;
+    m_outcome.module_block = block;
+    m_outcome.found_in_boot_loader = m_in_boot_loader;
+    if (m_in_boot_loader) {
+        // The state a cut-off update leaves behind: no application will come
+        // up to answer, so the image goes in at once.
+        qDebug() << "device stays in boot loader";
+        stage(stage_boot_loader_found);
+    } else {
+        stage(stage_model);
+        QByteArray model;
+        m_outcome.model_told = query_model(model);
+        m_outcome.module_model = model;
+    }
+    if (line_lost() || stopping()) {
+        end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
+        return Verdict::ended;
+    }
+    m_channel->report_checked(m_outcome);
+    if (!m_outcome.model_told) {
+        const bool accepted = m_options.force || (m_in_boot_loader && m_options.boot_loader_takes_any_model);
+        if (!accepted) {
+            qDebug() << "module model unknown, not written";
+            end(UpdateOutcome::no_answer);
+            return Verdict::ended;
+        }
+    } else if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
+        qDebug() << "image model differs from the module's, not written";
+        end(UpdateOutcome::model_mismatch);
+        return Verdict::ended;
+    }
+    if (m_options.skip_same_version && module_block == m_image->version_block()) {
+        log_version_line("version", module_block);
+        end(UpdateOutcome::success);
+        return Verdict::ended;
+    }
+    log_version_line("old", module_block);
+    log_version_line("new", m_image->version_block());
+    return Verdict::go_on;
+}
+
+bool UpdateJob::query_version(QByteArray &block)
+{
+    const QByteArray request = QByteArray::fromHex("0000");
+    for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
+        qDebug() << "check version";
+        m_channel->msg_push(request);
+        QByteArray answer;
+        if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+            block = answer.mid(1, VersionBlock::size);
+            return true;
+        }
+    }
+    qDebug() << "error: query device version no respond";
+    return false;
+}
+
+bool UpdateJob::query_model(QByteArray &model)
+{
+    const QByteArray request = QByteArray::fromHex("0D030000");
+    Q_ASSERT(quint8(request.at(0)) == code_common);
+    for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
+        qDebug() << "query model";
+        m_channel->msg_push(request);
+        QByteArray answer;
+        if (take_answer(code_common_answer, model_offset, m_channel->answer_timeout_ms(), answer)) {
+            model = model_of(answer);
+            qDebug() << "model" << model;
+            return true;
+        }
+    }
+    qDebug() << "error: query model no respond";
+    return false;
+}
+
+bool UpdateJob::write_image(const QByteArray &identity)
+{
+    m_steps.set_identity(identity);
+    m_boot_in_sent = true;
+    if (!confirm(FirmwareUpdate::step_boot_in, stage_boot_in, FirmwareUpdate::error_boot_in))
+        return false;
+    m_boot_in_confirmed = true;
+    m_in_boot_loader = true;
+    if (!confirm(FirmwareUpdate::step_start, stage_start, FirmwareUpdate::error_start))
+        return false;
+    stage(stage_packets);
+    if (!m_steps.send_packets()) {
+        m_failure = FirmwareUpdate::error_packets;
+        if (line_lost() || stopping())
+            end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
+        return false;
+    }
+    // Only a confirmation asked for by the end request below counts.
+    m_channel->discard_received();
+    if (!confirm(FirmwareUpdate::step_end, stage_end, FirmwareUpdate::error_end))
+        return false;
+    m_end_confirmed = true;
+    // The image is committed; the reboot goes out even when a stop was asked
+    // for, so the module starts it. An unconfirmed reboot only shows in the log.
+    stage(stage_reboot);
+    m_steps.confirm_step(FirmwareUpdate::step_reboot);
+    if (line_lost()) {
+        end(UpdateOutcome::port_failed);
+        return false;
+    }
+    return true;
+}
+
+// A step that fails leaves its error code for the attempt; a lost line or a
+// stop ends the job at once.
+bool UpdateJob::confirm(FirmwareUpdate::Step step, int stage_of_step, int error)
+{
+    if (line_lost() || stopping()) {
+        end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
+        return false;
+    }
+    stage(stage_of_step);
+    if (m_steps.confirm_step(step))
+        return true;
+    m_failure = error;
+    if (line_lost() || stopping())
+        end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
+    return false;
+}
+
+void UpdateJob::run_check()
+{
+    stage(stage_run_check);
+    FirmwareRunCheck check(m_image->version_block());
+    check.start();
+    const QByteArray request = QByteArray::fromHex("0000");
+    while (check.verdict() == FirmwareRunCheck::Waiting) {
+        if (line_lost() || stopping()) {
+            end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
+            return;
+        }
+        m_channel->msg_push(request);
+        QByteArray answer;
+        const int wait_ms = qMax(0, qMin(m_channel->answer_timeout_ms(), check.remaining_ms()));
+        if (!take_answer(code_info, 1 + VersionBlock::size, wait_ms, answer))
+            continue;
+        const QByteArray block = answer.mid(1, VersionBlock::size);
+        if (check.take_answer(block) == FirmwareRunCheck::Running)
+            break;
+        m_in_boot_loader = VersionBlock(block).is_boot_loader();
+        drop_frames_for(qMax(0, qMin(run_check_poll_ms, check.remaining_ms())));
+    }
+    if (check.verdict() == FirmwareRunCheck::Running)
+        end(UpdateOutcome::success);
+    else
+        end(UpdateOutcome::firmware_not_running);
+}
+
+void UpdateJob::settle_unconfirmed_boot_in()
+{
+    m_channel->msg_push(QByteArray::fromHex("0000"));
+    QByteArray answer;
+    if (take_answer(code_info, 1 + VersionBlock::size, m_channel->answer_timeout_ms(), answer)) {
+        m_in_boot_loader = VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader();
+        m_boot_in_sent = m_in_boot_loader;  // an application answers: boot-in did not take
+    }
+}
+
+bool UpdateJob::take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer)
+{
+    const qint64 deadline = m_channel->clock_ms() + timeout_ms;
+    for (;;) {
+        const qint64 left = qMax<qint64>(deadline - m_channel->clock_ms(), 0);
+        const bool valid = m_channel->take_frame(answer, int(left));
+        if (valid && !answer.isEmpty() && quint8(answer.at(0)) == code && answer.size() >= min_size)
+            return true;
+        // A garbled frame is taken for this request's answer: it goes out again.
+        if (!valid || m_channel->clock_ms() >= deadline || !m_channel->is_running())
+            return false;
+    }
+}
+
+void UpdateJob::drop_frames_for(int ms)
+{
+    const qint64 deadline = m_channel->clock_ms() + ms;
+    QByteArray ignored;
+    while (m_channel->is_running() && m_channel->clock_ms() < deadline)
+        m_channel->take_frame(ignored, int(deadline - m_channel->clock_ms()));
+}
+
+void UpdateJob::stage(int stage_now)
+{
+    qDebug() << "update stage" << stage_now << "attempt" << m_attempt;
+    m_channel->report_stage(stage_now, m_attempt, max_attempts);
+}
+
+void UpdateJob::end(int code, const QString &text)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_outcome.code = code;
+    m_outcome.text = text.isEmpty() ? UpdateOutcome::code_text(code) : text;
+}
+
+UpdateOutcome::ModuleState UpdateJob::state_now() const
+{
+    using State = UpdateOutcome::ModuleState;
+    if (m_outcome.code == UpdateOutcome::success)
+        return m_end_confirmed ? State::new_image : State::earlier_application;
+    if (m_end_confirmed) {
+        if (m_outcome.code != UpdateOutcome::firmware_not_running)
+            return State::installed_unconfirmed;
+        // It answered from its boot loader, or with another application, or
+        // not at all: only the first says for sure what it runs.
+        return m_in_boot_loader ? State::boot_loader : State::unknown;
+    }
+    if (m_boot_in_sent && line_lost())
+        return State::unknown;
+    if (m_boot_in_confirmed || m_in_boot_loader)
+        return State::boot_loader;
+    if (m_boot_in_sent)
+        return State::unknown;
+    return State::earlier_application;
+}
+
+bool UpdateJob::line_lost() const
+{
+    return !m_channel->is_running();
+}
+
+bool UpdateJob::stopping() const
+{
+    return m_channel->stop_requested();
+}
+
+QString UpdateJob::stage_text(int stage_now, int attempt, int attempts)
+{
+    static const char *const texts[] = {
+        QT_TRANSLATE_NOOP("UpdateJob", "读取模块标识…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "查询模块版本…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "模块在引导程序中，直接写入固件"),
+        QT_TRANSLATE_NOOP("UpdateJob", "查询模块型号…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "进入升级模式…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "开始升级…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "发送升级包…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "模块正在校验并写入固件..."),
+        QT_TRANSLATE_NOOP("UpdateJob", "重启模块…"),
+        QT_TRANSLATE_NOOP("UpdateJob", "等待模块运行新固件…"),
+    };
+    if (stage_now == stage_new_attempt)
+        return QCoreApplication::translate("UpdateJob", "重新开始第%1次尝试").arg(attempt);
+    if (stage_now < 0 || stage_now >= int(std::size(texts)))
+        return QString();
+    QString text = QCoreApplication::translate("UpdateJob", texts[stage_now]);
+    if (attempt > 1)
+        text += QCoreApplication::translate("UpdateJob", "（第%1次，共%2次）").arg(attempt).arg(attempts);
+    return text;
+}

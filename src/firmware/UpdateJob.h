@@ -1,0 +1,111 @@
+#pragma once
+
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateOutcome.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class FirmwareSnapshot;
+class UpdateChannel;
+class VersionBlock;
+
+// One whole firmware update of the connected module, the same for the
+// window and the command line: identity, version (a module found in its
+// boot loader goes straight on to boot-in), model and its comparison with
+// the image's, boot-in, start, packets, end, reboot, then the check that
+// the module runs the image (FirmwareRunCheck), and one outcome that names
+// what the module runs now. Runs on the engine's worker thread and talks to
+// the module through the engine's UpdateChannel; its image is a snapshot
+// read and checked before the port was touched.
+//
+// A stop request is honoured at the next safe point: before boot-in nothing
+// more is sent; after it the request on the line has its wait and the run
+// is abandoned.
+class UpdateJob
+{
+public:
+    // What the job waits for, reported with the attempt (1 to attempts).
+    enum Stage : int {
+        stage_identity,
+        stage_version,
+        stage_boot_loader_found,  // the module answered from its boot loader: straight on
+        stage_model,
+        stage_boot_in,
+        stage_start,
+        stage_packets,
+        stage_end,  // the module checks and commits the image
+        stage_reboot,
+        stage_run_check,
+        stage_new_attempt,  // a failed attempt is followed by attempt `attempt`
+    };
+
+    struct Options
+    {
+        // Writes an image of another model, or to a module that does not tell
+        // its model.
+        bool force = false;
+        // A module that answers from its boot loader cannot tell its model;
+        // take any application image for it (the window does; the command
+        // line asks for force).
+        bool boot_loader_takes_any_model = false;
+        // Writes nothing when the module already runs the image's version.
+        bool skip_same_version = false;
+    };
+
+    static constexpr int max_attempts = FirmwareUpdate::max_attempts;
+    static constexpr int max_unanswered_waits = FirmwareUpdate::max_unanswered_waits;
+    // Pause between two version queries of the run check while the module
+    // answers, but not yet with the image (it may still be rebooting).
+    static constexpr int run_check_poll_ms = 500;
+
+    UpdateJob(UpdateChannel *channel, std::shared_ptr<const FirmwareSnapshot> image, Options options);
+
+    UpdateOutcome run();
+
+    // The user's text of a stage: "进入升级模式…（第2次，共3次）" from the
+    // second attempt on.
+    static QString stage_text(int stage, int attempt, int attempts);
+
+private:
+    enum class Verdict { go_on, ended };
+
+    bool attempt(int number);
+    Verdict check_module(bool first);
+    bool query_version(QByteArray &block);
+    bool query_model(QByteArray &model);
+    bool write_image(const QByteArray &identity);
+    bool confirm(FirmwareUpdate::Step step, int stage, int error);
+    void run_check();
+    // Asks the module's version once more after a boot-in that went out
+    // unconfirmed: has it entered its boot loader after all?
+    void settle_unconfirmed_boot_in();
+    // Takes frames until one is an answer of `code` of at least `min_size`
+    // bytes or `timeout_ms` passes; other frames are dropped.
+    bool take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer);
+    // Waits `ms`, dropping whatever comes: nothing was asked.
+    void drop_frames_for(int ms);
+
+    void stage(int stage);
+    void end(int code, const QString &text = QString());
+    UpdateOutcome::ModuleState state_now() const;
+    bool line_lost() const;
+    bool stopping() const;
+
+    UpdateChannel *m_channel;
+    std::shared_ptr<const FirmwareSnapshot> m_image;
+    Options m_options;
+    FirmwareUpdate m_steps;
+    UpdateOutcome m_outcome;
+    bool m_ended = false;
+    int m_attempt = 1;
+    int m_failure = FirmwareUpdate::no_error;  // the code of the step that failed last
+
+    // How far the run got: what the module runs follows from these.
+    bool m_boot_in_sent = false;
+    bool m_boot_in_confirmed = false;
+    bool m_end_confirmed = false;
+    bool m_in_boot_loader = false;  // the module's latest version answer came from its boot loader
+};

@@ -1,0 +1,110 @@
+#include "SignalStop.h"
+
+#include "ExitStatus.h"
+#include "link/VxPtl.h"
+
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_signal{0};
+int g_pipe[2] = {-1, -1};
+
+QMutex &engines_lock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QList<VxPtl *> &engines()
+{
+    static QList<VxPtl *> list;
+    return list;
+}
+
+extern "C" void on_signal(int number)
+{
+    int expected = 0;
+    if (!g_signal.compare_exchange_strong(expected, number)) {
+        // Asked twice: the user will not wait for the safe point.
+        if (number == SIGINT)
+            _exit(exit_status::signalled_base + SIGINT);
+        return;
+    }
+    const int saved_errno = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+void stop_every_engine()
+{
+    QMutexLocker locker(&engines_lock());
+    for (VxPtl *engine : engines())
+        engine->stop_update_job();
+}
+
+// Waits for the handler's byte, then stops the engines; runs until the
+// process ends.
+void watch_pipe()
+{
+    char byte = 0;
+    for (;;) {
+        const ssize_t got = read(g_pipe[0], &byte, 1);
+        if (got == 1)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+    stop_every_engine();
+}
+
+}  // namespace
+
+void SignalStop::install()
+{
+    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC) != 0)
+        return;
+    std::thread(watch_pipe).detach();
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
+}
+
+int SignalStop::signal_number()
+{
+    return g_signal.load();
+}
+
+int SignalStop::exit_status()
+{
+    return exit_status::signalled_base + signal_number();
+}
+
+void SignalStop::watch(VxPtl *engine)
+{
+    QMutexLocker locker(&engines_lock());
+    engines().append(engine);
+    if (g_signal.load() != 0)
+        engine->stop_update_job();
+}
+
+void SignalStop::unwatch(VxPtl *engine)
+{
+    QMutexLocker locker(&engines_lock());
+    engines().removeAll(engine);
+}
