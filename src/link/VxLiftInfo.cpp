@@ -1,5 +1,6 @@
 #include "link/VxLiftInfo.h"
 
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
 #include "items/VxLiftUiPort.h"
@@ -41,6 +42,8 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     , m_session(port_name, PortSession::FrameWrites::sending_thread)
 {
     setParent(parent);
+    m_outcome_wait.setSingleShot(true);
+    connect(&m_outcome_wait, &QTimer::timeout, this, &VxLiftInfo::report_held_port_error);
     open_port();
     QTimer::singleShot(g_start_delay_ms, this, &VxLiftInfo::vxlift_info_work);
 }
@@ -74,7 +77,8 @@ void VxLiftInfo::connect_engine()
     // the update's packets go from the worker to the line without waking
     // the event loop, and the module logic's requests from the GUI thread
     // take the same write lock, so frames never interleave on the line.
-    connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::vxptl_hw_err);
+    connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::on_port_failed);
+    connect(m_engine, &VxPtl::update_outcome, this, &VxLiftInfo::on_update_outcome);
     connect(m_engine, &VxPtl::show_arrow_notice, m_ui_port, &VxLiftUiPort::on_show_lift_arrow);
     connect(m_engine, &VxPtl::show_floor_notice, m_ui_port, &VxLiftUiPort::on_show_lift_floor);
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
@@ -116,21 +120,77 @@ void VxLiftInfo::notice_mcu_update()
         m_engine->request_update();
 }
 
+// The image is read here once, whole, before the update touches the line.
 void VxLiftInfo::set_lift_firmware(QString path)
+{
+    qDebug().noquote() << path;
+    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(path)));
+}
+
+// The window takes any application image for a module held in its boot
+// loader (which cannot tell its model): the page names the image's model.
+void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
 {
     if (!m_engine)
         return;
-    qDebug().noquote() << path;
     m_update_running = true;
     m_module_state_text.clear();
-    m_engine->set_firmware_path(path);
-    m_engine->request_update();
+    UpdateJob::Options options;
+    options.boot_loader_takes_any_model = true;
+    m_engine->start_update_job(std::move(image), options);
 }
 
 void VxLiftInfo::stop_update()
 {
     if (m_engine && m_update_running)
-        m_engine->msg_proc_quit();
+        m_engine->stop_update_job();
+}
+
+// The module application shows the outcome and records it first; then a
+// port failure held back meanwhile is reported, or a failed step of the
+// update releases the link as any failed run always has.
+void VxLiftInfo::on_update_outcome(const UpdateOutcome &outcome)
+{
+    m_update_running = false;
+    m_module_state_text = outcome.succeeded() ? QString() : UpdateOutcome::state_text(outcome.state);
+    if (m_module)
+        m_module->on_update_outcome(outcome);
+    if (!m_held_port_error.isEmpty()) {
+        report_held_port_error();
+    } else if (ends_the_link(outcome.code) && m_ui_port && !m_session.failed()) {
+        m_ui_port->on_show_lift_upgrade_err(outcome.text);
+        Q_EMIT vxptl_update_error(outcome.text);
+        Q_EMIT vxptl_error();
+        Q_EMIT vxptl_finished();
+    }
+    Q_EMIT update_ended();
+}
+
+bool VxLiftInfo::ends_the_link(int code)
+{
+    return (code >= FirmwareUpdate::error_identity && code <= FirmwareUpdate::error_version_query)
+           || code == UpdateOutcome::no_answer;
+}
+
+// A line lost during an update ends the update too; the port's error waits
+// for its outcome, which says what the module was left running.
+void VxLiftInfo::on_port_failed(const QString &text)
+{
+    if (!m_update_running) {
+        Q_EMIT vxptl_hw_err(text);
+        return;
+    }
+    m_held_port_error = text;
+    m_outcome_wait.start(outcome_wait_ms);
+}
+
+void VxLiftInfo::report_held_port_error()
+{
+    m_outcome_wait.stop();
+    const QString text = m_held_port_error;
+    m_held_port_error.clear();
+    if (!text.isEmpty())
+        Q_EMIT vxptl_hw_err(text);
 }
 
 void VxLiftInfo::on_show_firmware_error(uchar err)
@@ -162,16 +222,15 @@ void VxLiftInfo::app_iomodule_register()
     m_app_registered = true;
     qDebug() << "app iomodule register";
     auto *module = new AppIoModule(parent());
+    m_module = module;
     connect(module, &AppIoModule::app_data_out, m_engine, &VxPtl::send_common_data);
     connect(module, &AppIoModule::app_tag00_out, m_engine, &VxPtl::send_query_info_data);
-    connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::set_lift_firmware);
+    connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::start_update_job);
     connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
     connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
     connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
-    connect(m_engine, &VxPtl::show_firmware_finished, module, &AppIoModule::on_firmware_finished);
+    connect(m_engine, &VxPtl::update_stage, module, &AppIoModule::on_update_stage);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
-    connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
-    connect(m_engine, &VxPtl::show_firmware_err_info, module, &AppIoModule::on_firmware_outcome);
     module->set_service_log(m_port_name, m_identity);
 }
 
