@@ -117,6 +117,17 @@ Item {
         txt: ""
     }
 
+    // What the module runs after an update that failed or was cut off.
+    ItemText {
+        objectName: "ui_module_state"
+        width: 330
+        height: 30
+        anchors.top: ui_error.bottom
+        anchors.horizontalCenter: ui_error.horizontalCenter
+        txtcolor: "red"
+        txt: ""
+    }
+
     ItemWaterRipple {
         id: wait
         objectName: "ui_waterripple"
