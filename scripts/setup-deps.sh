@@ -23,6 +23,8 @@ packages=(
     clang libclang-rt-14-dev
     # redrawing the gallery's sample pictures (scripts/make-gallery-art.sh)
     librsvg2-bin
+    # serial device servers on loopback for the network line tests: RFC 2217 and raw TCP
+    ser2net socat
     # translations: lupdate, lrelease and the CMake package Qt5LinguistTools
     qttools5-dev qttools5-dev-tools
     # manual pages, the Debian package and its checks, desktop entry and AppStream checks

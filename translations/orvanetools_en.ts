@@ -27,8 +27,8 @@
         <translation>Configuration failed, please try again!</translation>
     </message>
     <message>
-        <source>升级中：%d%%</source>
-        <translation>Updating: %d%%</translation>
+        <source>升级中：%1%</source>
+        <translation>Updating: %1%</translation>
     </message>
     <message>
         <source>引导程序</source>
@@ -511,10 +511,28 @@
     </message>
 </context>
 <context>
+    <name>SerialComDiscovery</name>
+    <message>
+        <source>请输入 tcp://主机:端口 或 rfc2217://主机:端口</source>
+        <translation>Enter tcp://HOST:PORT or rfc2217://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>地址无效：%1</source>
+        <translation>Invalid address: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SerialComPopup</name>
+    <message>
+        <source>添加网络端口…</source>
+        <translation>Add network port…</translation>
+    </message>
+</context>
+<context>
     <name>StatusRecord</name>
     <message>
-        <source>%u天%u小时%u分%u秒</source>
-        <translation>%u d %u h %u min %u s</translation>
+        <source>%1天%2小时%3分%4秒</source>
+        <translation>%1 d %2 h %3 min %4 s</translation>
     </message>
     <message>
         <source>无</source>

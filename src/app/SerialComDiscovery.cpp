@@ -1,5 +1,6 @@
 #include "app/SerialComDiscovery.h"
 
+#include "link/LineAddress.h"
 #include "link/SerialPortList.h"
 
 #include <QDebug>
@@ -18,8 +19,12 @@ SerialComDiscovery::SerialComDiscovery(const QStringList &extra_ports, QObject *
     , m_extra_ports(extra_ports)
 {
     qDebug() << "serial list parent" << parent;
-    if (parent)
+    if (parent) {
         publish(scan_ports(), QString());
+        // Pickers without the network entry (tests' stand-ins) have no such signal.
+        if (parent->metaObject()->indexOfSignal("network_port_entered(QString)") >= 0)
+            connect(parent, SIGNAL(network_port_entered(QString)), this, SLOT(on_network_port_entered(QString)));
+    }
     start_platform_watch();
 }
 
@@ -43,6 +48,26 @@ void SerialComDiscovery::on_com_change()
         publish(scan_ports(), m_changed_port);
     m_rescan_pending = false;
     Q_EMIT com_name_change(m_changed_port);
+}
+
+void SerialComDiscovery::on_network_port_entered(const QString &address)
+{
+    QObject *picker = parent();
+    const QString text = address.trimmed();
+    const LineAddress line = LineAddress::parse(text);
+    QString error;
+    if (!line.is_network())
+        error = tr("请输入 tcp://主机:端口 或 rfc2217://主机:端口");
+    else if (!line.valid())
+        error = tr("地址无效：%1").arg(line.error_text());
+    if (picker)
+        picker->setProperty("network_port_error", error);
+    if (!error.isEmpty())
+        return;
+    qDebug().noquote() << "network port added" << text;
+    if (!m_extra_ports.contains(text))
+        m_extra_ports.append(text);
+    publish(scan_ports(), text);
 }
 
 QStringList SerialComDiscovery::scan_ports() const

@@ -62,6 +62,11 @@ Q_SIGNALS:
 
 public Q_SLOTS:
     void on_com_change();
+    // A serial device server's address typed into the picker: offered like
+    // a --port for the rest of the run and selected. A text that is no
+    // address leaves the list as it is and is explained in the picker's
+    // "network_port_error".
+    void on_network_port_entered(const QString &address);
 
 private:
     // Platform notification sources (SerialComDiscoveryPlatform.cpp).

@@ -51,7 +51,8 @@ void describe_launch_options(QCommandLineParser &parser)
     parser.addVersionOption();
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("Also offer the serial device <path> (a pseudo-terminal, a symlink, "
-                                     "a virtual port); repeatable, the first is preselected."),
+                                     "a virtual port) or the serial device server at tcp://HOST:PORT (raw) or "
+                                     "rfc2217://HOST:PORT (Telnet, RFC 2217); repeatable, the first is preselected."),
                       QStringLiteral("path")});
     parser.addOption({QStringLiteral("gallery"),
                       QStringLiteral("Show the gallery of display items for panel designers.")});

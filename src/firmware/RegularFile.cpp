@@ -64,7 +64,7 @@ bool RegularFile::write(const QString &path, const QByteArray &content, QString 
     if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
         fd = ::open(name.constData(), flags | O_EXCL, 0644);
     if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = qt_error_string(errno);
         return false;
     }
     struct stat info {};
@@ -77,7 +77,7 @@ bool RegularFile::write(const QString &path, const QByteArray &content, QString 
             continue;
         ok = written > 0;
         if (!ok)
-            error = QString::fromLocal8Bit(std::strerror(errno));
+            error = qt_error_string(errno);
         done += written;
     }
     ::close(fd);

@@ -451,7 +451,7 @@ QString AppIoModule::progress_text(uchar percent) const
 {
     if (m_update_attempt > 1)
         return tr("升级中：%1%（第%2次，共%3次）").arg(percent).arg(m_update_attempt).arg(m_update_attempts);
-    return QString::asprintf(tr("升级中：%d%%").toUtf8().constData(), percent);
+    return tr("升级中：%1%").arg(percent);
 }
 
 void AppIoModule::on_firmware_err(QString err)

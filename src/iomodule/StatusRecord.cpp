@@ -56,9 +56,11 @@ QString StatusRecord::run_time_text(quint32 seconds)
     const quint32 days = seconds / 86400;
     const quint32 hours = (seconds % 86400) / 3600;
     const quint32 minutes = (seconds % 3600) / 60;
-    // The translated text keeps the four %u of the format.
-    const QByteArray format = QCoreApplication::translate("StatusRecord", "%u天%u小时%u分%u秒").toUtf8();
-    return QString::asprintf(format.constData(), days, hours, minutes, seconds % 60);
+    return QCoreApplication::translate("StatusRecord", "%1天%2小时%3分%4秒")
+        .arg(days)
+        .arg(hours)
+        .arg(minutes)
+        .arg(seconds % 60);
 }
 
 QList<int> StatusRecord::slot_numbers(quint32 mask, int slot_total)

@@ -1,5 +1,7 @@
 #include "link/PortLine.h"
 
+#include "link/LineCodec.h"
+
 #include <QDebug>
 #include <QMutexLocker>
 
@@ -9,7 +11,11 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -45,13 +51,14 @@ bool direct_writes_supported()
 }
 
 bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &deadline,
-               const std::function<bool()> &keep_waiting)
+               const std::function<bool()> &keep_waiting, bool stream)
 {
     const int line_fd = int(handle);
     const char *data = bytes.constData();
     size_t left = size_t(bytes.size());
     while (line_fd >= 0 && left > 0) {
-        const ssize_t written = ::write(line_fd, data, left);
+        // A connection whose far end has gone would raise SIGPIPE on write.
+        const ssize_t written = stream ? ::send(line_fd, data, left, MSG_NOSIGNAL) : ::write(line_fd, data, left);
         if (written > 0) {
             data += written;
             left -= size_t(written);
@@ -72,8 +79,120 @@ bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &de
     return left == 0;
 }
 
-LineReader::LineReader(qintptr handle)
+namespace {
+
+QString connect_error_text(int error_number, const QString &host, quint16 port)
+{
+    const QString where = QStringLiteral("%1 port %2").arg(host).arg(port);
+    switch (error_number) {
+    case ECONNREFUSED:
+        return QStringLiteral("connection refused by %1").arg(where);
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+        return QStringLiteral("%1 is unreachable").arg(host);
+    default:
+        return QStringLiteral("%1: %2").arg(where, QString::fromLocal8Bit(std::strerror(error_number)));
+    }
+}
+
+// Starts a connection to one address; 0 once connected, else the error.
+int connect_one(const addrinfo &address, const QDeadlineTimer &deadline, int &fd)
+{
+    fd = ::socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0)
+        return errno;
+    // Every frame is a request that waits for its answer: no send delay.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0)
+        return 0;
+    if (errno != EINPROGRESS)
+        return errno;
+    for (;;) {
+        pollfd pending{fd, POLLOUT, 0};
+        const int ready = ::poll(&pending, 1, poll_timeout(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ready == 0 ? ETIMEDOUT : errno;
+        int error_number = 0;
+        socklen_t length = sizeof error_number;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error_number, &length) != 0)
+            return errno;
+        return error_number;
+    }
+}
+
+}  // namespace
+
+qintptr connect_stream(const QString &host, quint16 port, const QDeadlineTimer &deadline, QString &error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+    addrinfo *addresses = nullptr;
+    const int lookup = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints,
+                                     &addresses);
+    if (lookup != 0) {
+        error = lookup == EAI_NONAME || lookup == EAI_NODATA || lookup == EAI_FAIL
+                    ? QStringLiteral("unknown host %1").arg(host)
+                    : QStringLiteral("%1: %2").arg(host, QString::fromLocal8Bit(::gai_strerror(lookup)));
+        return -1;
+    }
+    int last_error = ETIMEDOUT;
+    int fd = -1;
+    for (const addrinfo *address = addresses; address && !deadline.hasExpired(); address = address->ai_next) {
+        last_error = connect_one(*address, deadline, fd);
+        if (last_error == 0)
+            break;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(addresses);
+    if (fd >= 0)
+        return fd;
+    error = last_error == ETIMEDOUT ? QStringLiteral("%1 port %2 gave no answer in time").arg(host).arg(port)
+                                    : connect_error_text(last_error, host, port);
+    return -1;
+}
+
+bool read_stream(qintptr handle, QByteArray &out, const QDeadlineTimer &deadline, QString &error)
+{
+    char buffer[LineReader::max_read_bytes];
+    for (;;) {
+        pollfd readable{int(handle), POLLIN, 0};
+        const int ready = ::poll(&readable, 1, poll_timeout(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            error = QStringLiteral("no answer in time");
+            return false;
+        }
+        const ssize_t n = ready < 0 ? -1 : ::read(int(handle), buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, int(n));
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        error = n == 0 ? QStringLiteral("the server closed the connection")
+                       : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+}
+
+void close_stream(qintptr handle)
+{
+    if (handle >= 0)
+        ::close(int(handle));
+}
+
+LineReader::LineReader(qintptr handle, bool stream, std::shared_ptr<LineCodec> codec)
     : m_handle(handle)
+    , m_stream(stream)
+    , m_codec(std::move(codec))
 {
     int ends[2];
     if (handle < 0 || ::pipe(ends) != 0)
@@ -165,6 +284,8 @@ LineReader::Result LineReader::read_once(QByteArray &out, short events)
     char buffer[max_read_bytes];
     for (;;) {
         const ssize_t n = ::read(int(m_handle), buffer, sizeof buffer);
+        if (n > 0 && m_codec)
+            return decode(buffer, int(n), out);
         if (n > 0) {
             out.append(buffer, int(n));
             return Result::bytes;
@@ -173,12 +294,30 @@ LineReader::Result LineReader::read_once(QByteArray &out, short events)
             continue;
         if (n < 0 && errno == EAGAIN)
             return Result::timed_out;
-        if (n == 0 && !(events & (POLLHUP | POLLERR)))
-            return Result::timed_out;  // a raw line with nothing to read says 0
-        m_failure_text = n == 0 ? QStringLiteral("the line was hung up")
-                                : QString::fromLocal8Bit(std::strerror(errno));
+        // A raw serial line with nothing to read says 0; a connection says
+        // 0 once the far end has closed it.
+        if (n == 0 && !m_stream && !(events & (POLLHUP | POLLERR)))
+            return Result::timed_out;
+        if (n == 0)
+            m_failure_text = m_stream ? QStringLiteral("the server closed the connection")
+                                      : QStringLiteral("the line was hung up");
+        else
+            m_failure_text = QString::fromLocal8Bit(std::strerror(errno));
         return Result::failed;
     }
+}
+
+// Called under the lock.
+LineReader::Result LineReader::decode(const char *raw, int size, QByteArray &out)
+{
+    const int before = out.size();
+    m_codec->decode(raw, size, out);
+    const QString failure = m_codec->failure_text();
+    if (!failure.isEmpty()) {
+        m_failure_text = failure;
+        return Result::failed;
+    }
+    return out.size() > before ? Result::bytes : Result::timed_out;
 }
 
 LineReader::Result LineReader::wait_without_line(int timeout_ms)
@@ -197,10 +336,16 @@ void LineReader::discard_pending_input()
     if (m_handle < 0)
         return;
     char buffer[max_read_bytes];
+    QByteArray dropped;
     for (int i = 0; i < max_discard_reads; ++i) {
         const ssize_t n = ::read(int(m_handle), buffer, sizeof buffer);
         if (n <= 0 && !(n < 0 && errno == EINTR))
             return;
+        // The codec still sees the bytes: a command cut in two by the
+        // discard would otherwise be read as data.
+        if (n > 0 && m_codec)
+            m_codec->decode(buffer, int(n), dropped);
+        dropped.truncate(0);
     }
 }
 
@@ -226,12 +371,26 @@ bool direct_writes_supported()
     return false;
 }
 
-bool write_all(qintptr, const QByteArray &, const QDeadlineTimer &, const std::function<bool()> &)
+bool write_all(qintptr, const QByteArray &, const QDeadlineTimer &, const std::function<bool()> &, bool)
 {
     return false;
 }
 
-LineReader::LineReader(qintptr) {}
+qintptr connect_stream(const QString &, quint16, const QDeadlineTimer &, QString &error)
+{
+    error = QStringLiteral("network lines are not supported on this system");
+    return -1;
+}
+
+bool read_stream(qintptr, QByteArray &, const QDeadlineTimer &, QString &error)
+{
+    error = QStringLiteral("network lines are not supported on this system");
+    return false;
+}
+
+void close_stream(qintptr) {}
+
+LineReader::LineReader(qintptr, bool, std::shared_ptr<LineCodec>) {}
 LineReader::~LineReader() = default;
 void LineReader::wake() {}
 void LineReader::clear_stale_wake() {}
@@ -244,6 +403,10 @@ LineReader::Result LineReader::read_once(QByteArray &, short)
     return Result::failed;
 }
 LineReader::Result LineReader::wait_without_line(int)
+{
+    return Result::failed;
+}
+LineReader::Result LineReader::decode(const char *, int, QByteArray &)
 {
     return Result::failed;
 }

@@ -8,11 +8,15 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
-// Writing to and reading from an open serial port's descriptor in any
-// thread. The only code of the program that makes system calls on the port;
-// where the system offers no such calls, frames go through QSerialPort in the
-// port's own thread instead (see PortSession).
+class LineCodec;
+
+// Writing to and reading from an open line's descriptor in any thread: a
+// serial port's, or a connection's to a serial device server. The only code
+// of the program that makes system calls on a line; where the system offers
+// no such calls, frames go through QSerialPort in the port's own thread
+// instead (see PortSession) and network lines cannot be opened.
 namespace port_line {
 
 // True where write_all can put bytes on the line from any thread.
@@ -22,9 +26,21 @@ bool direct_writes_supported();
 // for room in its output buffer, but not past `deadline` nor once
 // `keep_waiting` says no. False when the line took not all of them in time,
 // or refused them (whoever reads the line, the engine or else the port,
-// meets that failure too and reports it).
+// meets that failure too and reports it). `stream` says the descriptor is a
+// connection's, whose far end may have gone (no signal is raised for that).
 bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &deadline,
-               const std::function<bool()> &keep_waiting);
+               const std::function<bool()> &keep_waiting, bool stream = false);
+
+// Connects to `host` (a name, an IPv4 or an IPv6 address) at `port` over
+// TCP, trying each of its addresses until `deadline`. The connection's
+// descriptor (non-blocking, no send delay), or -1 with `error` saying why:
+// unknown host, connection refused, unreachable, or no answer in time.
+qintptr connect_stream(const QString &host, quint16 port, const QDeadlineTimer &deadline, QString &error);
+// Waits until `deadline` for bytes on a connection and appends one read's
+// worth to `out`. False, with `error`, when time is up, the far end closed
+// the connection or it failed.
+bool read_stream(qintptr handle, QByteArray &out, const QDeadlineTimer &deadline, QString &error);
+void close_stream(qintptr handle);
 
 // Reads a port's descriptor in the one thread that waits for the module's
 // answers, so an answer reaches that thread without passing through the
@@ -44,7 +60,10 @@ public:
     // Bytes taken from the line in one read; what is left is read next time.
     static constexpr int max_read_bytes = 4096;
 
-    explicit LineReader(qintptr handle);
+    // `stream` says the descriptor is a connection's: a read of nothing
+    // then means the far end has closed it. Every chunk read goes through
+    // `codec` when there is one.
+    explicit LineReader(qintptr handle, bool stream = false, std::shared_ptr<LineCodec> codec = nullptr);
     ~LineReader();
     LineReader(const LineReader &) = delete;
     LineReader &operator=(const LineReader &) = delete;
@@ -74,11 +93,16 @@ public:
 private:
     Result wait_without_line(int timeout_ms);
     Result read_once(QByteArray &out, short events);
+    // What the codec makes of `size` bytes read; timed_out when they held
+    // none of the line's own bytes.
+    Result decode(const char *raw, int size, QByteArray &out);
     void drain_wakes();
 
     bool m_usable = false;
     mutable QMutex m_lock;  // the descriptor and the failure text
     qintptr m_handle = -1;
+    bool m_stream = false;
+    std::shared_ptr<LineCodec> m_codec;  // used by the reading thread only
     QString m_failure_text;
     int m_wake_read = -1;   // a pipe: a byte in it ends a wait
     int m_wake_write = -1;

@@ -1,5 +1,8 @@
 #include "link/PortSession.h"
 
+#include "link/LineAddress.h"
+#include "link/LineCodec.h"
+#include "link/NetworkLine.h"
 #include "link/PortLine.h"
 #include "link/VxPtl.h"
 
@@ -26,6 +29,7 @@ PortSession::PortSession(const QString &port_name, FrameWrites writes, QObject *
     : QObject(parent)
     , m_port_name(port_name)
     , m_writes(writes)
+    , m_network_open_timeout_ms(NetworkLine::default_open_timeout_ms)
 {
 }
 
@@ -49,14 +53,20 @@ void PortSession::apply_port_settings()
     m_port.setParity(QSerialPort::NoParity);
 }
 
+bool PortSession::fail_to_open(const QString &reason)
+{
+    m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, reason);
+    qDebug() << qPrintable(m_error_text);
+    return false;
+}
+
 bool PortSession::open()
 {
+    if (LineAddress::names_network_line(m_port_name))
+        return open_network_line();
     apply_port_settings();
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, m_port.errorString());
-        qDebug() << qPrintable(m_error_text);
-        return false;
-    }
+    if (!m_port.open(QIODevice::ReadWrite))
+        return fail_to_open(m_port.errorString());
     m_line_handle = m_port.handle();
     m_line_reader = nullptr;
     m_write_failed = false;
@@ -66,6 +76,34 @@ bool PortSession::open()
     if (m_writes == FrameWrites::sending_thread)
         connect_engine_frames();
     hand_reading_to_engine();
+    return true;
+}
+
+// A network line has no port object: the engine's thread reads the
+// connection from the start, and every frame is written to it directly.
+bool PortSession::open_network_line()
+{
+    auto line = std::make_unique<NetworkLine>(LineAddress::parse(m_port_name));
+    line->set_open_timeout_ms(m_network_open_timeout_ms);
+    if (!line->open())
+        return fail_to_open(line->error_text());
+    m_network_line = std::move(line);
+    m_codec = m_network_line->codec();
+    m_line_handle = m_network_line->handle();
+    m_write_failed = false;
+    m_engine = new VxPtl();
+    if (m_writes == FrameWrites::sending_thread)
+        connect_engine_frames();
+    auto reader = std::make_shared<port_line::LineReader>(m_line_handle, true, m_codec);
+    if (!reader->usable()) {
+        close_port();
+        release_engine();
+        return fail_to_open(QStringLiteral("no way to wait for the connection's bytes"));
+    }
+    m_line_reader = reader;
+    m_engine->attach_line(std::move(reader));
+    connect(m_engine, &VxPtl::line_failed, this, [this](const QString &reason) { fail_from_line(reason); },
+            Qt::DirectConnection);
     return true;
 }
 
@@ -173,6 +211,7 @@ void PortSession::close_port()
     disconnect(&m_port, nullptr, this, nullptr);
     if (m_port.isOpen())
         m_port.close();
+    m_network_line.reset();
 }
 
 void PortSession::on_ready_read()
@@ -189,20 +228,30 @@ void PortSession::write_frame(const QByteArray &frame)
     QMutexLocker lock(&m_write_lock);
     if (m_write_failed)
         return;
-    if (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported()) {
+    if (writes_directly()) {
         VxPtl *const engine = m_engine.data();
         if (m_line_handle < 0 || !engine)
             return;
         const QDeadlineTimer deadline(engine->answer_timeout_ms());
         const auto engine_runs = [engine] { return engine->is_running(); };
-        if (!port_line::write_all(m_line_handle, frame, deadline, engine_runs) && deadline.hasExpired()
-            && engine->is_running()) {
+        const bool stream = m_network_line != nullptr;
+        const bool written = m_codec ? port_line::write_all(m_line_handle, m_codec->encode(frame), deadline,
+                                                            engine_runs, stream)
+                                     : port_line::write_all(m_line_handle, frame, deadline, engine_runs, stream);
+        if (!written && deadline.hasExpired() && engine->is_running()) {
             m_write_failed = true;
             fail_from_line(QStringLiteral("write timed out: the module takes nothing from the line"));
         }
         return;
     }
     write_within_cap(frame);
+}
+
+bool PortSession::writes_directly() const
+{
+    // A network line has no port to hand frames to.
+    return m_network_line
+           || (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported());
 }
 
 bool PortSession::write_within_cap(const QByteArray &frame)

@@ -9,14 +9,19 @@
 
 #include <memory>
 
+class LineCodec;
+class NetworkLine;
 class VxPtl;
 namespace port_line {
 class LineReader;
 }
 
-// One serial port joined to one protocol engine, without any user interface;
-// the window's link and the command line both reach the module through it.
-// Opens the port at 115200 8N1, creates the engine, lets the engine's thread
+// One module's line joined to one protocol engine, without any user
+// interface; the window's link and the command line both reach the module
+// through it. The line is a local serial port, or a serial device server's
+// connection when the port's name is a network address (see LineAddress);
+// both are read and written the same way. Opens the line at 115200 8N1
+// (a server is asked for it), creates the engine, lets the engine's thread
 // read the line (or, where the system offers no direct reads, feeds it what
 // the port reads), writes its frames, and stops its thread cleanly. A port error while
 // open (a pulled adapter, a closed far end) ends the session: the engine is
@@ -55,9 +60,11 @@ public:
     PortSession(const QString &port_name, FrameWrites writes, QObject *parent = nullptr);
     ~PortSession() override;
 
-    // Opens the port and creates the engine (its thread not yet started).
+    // Opens the line and creates the engine (its thread not yet started).
     // On failure error_text() says why.
     bool open();
+    // Tests shorten the wait for a server that does not answer.
+    void set_network_open_timeout_ms(int ms) { m_network_open_timeout_ms = ms; }
     // Starts the engine's worker thread at once.
     void start();
     // Tells the engine to quit, waits for its thread and closes the port.
@@ -76,7 +83,8 @@ public:
     static QString port_error_text(const QString &error_string);
 
     VxPtl *engine() const;
-    bool is_open() const { return m_port.isOpen(); }
+    bool is_open() const { return m_port.isOpen() || m_network_line != nullptr; }
+    bool is_network_line() const { return m_network_line != nullptr; }
     // Bytes handed to the port that still wait to be written.
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
@@ -91,6 +99,10 @@ signals:
 
 private:
     void apply_port_settings();
+    bool open_network_line();
+    bool fail_to_open(const QString &reason);
+    // Frames go to the descriptor in the sending thread, under the write lock.
+    bool writes_directly() const;
     void connect_engine_frames();
     // Lets the engine's thread read the line; see the definition.
     void hand_reading_to_engine();
@@ -110,6 +122,9 @@ private:
     QString m_port_name;
     FrameWrites m_writes = FrameWrites::sending_thread;
     QSerialPort m_port;
+    std::unique_ptr<NetworkLine> m_network_line;  // instead of the port, for a network address
+    std::shared_ptr<LineCodec> m_codec;  // what the network line adds to the bytes, if anything
+    int m_network_open_timeout_ms;
     // Owned; handed over to its own finished signal when its thread does not
     // end within the stop wait, so no thread loses its object under it.
     QPointer<VxPtl> m_engine;

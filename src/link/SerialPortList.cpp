@@ -1,5 +1,7 @@
 #include "link/SerialPortList.h"
 
+#include "link/LineAddress.h"
+
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -35,7 +37,9 @@ QStringList SerialPortList::usable_ports(const QStringList &extra_ports)
 {
     QStringList usable;
     for (const QString &name : extra_ports) {
-        if (can_open(name))
+        // A serial device server is not tried: a trial connection could
+        // take the one client place it offers.
+        if (LineAddress::names_network_line(name) ? LineAddress::parse(name).valid() : can_open(name))
             usable << name;
     }
     return usable + usable_system_ports(extra_ports);

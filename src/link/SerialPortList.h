@@ -18,7 +18,9 @@ public:
 
     // `extra_ports` first, then the system's ports, keeping those that can be
     // opened read-write and closed again just now: a port held by another
-    // program, or by this one, is left out.
+    // program, or by this one, is left out. Network addresses among
+    // `extra_ports` are kept when they are whole addresses, without a trial
+    // connection.
     static QStringList usable_ports(const QStringList &extra_ports = {});
 
     static bool can_open(const QString &port_name);

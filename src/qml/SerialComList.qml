@@ -11,6 +11,13 @@ Rectangle {
     // The list of ports, made at the first click: Qt Quick Controls, which
     // it needs, is then loaded only if the user opens it.
     property var comlist: null
+    // Why the last address typed into the list's network entry was not
+    // taken; empty once one was.
+    property string network_port_error: ""
+
+    // An address typed into the list's network entry ("tcp://HOST:PORT" or
+    // "rfc2217://HOST:PORT"); the port discovery offers and selects it.
+    signal network_port_entered(string address)
 
     width: 110
     height: 40

@@ -18,9 +18,20 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     closePolicy: Popup.CloseOnPressOutside
-    width: picker.width
-    height: ports.count > 5 ? 200 : 40 * ports.count
+    width: adding ? 260 : picker.width
+    height: (ports.count > 5 ? 200 : 40 * ports.count) + 40 + (adding ? 70 : 0)
     padding: 0
+
+    // The network entry's text field is shown.
+    property bool adding: false
+
+    onClosed: adding = false
+
+    function add_network_port(address) {
+        comlist.picker.network_port_entered(address)
+        if (comlist.picker.network_port_error === "")
+            comlist.close()
+    }
 
     Overlay.modal: Rectangle {
         color: "#aacfdbe7"
@@ -37,6 +48,56 @@ Popup {
             anchors.fill: parent
             clip: true
             model: comlist.ports
+            footer: Column {
+                width: listview.width
+
+                Text {
+                    objectName: "ui_add_network_port"
+                    width: parent.width
+                    height: 40
+                    text: qsTr("添加网络端口…")
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: add_area.containsMouse ? "#1A93E8" : "white"
+                    font.family: Theme.font_family
+                    font.pointSize: 12
+                    fontSizeMode: Text.Fit
+                    minimumPointSize: 1
+
+                    MouseArea {
+                        id: add_area
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            comlist.picker.network_port_error = ""
+                            comlist.adding = true
+                            address.forceActiveFocus()
+                        }
+                    }
+                }
+
+                TextField {
+                    id: address
+                    objectName: "ui_network_address"
+                    visible: comlist.adding
+                    width: parent.width - 20
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    placeholderText: "rfc2217://HOST:PORT"
+                    selectByMouse: true
+                    onAccepted: comlist.add_network_port(text)
+                }
+
+                Text {
+                    objectName: "ui_network_error"
+                    visible: comlist.adding
+                    width: parent.width - 20
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: comlist.picker.network_port_error
+                    color: "#FF6060"
+                    wrapMode: Text.Wrap
+                    font.pointSize: 8
+                }
+            }
             delegate: Rectangle {
                 width: 110
                 height: 40

@@ -43,13 +43,14 @@ private:
     QString m_device;
 };
 
-// Stands in for the port picker of the welcome page: the two properties the
-// discovery writes, with a count of writes.
+// Stands in for the port picker of the welcome page: the properties the
+// discovery writes, with a count of writes, and the network entry's signal.
 class Picker : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariant namelist READ namelist WRITE set_namelist)
     Q_PROPERTY(QString comname READ comname WRITE set_comname)
+    Q_PROPERTY(QString network_port_error MEMBER network_port_error)
 
 public:
     QVariant namelist() const { return m_namelist; }
@@ -68,6 +69,10 @@ public:
 
     int namelist_writes = 0;
     int comname_writes = 0;
+    QString network_port_error;
+
+Q_SIGNALS:
+    void network_port_entered(QString address);
 
 private:
     QVariant m_namelist;
@@ -91,6 +96,9 @@ private Q_SLOTS:
     void rescan_without_picker_still_signals();
     void native_messages_start_nothing_here();
     void device_directory_lists_tty_nodes();
+    void network_ports_given_are_offered();
+    void typed_network_port_data();
+    void typed_network_port();
 };
 
 void TestDiscovery::initial_scan_offers_extra_ports_first()
@@ -234,6 +242,53 @@ void TestDiscovery::device_directory_lists_tty_nodes()
     QVERIFY(entries.contains(QStringLiteral("tty")));  // a character device every Linux has
     QVERIFY(!entries.contains(QStringLiteral("null")));
     QVERIFY(SerialComDiscovery::tty_entries(QStringLiteral("/nonexistent")).isEmpty());
+}
+
+// Addresses of serial device servers are offered as given, without a
+// trial connection (nothing listens on these ports); a broken one is not.
+void TestDiscovery::network_ports_given_are_offered()
+{
+    Pty a;
+    Picker picker;
+    const QString rfc2217 = QStringLiteral("rfc2217://127.0.0.1:1");
+    const QString tcp = QStringLiteral("tcp://[::1]:2");
+    SerialComDiscovery discovery({rfc2217, QStringLiteral("tcp://nohost"), a.device(), tcp}, &picker);
+    QCOMPARE(picker.names().mid(0, 3), (QStringList{rfc2217, a.device(), tcp}));
+    QCOMPARE(picker.comname(), rfc2217);
+}
+
+void TestDiscovery::typed_network_port_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("rfc2217") << "rfc2217://127.0.0.1:2000" << true;
+    QTest::newRow("raw TCP, host name, blanks") << "  tcp://device-server.local:4001 " << true;
+    QTest::newRow("IPv6") << "rfc2217://[fe80::1]:2217" << true;
+    QTest::newRow("no port") << "tcp://127.0.0.1" << false;
+    QTest::newRow("port out of range") << "tcp://127.0.0.1:70000" << false;
+    QTest::newRow("a device path") << "/dev/ttyUSB0" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// What the picker's network entry sends: a good address joins the list,
+// stays in it at the next rescan and is selected; anything else leaves the
+// list alone and gives the entry a reason.
+void TestDiscovery::typed_network_port()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, taken);
+    Pty a;
+    Picker picker;
+    SerialComDiscovery discovery({a.device()}, &picker);
+    emit picker.network_port_entered(typed);
+    QCOMPARE(picker.network_port_error.isEmpty(), taken);
+    const QStringList expected =
+        taken ? QStringList{a.device(), typed.trimmed()} : QStringList{a.device()};
+    QCOMPARE(picker.names().mid(0, expected.size()), expected);
+    QCOMPARE(picker.comname(), taken ? typed.trimmed() : a.device());
+    discovery.accept_port_change(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!discovery.rescan_pending(), 2000);
+    QCOMPARE(picker.names().mid(0, expected.size()), expected);
 }
 
 QTEST_MAIN(TestDiscovery)

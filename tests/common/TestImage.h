@@ -46,6 +46,18 @@ inline QByteArray make(int size, const QByteArray &model = "PX30-RTU-MT", const 
     return image.left(size);
 }
 
+// As make, but every byte outside the version block and the model name is
+// `fill` (0xFF: the byte a Telnet session has to double).
+inline QByteArray make_filled(int size, char fill, const QByteArray &model = "PX30-RTU-MT")
+{
+    QByteArray image(qMax(size, 1664 + 128), fill);
+    image.replace(1536, 64, application_block());
+    QByteArray name = model.left(128);
+    name.append(QByteArray(128 - name.size(), '\0'));
+    image.replace(1664, 128, name);
+    return image.left(size);
+}
+
 inline bool write(const QString &path, const QByteArray &image)
 {
     QFile file(path);

@@ -1,3 +1,4 @@
+#include "DeviceServer.h"
 #include "EngineRecorder.h"
 #include "ModSim.h"
 #include "TestImage.h"
@@ -12,16 +13,18 @@
 namespace {
 
 // orvane-modsim on a pseudo-terminal, joined to a real engine through a
-// PortSession; the engine's signals are written down by an EngineRecorder.
+// PortSession, on the pseudo-terminal itself or through a serial device
+// server; the engine's signals are written down by an EngineRecorder.
 class LinkedModule
 {
 public:
     // The answer time is short enough that dropped requests cost little, and
     // long enough that a simulator slowed by the sanitizers on a busy machine
     // still answers within it (200 ms was not: the end step ran out of waits).
-    explicit LinkedModule(const QStringList &sim_args, int answer_timeout_ms = 1000)
+    explicit LinkedModule(const QStringList &sim_args, int answer_timeout_ms = 1000, LineKind line = LineKind::pty)
         : sim(sim_args + QStringList{"--save-image", saved_path()})
         , m_answer_timeout_ms(answer_timeout_ms)
+        , m_line(line)
     {
     }
 
@@ -30,7 +33,10 @@ public:
     {
         if (!sim.start())
             return false;
-        session = std::make_unique<PortSession>(sim.device());
+        server = std::make_unique<DeviceServer>(m_line, sim.device());
+        if (!server->start())
+            return false;
+        session = std::make_unique<PortSession>(server->port_name());
         if (!session->open())
             return false;
         session->engine()->set_answer_timeout_ms(m_answer_timeout_ms);
@@ -100,6 +106,7 @@ public:
 
     QTemporaryDir dir;
     ModSim sim;
+    std::unique_ptr<DeviceServer> server;
     std::unique_ptr<PortSession> session;
     std::unique_ptr<EngineRecorder> recorder;
     QString startup_outcome;
@@ -107,7 +114,16 @@ public:
 
 private:
     int m_answer_timeout_ms = 1000;
+    LineKind m_line = LineKind::pty;
 };
+
+const LineKind network_lines[] = {LineKind::socat_tcp, LineKind::ser2net_rfc2217};
+
+QByteArray row_tag(const char *tag, LineKind line)
+{
+    const char *names[] = {"", " over socat tcp", " over ser2net tcp", " over ser2net rfc2217"};
+    return QByteArray(tag) + names[int(line)];
+}
 
 }  // namespace
 
@@ -121,25 +137,47 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("sim_args");
         QTest::addColumn<int>("image_size");
-        QTest::newRow("plain") << QStringList{} << 70000;
-        QTest::newRow("one short packet") << QStringList{} << 1700;
-        QTest::newRow("acknowledged with FE") << QStringList{"--ack-fe"} << 20000;
-        QTest::newRow("every 5th packet refused") << QStringList{"--refuse-every", "5"} << 20000;
-        QTest::newRow("refused with FF") << QStringList{"--refuse-every", "3", "--refuse-byte", "255"} << 8000;
-        QTest::newRow("noise between frames") << QStringList{"--noise"} << 20000;
-        QTest::newRow("every 7th request dropped") << QStringList{"--drop-every", "7"} << 4000;
-        QTest::newRow("every 6th answer corrupt") << QStringList{"--corrupt-every", "6"} << 4000;
-        QTest::newRow("reboot never confirmed") << QStringList{"--no-confirm", "5"} << 8000;
+        QTest::addColumn<int>("fill");  // every byte of the image but its header, or -1 for random ones
+        QTest::addColumn<LineKind>("line");
+        QTest::newRow("plain") << QStringList{} << 70000 << -1 << LineKind::pty;
+        QTest::newRow("one short packet") << QStringList{} << 1700 << -1 << LineKind::pty;
+        QTest::newRow("acknowledged with FE") << QStringList{"--ack-fe"} << 20000 << -1 << LineKind::pty;
+        QTest::newRow("every 5th packet refused") << QStringList{"--refuse-every", "5"} << 20000 << -1 << LineKind::pty;
+        QTest::newRow("refused with FF") << QStringList{"--refuse-every", "3", "--refuse-byte", "255"} << 8000 << -1
+                                         << LineKind::pty;
+        QTest::newRow("noise between frames") << QStringList{"--noise"} << 20000 << -1 << LineKind::pty;
+        QTest::newRow("every 7th request dropped") << QStringList{"--drop-every", "7"} << 4000 << -1 << LineKind::pty;
+        QTest::newRow("every 6th answer corrupt") << QStringList{"--corrupt-every", "6"} << 4000 << -1
+                                                  << LineKind::pty;
+        QTest::newRow("reboot never confirmed") << QStringList{"--no-confirm", "5"} << 8000 << -1 << LineKind::pty;
+        QTest::newRow("paced") << QStringList{"--baud", "115200"} << 64 * 120 << -1 << LineKind::pty;
+        QTest::newRow("image of FF bytes") << QStringList{} << 20000 << 0xFF << LineKind::pty;
+        // Through the servers: frames cut anywhere by TCP, 0xFF doubled by
+        // Telnet in the data, in the refusals and in the noise.
+        for (const LineKind line : network_lines) {
+            QTest::newRow(row_tag("plain", line)) << QStringList{} << 20000 << -1 << line;
+            QTest::newRow(row_tag("one short packet", line)) << QStringList{} << 1700 << -1 << line;
+            QTest::newRow(row_tag("paced", line)) << QStringList{"--baud", "115200"} << 64 * 120 << -1 << line;
+            QTest::newRow(row_tag("image of FF bytes", line)) << QStringList{} << 20000 << 0xFF << line;
+            QTest::newRow(row_tag("refused with FF", line))
+                << QStringList{"--refuse-every", "3", "--refuse-byte", "255"} << 8000 << -1 << line;
+            QTest::newRow(row_tag("noise between frames", line)) << QStringList{"--noise"} << 20000 << -1 << line;
+            QTest::newRow(row_tag("every 6th answer corrupt", line)) << QStringList{"--corrupt-every", "6"} << 4000
+                                                                      << -1 << line;
+        }
     }
 
     void update_succeeds()
     {
         QFETCH(QStringList, sim_args);
         QFETCH(int, image_size);
-        LinkedModule module(sim_args);
+        QFETCH(int, fill);
+        QFETCH(LineKind, line);
+        LinkedModule module(sim_args, 1000, line);
         QVERIFY(module.start());
         QCOMPARE(module.startup_outcome, QStringLiteral("finished"));
-        const QByteArray image = test_image::make(image_size);
+        const QByteArray image =
+            fill < 0 ? test_image::make(image_size) : test_image::make_filled(image_size, char(fill));
         module.update_with(image);
         QCOMPARE(module.wait_outcome(), QStringLiteral("finished"));
         QCOMPARE(module.saved_image().size(), image.size());
@@ -200,16 +238,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("error");
         QTest::addColumn<QString>("failing_request");
         QTest::addColumn<int>("sends");
-        QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22;
-        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22;
-        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22;
-        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11;
-        QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33;
-        QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33;
+        QTest::addColumn<LineKind>("line");
+        QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22 << LineKind::pty;
+        QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22 << LineKind::pty;
+        QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22 << LineKind::pty;
+        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11 << LineKind::pty;
+        QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33 << LineKind::pty;
+        QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33 << LineKind::pty;
         // A packet goes out once per wait: 10 times an attempt.
-        QTest::newRow("packets unconfirmed") << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30;
-        QTest::newRow("every packet refused") << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30;
-        QTest::newRow("end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << "in 04 04" << 33;
+        QTest::newRow("packets unconfirmed") << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30 << LineKind::pty;
+        QTest::newRow("every packet refused") << QStringList{"--refuse-every", "1"} << 7 << "in 04 03" << 30 << LineKind::pty;
+        QTest::newRow("end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << "in 04 04" << 33 << LineKind::pty;
+        // Every packet written, none answered, through each server.
+        for (const LineKind line : network_lines)
+            QTest::newRow(row_tag("packets unconfirmed", line))
+                << QStringList{"--no-confirm", "3"} << 7 << "in 04 03" << 30 << line;
     }
 
     void update_fails()
@@ -218,10 +261,11 @@ private Q_SLOTS:
         QFETCH(int, error);
         QFETCH(QString, failing_request);
         QFETCH(int, sends);
+        QFETCH(LineKind, line);
         // Every try runs out, so the answer time sets the test's length; 200 ms
         // still leaves a simulator slowed by the sanitizers time to answer the
         // identity and version questions once each.
-        LinkedModule module(sim_args, 200);
+        LinkedModule module(sim_args, 200, line);
         QVERIFY(module.start());
         module.update_with(test_image::make(2000));
         QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));
@@ -288,9 +332,14 @@ private Q_SLOTS:
         QCOMPARE(module.sim.log_lines("in 04").size(), 0);
     }
 
+    // Whatever the line: the module hanging up, or the server in front of
+    // it closing the connection.
+    void hangup_during_update_ends_with_error_data() { DeviceServer::add_line_rows(); }
+
     void hangup_during_update_ends_with_error()
     {
-        LinkedModule module({"--baud", "115200"}, 300);
+        QFETCH(LineKind, line);
+        LinkedModule module({"--baud", "115200"}, 300, line);
         QVERIFY(module.start());
         module.update_with(test_image::make(64 * 400));
         QVERIFY(module.sim.wait_for_log("in 04 03", 10000, 3));

@@ -1,3 +1,4 @@
+#include "DeviceServer.h"
 #include "EngineRecorder.h"
 #include "ModSim.h"
 #include "link/PortSession.h"
@@ -7,18 +8,48 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
+namespace {
+
+// The line of the current run: the simulator's pseudo-terminal, or a
+// serial device server in front of it.
+std::unique_ptr<DeviceServer> serve(const ModSim &sim)
+{
+    QFETCH_GLOBAL(LineKind, line);
+    auto server = std::make_unique<DeviceServer>(line, sim.device());
+    if (!server->start())
+        return nullptr;
+    return server;
+}
+
+}  // namespace
+
+// Every case runs on each kind of line: the local pseudo-terminal, raw TCP
+// through socat and a Telnet session through ser2net.
 class TestPortSession : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase_data() { DeviceServer::add_line_rows(); }
+
+    // A missing device, or a port of a server nothing listens on.
     void open_failure_is_reported()
     {
+        QFETCH_GLOBAL(LineKind, line);
         QTemporaryDir dir;
-        PortSession session(dir.filePath("no-such-port"));
+        const QString name = line == LineKind::pty ? dir.filePath("no-such-port")
+                                                   : QStringLiteral("%1://127.0.0.1:%2")
+                                                         .arg(QLatin1String(DeviceServer::scheme(line)))
+                                                         .arg(DeviceServer::free_port());
+        PortSession session(name);
         QVERIFY(!session.open());
-        QVERIFY(session.error_text().startsWith(dir.filePath("no-such-port") + " serial port open faild:"));
+        QVERIFY(session.error_text().startsWith(name + " serial port open faild:"));
+        if (line != LineKind::pty)
+            QVERIFY2(session.error_text().contains("connection refused"), qPrintable(session.error_text()));
         QVERIFY(!session.engine());
+        QVERIFY(!session.is_open());
         session.start();
         session.stop();
     }
@@ -27,7 +58,9 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        PortSession session(sim.device());
+        const auto server = serve(sim);
+        QVERIFY(server);
+        PortSession session(server->port_name());
         QVERIFY(session.open());
         EngineRecorder recorder(session.engine());
         session.start();
@@ -53,7 +86,9 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        PortSession session(sim.device());
+        const auto server = serve(sim);
+        QVERIFY(server);
+        PortSession session(server->port_name());
         QVERIFY(session.open());
         QSemaphore identified;
         connect(session.engine(), &VxPtl::show_device_mac, session.engine(),
@@ -69,7 +104,9 @@ private Q_SLOTS:
     {
         ModSim sim;
         QVERIFY(sim.start());
-        PortSession session(sim.device());
+        const auto server = serve(sim);
+        QVERIFY(server);
+        PortSession session(server->port_name());
         QVERIFY(session.open());
         EngineRecorder recorder(session.engine());
         QStringList failures;
@@ -91,7 +128,9 @@ private Q_SLOTS:
     {
         ModSim sim({"--silent"});
         QVERIFY(sim.start());
-        auto session = std::make_unique<PortSession>(sim.device());
+        const auto server = serve(sim);
+        QVERIFY(server);
+        auto session = std::make_unique<PortSession>(server->port_name());
         QVERIFY(session->open());
         session->engine()->set_answer_timeout_ms(60000);
         session->start();

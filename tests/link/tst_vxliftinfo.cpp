@@ -1,3 +1,4 @@
+#include "DeviceServer.h"
 #include "ModSim.h"
 
 #include "iomodule/AppIoModule.h"
@@ -30,6 +31,8 @@ struct Window
 };
 }  // namespace
 
+// The window's link writes its frames in its own thread: the cases that
+// write and read run on each kind of line.
 class TestVxLiftInfo : public QObject
 {
     Q_OBJECT
@@ -37,12 +40,15 @@ class TestVxLiftInfo : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void answering_module_hurries_the_gauge_data() { DeviceServer::add_line_rows(); }
     void answering_module_hurries_the_gauge();
     void module_application_once_per_link();
     void busy_port_fails_at_start_step();
     void silent_module_reports_identity_failure();
+    void hangup_reports_port_error_data() { DeviceServer::add_line_rows(); }
     void hangup_reports_port_error();
     void module_that_stops_reading_fails_the_link();
+    void frames_reach_the_port_whole_and_in_order_data() { DeviceServer::add_line_rows(); }
     void frames_reach_the_port_whole_and_in_order();
     void release_leaves_no_thread_data();
     void release_leaves_no_thread();
@@ -63,11 +69,14 @@ void TestVxLiftInfo::init()
 
 void TestVxLiftInfo::answering_module_hurries_the_gauge()
 {
+    QFETCH(LineKind, line);
     ModSim sim;
     QVERIFY(sim.start());
+    DeviceServer server(line, sim.device());
+    QVERIFY(server.start());
     Window window;
     window.ripple.set_run(true);
-    VxLiftInfo link(sim.device(), &window.root);
+    VxLiftInfo link(server.port_name(), &window.root);
     QVERIFY(link.is_port_open());
     QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
     QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
@@ -136,10 +145,13 @@ void TestVxLiftInfo::silent_module_reports_identity_failure()
 
 void TestVxLiftInfo::hangup_reports_port_error()
 {
+    QFETCH(LineKind, line);
     ModSim sim;
     QVERIFY(sim.start());
+    DeviceServer server(line, sim.device());
+    QVERIFY(server.start());
     Window window;
-    VxLiftInfo link(sim.device(), &window.root);
+    VxLiftInfo link(server.port_name(), &window.root);
     QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
     QVERIFY(sim.wait_for_log(QStringLiteral("out 01"), 5000));
     sim.control(QStringLiteral("hangup"));
@@ -181,10 +193,13 @@ void TestVxLiftInfo::module_that_stops_reading_fails_the_link()
 
 void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()
 {
+    QFETCH(LineKind, line);
     ModSim sim;
     QVERIFY(sim.start());
+    DeviceServer server(line, sim.device());
+    QVERIFY(server.start());
     Window window;
-    VxLiftInfo link(sim.device(), &window.root);
+    VxLiftInfo link(server.port_name(), &window.root);
     QVERIFY(link.engine());
     link.engine()->send_common_data(QByteArray::fromHex("030000"));
     link.engine()->send_common_data(QByteArray::fromHex("0400000000"));

@@ -95,10 +95,10 @@ TestCase {
 
     function test_popup_rows_data() {
         return [
-            { tag: "none", ports: [], height: 0 },
-            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 120 },
-            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 200 },
-            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 200 }
+            { tag: "none", ports: [], height: 40 },
+            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 160 },
+            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 240 },
+            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 240 }
         ]
     }
 
@@ -125,7 +125,38 @@ TestCase {
         // A list changed while the pop-up exists is shown in it.
         picker.namelist = ["x", "y"]
         compare(list.count, 2)
-        compare(popup.height, 80)
+        compare(popup.height, 120)
+    }
+
+    // The list's last row opens a field for a serial device server's
+    // address; the picker hands what is typed on and keeps the list open
+    // with the reason while the address is refused.
+    function test_network_port_entry() {
+        var picker = part("ui_seriallist")
+        picker.namelist = ["ttyUSB0"]
+        var entered = []
+        var refuse = function (address) {
+            entered.push(address)
+            picker.network_port_error = address.indexOf("://") < 0 ? "no address" : ""
+        }
+        picker.network_port_entered.connect(refuse)
+        var popup = open_list(picker)
+        var entry = findChild(picker, "ui_add_network_port")
+        var field = findChild(picker, "ui_network_address")
+        verify(entry !== null && field !== null)
+        verify(!field.visible)
+        mouseClick(entry)
+        tryVerify(function () { return field.visible && field.activeFocus })
+        field.text = "x"
+        field.accepted()
+        compare(entered, ["x"])
+        verify(popup.visible)
+        compare(findChild(picker, "ui_network_error").text, "no address")
+        field.text = "tcp://h:1"
+        field.accepted()
+        compare(entered, ["x", "tcp://h:1"])
+        tryVerify(function () { return !popup.visible })
+        picker.network_port_entered.disconnect(refuse)
     }
 
     function test_row_click_chooses_port() {

@@ -4,6 +4,7 @@
 #include "ExitStatus.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
+#include "link/LineAddress.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
@@ -38,9 +39,11 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
 {
     parser.addOption({"port",
                       takes == ConnectionOptions::Ports::several
-                          ? "Serial port of a module, e.g. /dev/ttyUSB0 (115200 8N1); repeat it for several "
+                          ? "Serial port of a module, e.g. /dev/ttyUSB0 (115200 8N1), or a serial device server's "
+                            "tcp://HOST:PORT or rfc2217://HOST:PORT; repeat it for several "
                             "modules, which are served at once."
-                          : "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1).",
+                          : "Serial port of the module, e.g. /dev/ttyUSB0 (115200 8N1), or a serial device "
+                            "server's tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet, RFC 2217).",
                       "PORT"});
     parser.addOption({"answer-timeout",
                       "How long to wait for each answer of the module, in ms (default 3000). "
@@ -76,6 +79,13 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
         return false;
+    }
+    for (const QString &port : options.ports) {
+        const LineAddress address = LineAddress::parse(port);
+        if (!address.valid()) {
+            cli_output::print_error(address.error_text());
+            return false;
+        }
     }
     if (options.takes == ConnectionOptions::Ports::several && options.ports.removeDuplicates() > 0) {
         // Two conversations on one line would garble each other.

@@ -25,7 +25,7 @@ SimPty::~SimPty()
 
 bool SimPty::fail(const QString &what)
 {
-    m_error = what + ": " + QString::fromLocal8Bit(std::strerror(errno));
+    m_error = what + ": " + qt_error_string(errno);
     close_all();
     return false;
 }

@@ -1,0 +1,58 @@
+// Opening a network line against servers that fail in the ways a plant's
+// device servers do; the servers here are small fakes on loopback that
+// answer the Telnet opening with a fixed script.
+#include "FakeDeviceServer.h"
+#include "link/PortSession.h"
+
+#include <QtTest>
+
+
+class TestNetworkLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refused_opening_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("close_at_once");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("COM port option refused") << QByteArray::fromHex("fffe2c") << false
+                                                 << "the server refused the COM port control option";
+        QTest::newRow("baud rate refused")
+            << QByteArray::fromHex("fffd2c fffa2c6500002580fff0 fffa2c6608fff0 fffa2c6701fff0") << false
+            << "the server refused the baud rate 115200 (it answered 9600)";
+        QTest::newRow("settings never confirmed") << QByteArray::fromHex("fffd2c fffa2c6608fff0") << false
+                                                  << "did not confirm baud rate 115200, parity none";
+        QTest::newRow("no answer") << QByteArray() << false << "did not confirm baud rate 115200";
+        QTest::newRow("connection closed") << QByteArray() << true << "the server closed the connection";
+    }
+
+    // The session does not open, and says why; no engine is made.
+    void refused_opening()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, close_at_once);
+        QFETCH(QString, cause);
+        FakeDeviceServer server(script, close_at_once);
+        QVERIFY(server.port() != 0);
+        const QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port());
+        PortSession session(address);
+        session.set_network_open_timeout_ms(500);
+        QVERIFY(!session.open());
+        QVERIFY2(session.error_text().startsWith(address + " serial port open faild:"), qPrintable(session.error_text()));
+        QVERIFY2(session.error_text().contains(cause), qPrintable(session.error_text()));
+        QVERIFY(!session.engine());
+        QVERIFY(!session.is_open());
+    }
+
+    void unknown_host()
+    {
+        PortSession session(QStringLiteral("tcp://no-such-host.invalid:2000"));
+        QVERIFY(!session.open());
+        QVERIFY2(session.error_text().endsWith("unknown host no-such-host.invalid"), qPrintable(session.error_text()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkLine)
+#include "tst_networkline.moc"
