@@ -82,7 +82,13 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_arrow_notice, m_ui_port, &VxLiftUiPort::on_show_lift_arrow);
     connect(m_engine, &VxPtl::show_floor_notice, m_ui_port, &VxLiftUiPort::on_show_lift_floor);
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
-    connect(m_engine, &VxPtl::show_firmware_update, m_ui_port, &VxLiftUiPort::on_show_firmware_proc);
+    // The update reports progress with every packet; only a new value wakes
+    // the GUI thread, which would otherwise be woken for nothing between two
+    // answers. Queued like the engine's other reports, so all come in order.
+    connect(m_engine, &VxPtl::show_firmware_update, this, [this](uchar percent) {
+        if (m_last_percent.exchange(percent) != percent)
+            QMetaObject::invokeMethod(this, [this, percent] { show_progress(percent); }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);
     connect(m_engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
@@ -135,9 +141,18 @@ void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
         return;
     m_update_running = true;
     m_module_state_text.clear();
+    m_last_percent = -1;
     UpdateJob::Options options;
     options.boot_loader_takes_any_model = true;
     m_engine->start_update_job(std::move(image), options);
+}
+
+void VxLiftInfo::show_progress(uchar percent)
+{
+    if (m_ui_port)
+        m_ui_port->on_show_firmware_proc(percent);
+    if (m_module)
+        m_module->on_firmware_proc(percent);
 }
 
 void VxLiftInfo::stop_update()
@@ -228,7 +243,6 @@ void VxLiftInfo::app_iomodule_register()
     connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::start_update_job);
     connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
     connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
-    connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
     connect(m_engine, &VxPtl::update_stage, module, &AppIoModule::on_update_stage);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
     module->set_service_log(m_port_name, m_identity);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 
 #include "items/VxLiftUiPort.h"
@@ -84,6 +85,7 @@ public Q_SLOTS:
 
 private:
     void on_update_outcome(const UpdateOutcome &outcome);
+    void show_progress(uchar percent);
     void on_port_failed(const QString &text);
     void report_held_port_error();
     // Codes of the update's steps: the module stopped following the run.
@@ -99,6 +101,7 @@ private:
     PortSession m_session;
     bool m_app_registered = false;
     QPointer<AppIoModule> m_module;
+    std::atomic<int> m_last_percent{-1};  // the engine's thread compares, the GUI thread resets
     bool m_update_running = false;
     QString m_module_state_text;
     QString m_held_port_error;  // a port failure that waits for the update's outcome

@@ -396,12 +396,13 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
     QVERIFY(sim.start());
     App app({sim.device()});
     QPointer<QObject> page;
-    // A thousand packets: several seconds at 115200.
-    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(64 * 1024)), page);
+    // 256 packets: a few seconds at 115200.
+    const int packets = 16 * 1024 / 64;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
     if (QTest::currentTestFailed())
         return;
 
-    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= 1024 * 63 / 100, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 63 / 100, 30000);
     QPointer<VxLiftInfo> link = app.logic()->link();
     sim.control(QStringLiteral("hangup"));
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagewelcome"), 10000);
@@ -428,14 +429,14 @@ void TestMainLogic::close_during_update_asks_then_stops_it()
     QVERIFY(sim.start());
     App app({sim.device()});
     QPointer<QObject> page;
-    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(32 * 1024)), page);
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
     qputenv("XDG_STATE_HOME", state_home);
     if (QTest::currentTestFailed())
         return;
     QObject *confirm = app.find("ui_closeconfirm");
     QVERIFY(confirm);
 
-    const int packets = 32 * 1024 / 64;
+    const int packets = 16 * 1024 / 64;
     QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 60 / 100, 30000);
     app.close();
     QVERIFY(app.window_shown());
