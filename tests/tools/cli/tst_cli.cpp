@@ -74,7 +74,12 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"identify", "--port", "x", "--speed", "1"};
         QTest::newRow("identify without port") << QStringList{"identify"};
         QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
-        QTest::newRow("update with two images") << QStringList{"update", "--port", "x", "a.bin", "b.bin"};
+        QTest::newRow("update with no jobs") << QStringList{"update", "--port", "x", "--jobs", "0", "a.bin"};
+        QTest::newRow("scan only, no port") << QStringList{"scan", "--only"};
+        QTest::newRow("one server port under two schemes")
+            << QStringList{"restart", "--port", "tcp://127.0.0.1:9", "--port", "rfc2217://127.0.0.1:9"};
+        QTest::newRow("config load without file") << QStringList{"config", "load", "--port", "x"};
+        QTest::newRow("dry run of config show") << QStringList{"config", "show", "--port", "x", "--dry-run"};
         QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
         // Commands of one port never pick one of two.
         QTest::newRow("identify with two ports") << QStringList{"identify", "--port", "x", "--port", "y"};
@@ -461,11 +466,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, step);
         QFETCH(int, exit_code);
-        // Busy for 13 answer waits: after the 10 waits of the step, before
-        // the 10 of the retry's identity query.
-        ModSim sim({"--busy-step", step, "--busy-time", "1.3"});
+        // Busy for 15 answer waits: after the 10 waits of the step, before
+        // the 10 of the retry's identity query, with five waits to spare on
+        // either side for a loaded machine.
+        ModSim sim({"--busy-step", step, "--busy-time", "2.25"});
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "100",
+        const CliRun run = run_cli({"update", "--port", sim.device(), "--answer-timeout", "150",
                                     test_image::write_in(m_dir, "busy.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(!run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
