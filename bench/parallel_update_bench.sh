@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Times one `orvanetools-cli update` over 1, 4 and 8 simulated modules at
+# Times one `orvanetools-cli update` over 1, 8 and 16 simulated modules at
 # once, each paced at 115200 baud (10 bits a byte) and each written with a
 # 64 KiB image.
 #
 #   bench/parallel_update_bench.sh [BUILD_DIR] [RUNS]
 #
 # Per module count: the command's wall time and its CPU time (user + sys,
-# from /usr/bin/time) as the median of RUNS runs. Goals: 8 modules take at
+# from /usr/bin/time) as the median of RUNS runs. Goals: 16 modules take at
 # most 1.10 times as long as 1, and the command's CPU time stays under 5 % of
 # one core per module (CPU seconds / wall seconds / modules < 0.05).
 # Exits 1 when a goal is missed.
@@ -18,12 +18,13 @@ runs=${2:-3}
 cli=$build/bin/orvanetools-cli
 sim=$build/bin/orvane-modsim
 tools=$build/bench
-counts=(1 4 8)
+counts=(1 8 16)
+sims=16
 
 work=$(mktemp -d)
 sim_pids=()
 cleanup() {
-    for fd in $(seq 10 $((10 + 8))); do eval "exec ${fd}>&-" 2>/dev/null || true; done
+    for fd in $(seq 10 $((10 + sims))); do eval "exec ${fd}>&-" 2>/dev/null || true; done
     for pid in "${sim_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
@@ -31,16 +32,16 @@ trap cleanup EXIT
 
 "$tools/bench_make_image" "$work/image.bin" 65536
 
-# Eight simulators, each running until its stdin (a fifo held open by a
+# The simulators, each running until its stdin (a fifo held open by a
 # descriptor of this shell) closes.
 devices=()
-for i in $(seq 0 7); do
+for i in $(seq 0 $((sims - 1))); do
     mkfifo "$work/control$i"
     "$sim" --baud 115200 <"$work/control$i" >"$work/device$i" &
     sim_pids+=($!)
     eval "exec $((10 + i))>\"$work/control$i\""
 done
-for i in $(seq 0 7); do
+for i in $(seq 0 $((sims - 1))); do
     for _ in $(seq 100); do
         [ -s "$work/device$i" ] && break
         sleep 0.05
@@ -84,7 +85,7 @@ for count in "${counts[@]}"; do
         "$count" "${wall[$count]}" "$ratio" "${cpu[$count]}" "$(awk -v s="$share" 'BEGIN { print s * 100 }')"
     awk -v s="$share" 'BEGIN { exit !(s < 0.05) }' || verdict=1
 done
-awk -v r="$(awk -v w="${wall[8]}" -v b="${wall[1]}" 'BEGIN { print w / b }')" 'BEGIN { exit !(r <= 1.10) }' || verdict=1
-[ "$verdict" -eq 0 ] && echo "goals met: 8 modules within 1.10 x one, cpu under 5 % of a core per module" \
-    || echo "a goal was missed (8 modules within 1.10 x one; cpu under 5 % of a core per module)"
+awk -v r="$(awk -v w="${wall[16]}" -v b="${wall[1]}" 'BEGIN { print w / b }')" 'BEGIN { exit !(r <= 1.10) }' || verdict=1
+[ "$verdict" -eq 0 ] && echo "goals met: 16 modules within 1.10 x one, cpu under 5 % of a core per module" \
+    || echo "a goal was missed (16 modules within 1.10 x one; cpu under 5 % of a core per module)"
 exit "$verdict"

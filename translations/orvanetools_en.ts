@@ -468,6 +468,10 @@
         <translation>%1 serial port open faild:%2</translation>
     </message>
     <message>
+        <source>串口被其他程序占用</source>
+        <translation>the port is in use by another program</translation>
+    </message>
+    <message>
         <source>the module takes nothing from the line</source>
         <translation>the module takes nothing from the line</translation>
     </message>

@@ -140,6 +140,10 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
     }
     log_version_line("old", module_block);
     log_version_line("new", m_image->version_block());
+    if (m_options.plan_only) {
+        end(UpdateOutcome::success);
+        return Verdict::ended;
+    }
     return Verdict::go_on;
 }
 

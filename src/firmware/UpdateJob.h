@@ -53,6 +53,9 @@ public:
         bool boot_loader_takes_any_model = false;
         // Writes nothing when the module already runs the image's version.
         bool skip_same_version = false;
+        // Every check before boot-in, then nothing written: a plan of what a
+        // run would do, a success when it would go on.
+        bool plan_only = false;
     };
 
     static constexpr int max_attempts = FirmwareUpdate::max_attempts;

@@ -79,6 +79,14 @@ QByteArray ServiceLog::line(const ServiceLogEntry &entry, const QDateTime &time,
     object.insert("result_text", entry.result_text);
     if (!entry.module_state.isEmpty())
         object.insert("module_state", entry.module_state);
+    if (!entry.image.isEmpty()) {
+        object.insert("image", entry.image);
+        object.insert("image_size", entry.image_size);
+        object.insert("image_check16", entry.image_check16);
+        object.insert("image_sha256", entry.image_sha256);
+    }
+    if (!entry.run.isEmpty())
+        object.insert("run", entry.run);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

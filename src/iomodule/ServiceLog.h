@@ -23,6 +23,13 @@ struct ServiceLogEntry
     int result = -1;    // 0 success, else the command's exit status
     QString result_text;
     QString module_state;  // an update's: what the module runs now (UpdateOutcome::state_name)
+    // An update's image: its name as given, size, check value and SHA-256
+    // (hex); none when `image` is empty.
+    QString image;
+    qint64 image_size = 0;
+    int image_check16 = 0;
+    QString image_sha256;
+    QString run;        // the same for every line of one command run; none when empty
 };
 
 // The record of what was done to which module: one JSON object a line in

@@ -3,6 +3,7 @@
 #include "link/LineCodec.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QMutexLocker>
 
 #ifdef Q_OS_UNIX
@@ -16,6 +17,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -419,5 +421,13 @@ QString LineReader::failure_text() const
 }
 
 #endif
+
+QString device_key(const QString &port_name)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(port_name).constData(), &info) != 0)
+        return QString();
+    return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+}
 
 }  // namespace port_line

@@ -19,6 +19,12 @@ class LineCodec;
 // instead (see PortSession) and network lines cannot be opened.
 namespace port_line {
 
+// The file a port's name opens, links followed: its file system's device
+// and its inode, in one text. Two names of one port (a device and its link
+// under /dev/serial/by-id, a pty and a link to it) give the same key. Empty
+// when the name opens nothing.
+QString device_key(const QString &port_name);
+
 // True where write_all can put bytes on the line from any thread.
 bool direct_writes_supported();
 

@@ -12,6 +12,8 @@
 #include <QMutexLocker>
 #include <QSocketNotifier>
 
+#include <cerrno>
+
 namespace {
 // A stopped engine thread normally ends within microseconds; this bounds the
 // wait so that a session never blocks its thread on a stuck worker.
@@ -60,13 +62,23 @@ bool PortSession::fail_to_open(const QString &reason)
     return false;
 }
 
+QString PortSession::open_error_reason() const
+{
+    // Another program holding the port shows as its lock file or as the
+    // device's exclusive mode (EBUSY); both mean the same to the user.
+    const QString raw = m_port.errorString();
+    const bool held = m_port.error() == QSerialPort::PermissionError &&
+                      (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
+    return held ? tr("串口被其他程序占用") : raw;
+}
+
 bool PortSession::open()
 {
     if (LineAddress::names_network_line(m_port_name))
         return open_network_line();
     apply_port_settings();
     if (!m_port.open(QIODevice::ReadWrite))
-        return fail_to_open(m_port.errorString());
+        return fail_to_open(open_error_reason());
     m_line_handle = m_port.handle();
     m_line_reader = nullptr;
     m_write_failed = false;

@@ -79,6 +79,9 @@ public:
     // the timeouts of blocking calls are no fault of the line.
     void on_port_error(QSerialPort::SerialPortError error);
 
+    // Why the port did not open, in the user's words where the system's are
+    // no help (the port held by another program).
+    QString open_error_reason() const;
     // The user's text for a port that failed while in use.
     static QString port_error_text(const QString &error_string);
 

@@ -38,6 +38,29 @@ expect "en " --lang e
 expect "restore " config re
 expect "--json " status --port /dev/null --js
 
+# For every command: the options offered are all accepted by it (one run
+# with every one of them, a value given to those that take one), and an
+# option its help text only mentions (as --force in an exit status's note)
+# is refused, and is not offered.
+accepts() { # COMMAND OPTION: the parser takes it, as a flag or with a value
+    "$cli" --lang en "$1" --help "$2" >/dev/null 2>&1 || "$cli" --lang en "$1" --help "$2=x" >/dev/null 2>&1
+}
+for command in $(printf '%s\n' $commands | grep -v '^-'); do
+    help=$("$cli" --lang en "$command" --help)
+    offered=" $(complete_line "$command" --)"
+    words=()
+    for option in $offered; do
+        if grep -qE "^  (-[a-zA-Z], )?$option <" <<<"$help"; then words+=("$option=x"); else words+=("$option"); fi
+    done
+    "$cli" --lang en "$command" --help "${words[@]}" >/dev/null 2>&1 || fail "$command refuses one of: $offered"
+    for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+        [[ $offered == *" $option "* ]] && continue
+        ! accepts "$command" "$option" || fail "$command: $option accepted but not offered"
+    done
+done
+expect " " status --fo
+expect "--dry-run " restart --dr
+
 mkdir "$work/images"
 touch "$work/a.bin" "$work/b.txt"
 cd "$work"

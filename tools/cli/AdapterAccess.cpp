@@ -27,6 +27,11 @@ int open(ModuleConnection &module, ModelList::Kind wanted, QString &model)
     const int connected = module.connect_module();
     if (connected != exit_status::success)
         return module_report::connection_failure(module, connected);
+    return check_kind(module, wanted, model);
+}
+
+int check_kind(ModuleConnection &module, ModelList::Kind wanted, QString &model)
+{
     QByteArray name;
     if (!module.query_model(name))
         return module_report::unanswered(module);

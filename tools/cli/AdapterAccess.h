@@ -17,6 +17,8 @@ namespace adapter_access {
 // Connects, reads the model and checks that it is of kind `wanted` (the
 // model lists beside the program decide). `model` gets the model name.
 int open(ModuleConnection &module, ModelList::Kind wanted, QString &model);
+// The part of open after connecting: reads the model and checks its kind.
+int check_kind(ModuleConnection &module, ModelList::Kind wanted, QString &model);
 
 // Reads the 284-byte status record chunk by chunk.
 int read_record(ModuleConnection &module, StatusRecord &record);

@@ -11,6 +11,9 @@ struct CliCommand
     const char *name;
     const char *summary;
     int (*run)(const QStringList &arguments);
+    // With --json its result is one document through cli_output::print_json;
+    // every other line goes to stderr.
+    bool json_document = true;
 };
 
 // Every command the tool knows, in the order the overview lists them.

@@ -1,5 +1,10 @@
 #include "CliOutput.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
 #include <QtGlobal>
 
 #include <atomic>
@@ -10,7 +15,12 @@
 namespace {
 
 bool debug_lines_shown = false;
+std::atomic<bool> json_on{false};
+std::atomic<bool> json_done{false};
+QMutex last_error_lock;
+QString last_error_line;
 thread_local QString line_prefix;
+thread_local bool thread_quiet = false;
 
 // Set once a stream refused a write (its reader has gone); nothing more is
 // written to it.
@@ -49,11 +59,56 @@ namespace cli_output {
 
 void print(const QString &line)
 {
-    write_bytes(stdout, stdout_gone, (line_prefix + line).toUtf8() + '\n');
+    if (thread_quiet)
+        return;
+    if (json_on)
+        write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
+    else
+        write_bytes(stdout, stdout_gone, (line_prefix + line).toUtf8() + '\n');
+}
+
+void use_json_output(bool on)
+{
+    json_on = on;
+}
+
+bool json_output()
+{
+    return json_on;
+}
+
+void print_json(const QJsonValue &document)
+{
+    QByteArray text;
+    if (document.isArray())
+        text = QJsonDocument(document.toArray()).toJson(QJsonDocument::Compact);
+    else if (document.isObject())
+        text = QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact);
+    else  // a bare value: wrapped, then unwrapped, as QJsonDocument holds only containers
+        text = QJsonDocument(QJsonArray{document}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    write_bytes(stdout, stdout_gone, text + '\n');
+    json_done = true;
+}
+
+bool json_printed()
+{
+    return json_done;
+}
+
+QString last_error()
+{
+    QMutexLocker lock(&last_error_lock);
+    return last_error_line;
 }
 
 void print_error(const QString &line)
 {
+    {
+        QMutexLocker lock(&last_error_lock);
+        last_error_line = line;
+    }
+    if (thread_quiet)
+        return;
     write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
 }
 
@@ -65,6 +120,24 @@ void write_stdout(const QByteArray &bytes)
 void set_thread_prefix(const QString &prefix)
 {
     line_prefix = prefix;
+}
+
+void set_thread_quiet(bool quiet)
+{
+    thread_quiet = quiet;
+}
+
+void write_progress(const QByteArray &bytes)
+{
+    if (json_on)
+        write_bytes(stderr, stderr_gone, bytes);
+    else
+        write_bytes(stdout, stdout_gone, bytes);
+}
+
+bool progress_is_terminal()
+{
+    return isatty(fileno(json_on ? stderr : stdout)) == 1;
 }
 
 bool stdout_is_terminal()

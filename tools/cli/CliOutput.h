@@ -11,19 +11,43 @@
 // to it: the write fails with EPIPE instead of killing the process (SIGPIPE
 // is ignored, see ignore_broken_pipes), so a running update goes on to its
 // end and the exit status still tells how it went.
+class QJsonValue;
+
 namespace cli_output {
+// A line for the reader. While JSON output is on it goes to stderr, so that
+// stdout holds nothing but the one JSON document.
 void print(const QString &line);
 void print_error(const QString &line);
 // Bytes as they are, for output redrawn in place (the progress bar).
 void write_stdout(const QByteArray &bytes);
 bool stdout_is_terminal();
+// Progress redrawn in place: on stdout, or on stderr while JSON output is
+// on; and whether that stream is a terminal.
+void write_progress(const QByteArray &bytes);
+bool progress_is_terminal();
 // Lines printed by the calling thread start with `prefix` (a port's name
 // while several modules are served at once); empty for none.
 void set_thread_prefix(const QString &prefix);
+// Lines printed by the calling thread are dropped (--quiet: only the
+// closing table, which the main thread prints).
+void set_thread_quiet(bool quiet);
 // Keeps the engine's debug lines off the terminal unless asked for them.
 void show_debug_lines(bool show);
 // A closed pipe is a failed write, not the end of the process.
 void ignore_broken_pipes();
+
+// JSON output (--json): print() goes to stderr from now on and stdout is
+// kept for the document of print_json.
+void use_json_output(bool on);
+bool json_output();
+// The command's JSON document, compact, on one line of stdout.
+void print_json(const QJsonValue &document);
+// Whether print_json has written the document (a command ended early
+// still owes its reader one).
+bool json_printed();
+// The last line print_error wrote (without a thread's prefix), for the
+// document of a command that ended before it printed its own.
+QString last_error();
 
 // A text that came from the module or from an image file, fit to print:
 // control characters are shown as \xHH, so bytes such as ESC ] 2 ; ... BEL

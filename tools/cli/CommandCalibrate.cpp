@@ -79,6 +79,8 @@ int run_calibrate(const QStringList &arguments)
     command_line::add_connection_options(parser);
     parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
                       "SECONDS"});
+    parser.addOption({"json", "Print the outcome as one JSON object (port, identity, model, result, "
+                              "result_text); every other line goes to stderr."});
     service_log_options::add(parser);
     ConnectionOptions options;
     const int parsed = command_line::parse_options_only(parser, "calibrate", arguments, options);
@@ -101,5 +103,7 @@ int run_calibrate(const QStringList &arguments)
                             ? QCoreApplication::translate("CommandCalibrate", "校准完成!")
                             : result_table::status_text(entry.result);
     result_table::log_all(service_log_options::path(parser), {entry});
+    if (parser.isSet("json"))
+        cli_output::print_json(result_table::json({entry}).first());
     return entry.result;
 }

@@ -8,6 +8,7 @@
 #include "firmware/VersionBlock.h"
 
 #include <QCommandLineParser>
+#include <QJsonObject>
 
 int run_identify(const QStringList &arguments)
 {
@@ -15,6 +16,7 @@ int run_identify(const QStringList &arguments)
     parser.setApplicationDescription(
         "Shows the module's identity, its model name and the version texts of its application and boot loader.");
     command_line::add_connection_options(parser);
+    parser.addOption({"json", "Print one JSON object instead of text lines."});
     ConnectionOptions options;
     const int parsed = command_line::parse_options_only(parser, "identify", arguments, options);
     if (parsed >= 0)
@@ -24,7 +26,6 @@ int run_identify(const QStringList &arguments)
     const int connected = module.connect_module();
     if (connected != exit_status::success)
         return module_report::connection_failure(module, connected);
-    cli_output::print("identity: " + module.identity());
 
     // The version query is answered by whatever runs: a module held in its
     // boot loader (a cut-off update) answers it from there and knows no model.
@@ -37,6 +38,17 @@ int run_identify(const QStringList &arguments)
     if ((!in_boot_loader && !module.query_model(model)) || !module.request_info(0x01, boot_loader))
         return module_report::unanswered(module);
     module.close();
+    if (parser.isSet("json")) {
+        cli_output::print_json(QJsonObject{{"port", options.port},
+                                           {"identity", module.identity()},
+                                           {"model", in_boot_loader ? QJsonValue() : QString::fromLocal8Bit(model)},
+                                           {"application_version",
+                                            in_boot_loader ? QJsonValue() : module_report::version_text(running)},
+                                           {"boot_loader_version", module_report::version_text(boot_loader)},
+                                           {"in_boot_loader", in_boot_loader}});
+        return exit_status::success;
+    }
+    cli_output::print("identity: " + module.identity());
     const QString running_text = cli_output::module_text(module_report::version_text(running));
     if (in_boot_loader) {
         cli_output::print(QStringLiteral("model: unknown (the boot loader does not tell it)"));

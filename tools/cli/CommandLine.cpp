@@ -5,10 +5,12 @@
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/LineAddress.h"
+#include "link/PortLine.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QList>
 
 #include <fcntl.h>
@@ -18,10 +20,24 @@ namespace {
 const char *const program_name = "orvanetools-cli";
 
 QList<QByteArray> raw_arguments;
+bool options_only_help = false;
+
+// The block of option lines of a help text, under a heading with the
+// command's name.
+QString options_block(const QString &help, const QString &command)
+{
+    const int start = help.indexOf(QStringLiteral("\nOptions:\n"));
+    if (start < 0)
+        return QString();
+    const int end = help.indexOf(QStringLiteral("\n\n"), start + 1);
+    return QStringLiteral("Options of %1:\n").arg(command) + help.mid(start + 10, end < 0 ? -1 : end - start - 9);
+}
 
 QString command_help(const QCommandLineParser &parser, const QString &command)
 {
     QString text = parser.helpText();
+    if (options_only_help)
+        return options_block(text, command);
     const QString usage = QStringLiteral("Usage: ");
     const int start = text.indexOf(usage);
     if (start >= 0) {
@@ -31,11 +47,48 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
     return text + '\n' + command_line::exit_status_help();
 }
 
+// What a port's name reaches: the device it opens, or the device server's
+// host and TCP port (one line, whichever scheme names it).
+QString line_key(const QString &port)
+{
+    const LineAddress address = LineAddress::parse(port);
+    if (address.is_network())
+        return QStringLiteral("net:%1:%2").arg(address.host().toLower()).arg(address.port());
+    return port_line::device_key(port);
+}
+
+// Two conversations on one line would garble each other, so every port must
+// reach a line of its own: names are compared by what they open (links
+// followed), not by their text.
+bool ports_are_distinct(const QStringList &ports)
+{
+    QHash<QString, QString> name_of_device;
+    for (const QString &port : ports) {
+        const QString key = line_key(port);
+        const QString earlier = key.isEmpty() ? QString() : name_of_device.value(key);
+        if (!earlier.isEmpty() || ports.count(port) > 1) {
+            cli_output::print_error(earlier.isEmpty() || earlier == port
+                                        ? QStringLiteral("the port %1 is given twice").arg(port)
+                                        : QStringLiteral("%1 and %2 are one port, given twice").arg(earlier, port));
+            return false;
+        }
+        if (!key.isEmpty())
+            name_of_device.insert(key, port);
+    }
+    return true;
+}
+
 }  // namespace
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes)
+void set_options_only_help(bool on)
+{
+    options_only_help = on;
+}
+
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes, int default_answer_timeout_ms,
+                            int asks_per_request)
 {
     parser.addOption({"port",
                       takes == ConnectionOptions::Ports::several
@@ -46,8 +99,10 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                             "server's tcp://HOST:PORT (raw) or rfc2217://HOST:PORT (Telnet, RFC 2217).",
                       "PORT"});
     parser.addOption({"answer-timeout",
-                      "How long to wait for each answer of the module, in ms (default 3000). "
-                      "A request goes out again after each unanswered wait, 10 times at most.",
+                      QStringLiteral("How long to wait for each answer of the module, in ms (default %1). "
+                                     "A request goes out again after each unanswered wait, %2 times at most.")
+                          .arg(default_answer_timeout_ms)
+                          .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
 }
@@ -56,6 +111,11 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
 {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
+    // Taken off the line before the command sees it (main), listed here so
+    // every command's help and completion name it.
+    parser.addOption({"lang", "Language of the texts: zh or en (default: the locale's, English for an en "
+                              "locale, otherwise Chinese). May stand anywhere on the line.",
+                      "zh|en"});
     if (!parser.parse(QStringList{program_name} + arguments)) {
         cli_output::print_error(parser.errorText());
         cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
@@ -87,11 +147,8 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
             return false;
         }
     }
-    if (options.takes == ConnectionOptions::Ports::several && options.ports.removeDuplicates() > 0) {
-        // Two conversations on one line would garble each other.
-        cli_output::print_error("a port is given twice");
+    if (options.takes == ConnectionOptions::Ports::several && !ports_are_distinct(options.ports))
         return false;
-    }
     if (parser.isSet("answer-timeout")) {
         bool ok = false;
         options.answer_timeout_ms = parser.value("answer-timeout").toInt(&ok);
@@ -150,11 +207,12 @@ QString exit_status_help()
                     .arg(code, -4)
                     .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
     help += QStringLiteral(
-        "  10  the port cannot be opened\n"
+        "  10  the port cannot be opened (also: it is in use by another program)\n"
         "  11  the port failed while in use (e.g. the adapter was pulled)\n"
-        "  12  the module left a request unanswered\n"
+        "  12  the module left a request unanswered (scan: no module answered)\n"
         "  13  the image is for another model, or the module is in its boot loader and cannot\n"
-        "      tell its model (see --force), or the module is of the wrong kind\n"
+        "      tell its model (see --force), there is no image for the module's model, or the\n"
+        "      module is of the wrong kind\n"
         "  14  the module refused a parameter command (%1)\n"
         "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"

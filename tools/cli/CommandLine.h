@@ -21,7 +21,10 @@ struct ConnectionOptions
 
 namespace command_line {
 
-void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes = ConnectionOptions::Ports::one);
+// `default_answer_timeout_ms` is what the help text states; the command
+// sets the same value in its ConnectionOptions.
+void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports takes = ConnectionOptions::Ports::one,
+                            int default_answer_timeout_ms = 3000, int asks_per_request = 10);
 
 // Parses `arguments` (the words after the command name). Returns -1 when the
 // command should go on, otherwise the exit status (help shown, or an error
@@ -51,5 +54,9 @@ QString local_path(const QString &argument);
 
 // The exit statuses, as the help texts list them.
 QString exit_status_help();
+
+// --help-all: a command's --help then prints only its options, under a
+// heading that names the command (the manual page lists every command's).
+void set_options_only_help(bool on);
 
 }  // namespace command_line

@@ -5,20 +5,18 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
-#include "ParallelPorts.h"
+#include "PortBatch.h"
 #include "ResultTable.h"
-#include "ServiceLogOptions.h"
 
 #include "iomodule/ParameterCommand.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
 
-#include <vector>
 
 namespace {
 
-ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms)
+ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dry_run)
 {
     ServiceLogEntry entry;
     entry.port = port;
@@ -28,10 +26,11 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms)
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();
     entry.model = model;
-    if (entry.result == exit_status::success)
+    if (entry.result == exit_status::success && !dry_run)
         entry.result = adapter_access::send_parameter_command(module, ParameterCommand::Restart);
     module.close();
-    entry.result_text = result_table::status_text(entry.result);
+    entry.result_text = entry.result == exit_status::success && dry_run ? QStringLiteral("would restart")
+                                                                         : result_table::status_text(entry.result);
     return entry;
 }
 
@@ -44,25 +43,18 @@ int run_restart(const QStringList &arguments)
         "\nExit status 13: the module is not of the kind this command serves."
         "\nExit status 14: the module refused the command (" + QCoreApplication::translate("AdapterAccess", "配置失败,请重试!") + ").");
     command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
-    service_log_options::add(parser);
+    PortBatch::add_options(parser, true);
     ConnectionOptions options;
     options.takes = ConnectionOptions::Ports::several;
     const int parsed = command_line::parse_options_only(parser, "restart", arguments, options);
     if (parsed >= 0)
         return parsed;
+    PortBatch::Options batch_options;
+    if (!PortBatch::read_options(parser, batch_options))
+        return exit_status::usage;
 
-    const QStringList &ports = options.ports;
-    const bool several = ports.size() > 1;
-    std::vector<ServiceLogEntry> results(size_t(ports.size()));
-    ParallelPorts::run(ports.size(), [&](int index) {
-        if (several)
-            cli_output::set_thread_prefix(ports.at(index) + ": ");
-        results[size_t(index)] = restart_port(ports.at(index), options.answer_timeout_ms);
+    PortBatch batch(options.ports, batch_options);
+    return batch.run([&](int index) {
+        return restart_port(options.ports.at(index), options.answer_timeout_ms, batch_options.dry_run);
     });
-    const QList<ServiceLogEntry> entries(results.begin(), results.end());
-    result_table::log_all(service_log_options::path(parser), entries);
-    if (several) {
-        cli_output::print(result_table::summary(entries));
-    }
-    return result_table::first_failure(entries);
 }

@@ -8,7 +8,6 @@
 
 #include <QCommandLineParser>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -46,9 +45,11 @@ int run_scan(const QStringList &arguments)
     parser.setApplicationDescription(
         "Looks for modules on every serial port the system lists (those the window's port picker offers) and on "
         "every --port, all at once: identity, model, kind, application and boot-loader versions, or why nothing "
-        "answered. Each question is asked at most twice, and answers are waited for 500 ms unless --answer-timeout "
-        "says otherwise.");
-    command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
+        "answered. Each question is asked at most twice."
+        "\nExit status 0 when at least one module answered, 12 when none did.");
+    command_line::add_connection_options(parser, ConnectionOptions::Ports::several,
+                                         ModuleProbe::default_answer_timeout_ms, ModuleProbe::asks_per_question);
+    parser.addOption({"only", "Probe only the ports given with --port, not the system's."});
     parser.addOption({"json", "Print one JSON array with an object per port."});
     ConnectionOptions options;
     options.takes = ConnectionOptions::Ports::several;
@@ -58,20 +59,28 @@ int run_scan(const QStringList &arguments)
     if (parsed >= 0)
         return parsed;
 
-    const QList<ProbeResult> results =
-        ModuleProbe::probe_all(ModuleProbe::scan_ports(options.ports), options.answer_timeout_ms);
+    if (parser.isSet("only") && options.ports.isEmpty()) {
+        cli_output::print_error("--only needs the ports to probe (--port)");
+        return exit_status::usage;
+    }
+    const QStringList ports = parser.isSet("only") ? options.ports : ModuleProbe::scan_ports(options.ports);
+    const QList<ProbeResult> results = ModuleProbe::probe_all(ports, options.answer_timeout_ms);
     if (parser.isSet("json")) {
         QJsonArray rows;
         for (const ProbeResult &result : results)
             rows.append(json_row(result));
-        cli_output::print(QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
-        return exit_status::success;
+        cli_output::print_json(rows);
+    } else {
+        QList<QStringList> rows;
+        for (const ProbeResult &result : results)
+            rows << text_row(result);
+        cli_output::print(
+            result_table::text({"PORT", "IDENTITY", "MODEL", "KIND", "APPLICATION", "BOOT LOADER", "STATE"}, rows)
+                .chopped(1));
     }
-    QList<QStringList> rows;
+    // A script asks "is anything there?": a scan that met no module fails.
     for (const ProbeResult &result : results)
-        rows << text_row(result);
-    cli_output::print(
-        result_table::text({"PORT", "IDENTITY", "MODEL", "KIND", "APPLICATION", "BOOT LOADER", "STATE"}, rows)
-            .chopped(1));
-    return exit_status::success;
+        if (!result.identity.isEmpty())
+            return exit_status::success;
+    return exit_status::no_answer;
 }

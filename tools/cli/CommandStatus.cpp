@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <iterator>
@@ -80,7 +79,7 @@ int run_status(const QStringList &arguments)
     if (status != exit_status::success)
         return status;
     if (parser.isSet("json"))
-        cli_output::print(QString::fromUtf8(QJsonDocument(status_json(model, record)).toJson(QJsonDocument::Compact)));
+        cli_output::print_json(status_json(model, record));
     else
         print_status(model, record);
     return exit_status::success;

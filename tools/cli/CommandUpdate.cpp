@@ -5,19 +5,19 @@
 #include "ExitStatus.h"
 #include "ModuleProbe.h"
 #include "MultiProgressDisplay.h"
-#include "ParallelPorts.h"
+#include "PortBatch.h"
 #include "PortUpdate.h"
 #include "ProgressDisplay.h"
 #include "ResultTable.h"
-#include "ServiceLogOptions.h"
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,39 +26,59 @@ namespace {
 class PrintedReport : public PortUpdate::Report
 {
 public:
+    explicit PrintedReport(bool quiet) : m_quiet(quiet) {}
     void note(const QString &line) override
     {
+        if (m_quiet)
+            return;
         m_display.finish();
         cli_output::print(line);
     }
-    void progress(int percent) override { m_display.show(percent); }
+    void progress(int percent) override
+    {
+        if (!m_quiet)
+            m_display.show(percent);
+    }
     void finish() { m_display.finish(); }
 
 private:
-    ProgressDisplay m_display{cli_output::stdout_is_terminal()};
+    bool m_quiet = false;
+    ProgressDisplay m_display{cli_output::progress_is_terminal()};
 };
 
-// One of several ports, in its own thread: only progress is shown, by the
-// main thread; the rest goes into the closing table.
+// One of several ports, in its own thread: its state and progress are
+// shown by the main thread; the rest goes into the closing table.
 class ParallelReport : public PortUpdate::Report
 {
 public:
-    ParallelReport(QObject *printer, MultiProgressDisplay &display, int index)
+    ParallelReport(QObject *printer, MultiProgressDisplay *display, int index)
         : m_printer(printer), m_display(display), m_index(index)
     {
     }
     void note(const QString &) override {}
     void progress(int percent) override
     {
-        MultiProgressDisplay &display = m_display;
-        const int index = m_index;
-        QMetaObject::invokeMethod(m_printer, [&display, index, percent] { display.show(index, percent); },
-                                  Qt::QueuedConnection);
+        post([percent](MultiProgressDisplay &display, int index) { display.show(index, percent); });
+    }
+    void state(const QString &text) override
+    {
+        post([text](MultiProgressDisplay &display, int index) { display.show_state(index, text); });
     }
 
 private:
+    template<typename Show>
+    void post(Show show)
+    {
+        if (!m_display)
+            return;  // --quiet
+        MultiProgressDisplay *display = m_display;
+        const int index = m_index;
+        QMetaObject::invokeMethod(m_printer, [display, index, show] { show(*display, index); },
+                                  Qt::QueuedConnection);
+    }
+
     QObject *m_printer;
-    MultiProgressDisplay &m_display;
+    MultiProgressDisplay *m_display;
     int m_index;
 };
 
@@ -73,68 +93,84 @@ void print_outcome(const PortUpdate::Result &result)
     cli_output::print_error(UpdateOutcome::state_text(result.outcome.state));
 }
 
-int update_one(const PortUpdate &update, const QString &port, const QString &log_path)
-{
-    PrintedReport report;
-    const PortUpdate::Result result = update.run(port, report);
-    report.finish();
-    print_outcome(result);
-    result_table::log_all(log_path, {result.entry});
-    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result.entry.result;
-}
-
 QString version_of(const QJsonValue &value)
 {
     return value.toObject().value("version").toString();
 }
 
-void print_table(const QList<ServiceLogEntry> &entries, bool json)
+QString text_table(const QList<ServiceLogEntry> &entries)
 {
-    if (json) {
-        cli_output::print(
-            QString::fromUtf8(QJsonDocument(result_table::json(entries)).toJson(QJsonDocument::Compact)));
-        return;
-    }
     QList<QStringList> rows;
     for (const ServiceLogEntry &entry : entries)
         rows << QStringList{entry.port,           entry.identity,           entry.model,
                             version_of(entry.before), version_of(entry.after), entry.result_text};
-    cli_output::print(
-        result_table::text({"PORT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION", "RESULT"}, rows).chopped(1));
+    return result_table::text({"PORT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION", "RESULT"}, rows).chopped(1);
 }
 
-int update_many(const PortUpdate &update, const QStringList &ports, bool json, const QString &log_path)
+int update_one(const PortUpdate &update, const QString &port, const PortBatch::Options &batch_options)
 {
-    QObject printer;  // lives in this thread: the progress is shown here
-    MultiProgressDisplay display(ports, cli_output::stdout_is_terminal());
-    std::vector<PortUpdate::Result> results(size_t(ports.size()));
-    ParallelPorts::run(ports.size(), [&](int index) {
-        ParallelReport report(&printer, display, index);
-        results[size_t(index)] = update.run(ports.at(index), report);
-    });
-    // Progress values still on their way are shown before the table.
-    QCoreApplication::sendPostedEvents(&printer, QEvent::MetaCall);
-    QList<ServiceLogEntry> entries;
-    for (const PortUpdate::Result &result : results) {
-        entries << result.entry;
-        // Each port that failed says on stderr what its module runs now.
-        if (!result.outcome.succeeded() && !json)
-            cli_output::print_error(result.entry.port + ": " + UpdateOutcome::state_text(result.outcome.state));
-    }
-    print_table(entries, json);
-    result_table::log_all(log_path, entries);
-    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result_table::first_failure(entries);
+    PrintedReport report(batch_options.quiet);
+    const PortUpdate::Result result = update.run(port, report);
+    report.finish();
+    if (!batch_options.quiet)
+        print_outcome(result);
+    if (!batch_options.dry_run)
+        result_table::log_all(batch_options.log_path, {result.entry});
+    if (batch_options.json)
+        cli_output::print_json(result_table::json({result.entry}));
+    else if (batch_options.quiet || batch_options.dry_run)
+        cli_output::print(text_table({result.entry}));
+    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result.entry.result;
 }
 
-// The ports on which a scan finds a module of `model`.
-QStringList ports_with_model(const QStringList &given, const QByteArray &model)
+int update_many(const PortUpdate &update, const QStringList &ports, const PortBatch::Options &batch_options)
+{
+    QObject printer;  // lives in this thread: the states are shown here
+    std::unique_ptr<MultiProgressDisplay> display;
+    if (!batch_options.quiet)
+        display = std::make_unique<MultiProgressDisplay>(ports, cli_output::progress_is_terminal());
+    std::vector<PortUpdate::Result> results(size_t(ports.size()));
+    PortBatch batch(ports, batch_options);
+    const int status = batch.run(
+        [&](int index) {
+            ParallelReport report(&printer, display.get(), index);
+            results[size_t(index)] = update.run(ports.at(index), report);
+            // What is still on its way to the display is shown before the table.
+            QMetaObject::invokeMethod(&printer, [] {}, Qt::BlockingQueuedConnection);
+            return results[size_t(index)].entry;
+        },
+        [&](const QList<ServiceLogEntry> &entries) {
+            // Each port that failed says what its module runs now.
+            for (const PortUpdate::Result &result : results)
+                if (!result.outcome.succeeded() && !batch_options.quiet)
+                    cli_output::print_error(result.entry.port + ": " + UpdateOutcome::state_text(result.outcome.state));
+            return text_table(entries);
+        });
+    return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : status;
+}
+
+// The ports on which a scan finds a module that one of the images is for;
+// every other port is named with why it is left out.
+QStringList ports_for_images(const QStringList &given, const QList<PortUpdate::Image> &images)
 {
     QStringList ports;
     const QList<ProbeResult> found =
         ModuleProbe::probe_all(ModuleProbe::scan_ports(given), ModuleProbe::default_answer_timeout_ms);
-    for (const ProbeResult &module : found)
-        if (module.problem.isEmpty() && module.model.toLocal8Bit() == model)
+    for (const ProbeResult &module : found) {
+        QString why;
+        if (!module.problem.isEmpty())
+            why = module.problem;
+        else if (module.in_boot_loader)
+            why = QStringLiteral("in its boot loader, tells no model (update it with --port and --force)");
+        else if (std::none_of(images.begin(), images.end(), [&](const PortUpdate::Image &image) {
+                     return image.snapshot->model_name() == module.model.toLocal8Bit();
+                 }))
+            why = QStringLiteral("%1 of model %2: no image for it").arg(module.kind, module.model);
+        if (why.isEmpty())
             ports << module.port;
+        else
+            cli_output::print(cli_output::module_text(QStringLiteral("skipped %1: %2").arg(module.port, why)));
+    }
     return ports;
 }
 
@@ -144,50 +180,58 @@ int run_update(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Writes a firmware image into the module, or into several at once (one --port each, or --all). The image "
-        "must be an application image, and its model name must be the one the module reports unless --force is "
-        "given. With several ports a table closes the run; the exit status is that of the first port, in the "
-        "order given, that failed.");
+        "Writes a firmware image into the module, or into several at once (one --port each, or --all). Each image "
+        "must be an application image. With several images (or --images) each module gets the one of its model; "
+        "with one, its model name must be the module's unless --force is given. With several ports a table closes "
+        "the run; the exit status is that of the first port, in the order given, that failed.");
     command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
     parser.addOption({"force", "Write the image even when its model name differs from the module's, or when "
                                "the module does not tell its model (held in its boot loader)."});
-    parser.addOption({"all", "Update every port on which a scan finds a module of the image's model."});
-    parser.addOption({"json", "With several ports: print the closing table as JSON."});
-    service_log_options::add(parser);
-    parser.addPositionalArgument("IMAGE", "The firmware image (.bin).");
+    parser.addOption({"all", "Update every port on which a scan finds a module one of the images is for; every "
+                             "other port is listed with why it was skipped."});
+    parser.addOption({"images", "Every *.bin in DIR is an image, one per model.", "DIR"});
+    parser.addOption({"skip-current", "Leave a module that already runs the image's version untouched "
+                                      "(\"already current\", a success)."});
+    PortBatch::add_options(parser, true);
+    parser.addPositionalArgument("IMAGE", "The firmware image (.bin); several for modules of several models.",
+                                 "IMAGE...");
     const int parsed = command_line::parse(parser, "update", arguments);
     if (parsed >= 0)
         return parsed;
-    if (parser.positionalArguments().size() != 1) {
-        cli_output::print_error("update needs exactly one IMAGE");
+    if (parser.positionalArguments().isEmpty() && !parser.isSet("images")) {
+        cli_output::print_error("update needs an IMAGE, or --images DIR");
         return exit_status::usage;
     }
     ConnectionOptions options;
     options.takes = ConnectionOptions::Ports::several;
     options.port_required = !parser.isSet("all");
-    if (!command_line::read_connection_options(parser, options))
+    PortBatch::Options batch_options;
+    if (!command_line::read_connection_options(parser, options) || !PortBatch::read_options(parser, batch_options))
         return exit_status::usage;
 
-    std::shared_ptr<const FirmwareSnapshot> image;
-    const int image_status = PortUpdate::load_image(parser.positionalArguments().constFirst(), image);
+    QList<PortUpdate::Image> images;
+    const int image_status = PortUpdate::load_images(parser.positionalArguments(), parser.value("images"), images);
     if (image_status != exit_status::success)
         return image_status;
     // From here on a signal stops the ports' updates at a safe point, and
     // each says what its module runs.
     SignalStop::install();
-    const PortUpdate update(image, parser.isSet("force"), options.answer_timeout_ms);
-    const QString log_path = service_log_options::path(parser);
+    PortUpdate::Settings settings;
+    settings.force = parser.isSet("force");
+    settings.skip_current = parser.isSet("skip-current");
+    settings.dry_run = batch_options.dry_run;
+    settings.answer_timeout_ms = options.answer_timeout_ms;
+    const PortUpdate update(images, settings);
 
     if (!parser.isSet("all") && options.ports.size() == 1)
-        return update_one(update, options.port, log_path);
+        return update_one(update, options.port, batch_options);
     QStringList ports = options.ports;
     if (parser.isSet("all")) {
-        ports = ports_with_model(options.ports, image->model_name());
+        ports = ports_for_images(options.ports, images);
         if (ports.isEmpty()) {
-            cli_output::print_error(
-                QStringLiteral("no module of model %1 found").arg(cli_output::module_text(image->model_name())));
+            cli_output::print_error(QStringLiteral("no module found that an image is for"));
             return exit_status::model_mismatch;
         }
     }
-    return update_many(update, ports, parser.isSet("json"), log_path);
+    return update_many(update, ports, batch_options);
 }

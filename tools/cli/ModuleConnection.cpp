@@ -36,7 +36,7 @@ bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout
     connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     if (timeout_ms >= 0)
         timer.start(timeout_ms);
-    while (!done() && !m_session.failed() && (timeout_ms < 0 || timer.isActive()))
+    while (!done() && !m_session.failed() && !m_cancelled && (timeout_ms < 0 || timer.isActive()))
         m_loop.exec();
     return done();
 }
@@ -95,7 +95,7 @@ int ModuleConnection::connect_module()
 bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
-    for (int wait = 0; wait < m_max_waits && !m_session.failed(); ++wait) {
+    for (int wait = 0; wait < m_max_waits && !m_session.failed() && !m_cancelled; ++wait) {
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
             answer = answers.take_first();
@@ -177,4 +177,11 @@ void ModuleConnection::close()
         m_watched_engine = nullptr;
     }
     m_session.stop();
+}
+
+void ModuleConnection::cancel()
+{
+    m_cancelled = true;
+    // Wakes the wait in the connection's own thread.
+    QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,10 @@ public:
 
     void close();
 
+    // Ends the wait under way, and every later one, as unanswered. Safe from
+    // any thread: a command gives up on a module that keeps the others waiting.
+    void cancel();
+
     QString identity() const { return m_identity; }
     bool port_failed() const { return m_session.failed(); }
     QString error_text() const { return m_session.error_text(); }
@@ -80,6 +85,7 @@ private:
     int m_answer_timeout_ms = 3000;
     int m_max_waits = max_unanswered_waits;
     bool m_waits_limited = false;
+    std::atomic<bool> m_cancelled{false};
     QEventLoop m_loop;
     QString m_identity;
     int m_startup_error = 0;

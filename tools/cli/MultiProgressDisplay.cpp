@@ -3,42 +3,62 @@
 #include "CliOutput.h"
 #include "ProgressDisplay.h"
 
-#include <cstdio>
-
 MultiProgressDisplay::MultiProgressDisplay(const QStringList &ports, bool terminal)
     : m_ports(ports)
     , m_percent(ports.size(), -1)
     , m_terminal(terminal)
 {
-    for (const QString &port : ports)
-        m_name_width = qMax(m_name_width, port.size());
+    for (int i = 0; i < ports.size(); ++i) {
+        m_states << QStringLiteral("waiting");
+        m_name_width = qMax(m_name_width, ports.at(i).size());
+    }
 }
 
 void MultiProgressDisplay::show(int index, int percent)
 {
-    if (index < 0 || index >= m_percent.size() || m_percent[index] == percent)
+    if (index < 0 || index >= m_percent.size() ||
+        (m_states[index] == QLatin1String("writing") && qMax(0, m_percent[index]) == percent))
         return;
     m_percent[index] = percent;
-    if (!m_terminal) {
-        cli_output::print(QStringLiteral("%1 progress %2%").arg(m_ports.at(index)).arg(percent));
+    m_states[index] = QStringLiteral("writing");
+    changed(index);
+}
+
+void MultiProgressDisplay::show_state(int index, const QString &state)
+{
+    if (index < 0 || index >= m_states.size() || m_states[index] == state)
         return;
-    }
-    draw();
+    m_states[index] = state;
+    changed(index);
+}
+
+void MultiProgressDisplay::changed(int index)
+{
+    if (m_terminal)
+        draw();
+    else
+        cli_output::print(line_of(index));
+}
+
+QString MultiProgressDisplay::line_of(int index) const
+{
+    const QString &state = m_states.at(index);
+    const QString shown = state == QLatin1String("writing")
+                              ? (m_terminal ? ProgressDisplay::bar(qMax(0, m_percent.at(index)))
+                                            : QStringLiteral("writing %1%").arg(qMax(0, m_percent.at(index))))
+                              : state;
+    // A failure's text can hold what the module said.
+    return m_ports.at(index).leftJustified(m_terminal ? m_name_width : 0) + "  " + cli_output::module_text(shown);
 }
 
 void MultiProgressDisplay::draw()
 {
     QString text;
-    // Back to the first bar line, then every line rewritten whole.
+    // Back to the first line, then every line rewritten whole.
     if (m_drawn)
         text += QStringLiteral("\033[%1A").arg(m_ports.size());
-    for (int i = 0; i < m_ports.size(); ++i) {
-        text += '\r' + m_ports.at(i).leftJustified(m_name_width) + "  ";
-        text += m_percent[i] < 0 ? QStringLiteral("waiting") : ProgressDisplay::bar(m_percent[i]);
-        text += QStringLiteral("\033[K\n");
-    }
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    for (int i = 0; i < m_ports.size(); ++i)
+        text += '\r' + line_of(i) + QStringLiteral("\033[K\n");
+    cli_output::write_progress(text.toUtf8());
     m_drawn = true;
 }

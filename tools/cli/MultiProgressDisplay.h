@@ -4,20 +4,27 @@
 #include <QStringList>
 #include <QVector>
 
-// The progress of updates on several ports: on a terminal one bar line per
-// port, all redrawn in place; otherwise one "PORT progress N%" line per new
-// value. Lives in the thread that prints (the main thread).
+// The state of updates on several ports: waiting, identifying, refused,
+// writing N %, checking, verifying, done, failed. On a terminal one line per
+// port, all redrawn in place; otherwise one "PORT STATE" line per change.
+// Lives in the thread that prints (the main thread).
 class MultiProgressDisplay
 {
 public:
     MultiProgressDisplay(const QStringList &ports, bool terminal);
 
+    // While writing: the percentage of the image acknowledged.
     void show(int index, int percent);
+    // Any other state, as soon as the port reaches it.
+    void show_state(int index, const QString &state);
 
 private:
+    void changed(int index);
+    QString line_of(int index) const;
     void draw();
 
     QStringList m_ports;
+    QStringList m_states;
     QVector<int> m_percent;
     bool m_terminal = false;
     bool m_drawn = false;

@@ -8,7 +8,8 @@
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
 
 namespace {
 
@@ -20,21 +21,69 @@ UpdateOutcome stopped_before_start(UpdateOutcome outcome)
     return outcome;
 }
 
+// What the image is, before the module says anything.
+UpdateOutcome facts_of(const PortUpdate::Image *image)
+{
+    UpdateOutcome facts;
+    if (!image)
+        return facts;
+    const FirmwareSnapshot &snapshot = *image->snapshot;
+    facts.image_block = snapshot.version_block().bytes();
+    facts.image_model = snapshot.model_name();
+    facts.image_size = snapshot.size();
+    facts.check_value = snapshot.check_value();
+    facts.sha256 = snapshot.sha256();
+    return facts;
+}
+
+// The second text of a version block, which tells one version from another.
+QString short_version(const QByteArray &block)
+{
+    const QStringList words = VersionBlock(block).summary().split(' ', Qt::SkipEmptyParts);
+    return words.size() > 1 ? words.at(1) : QStringLiteral("?");
+}
+
 }  // namespace
 
-PortUpdate::PortUpdate(std::shared_ptr<const FirmwareSnapshot> image, bool force, int answer_timeout_ms)
-    : m_image(std::move(image))
-    , m_force(force)
-    , m_answer_timeout_ms(answer_timeout_ms)
+PortUpdate::PortUpdate(const QList<Image> &images, const Settings &settings)
+    : m_images(images)
+    , m_settings(settings)
 {
 }
 
-int PortUpdate::load_image(const QString &argument, std::shared_ptr<const FirmwareSnapshot> &image)
+int PortUpdate::load_images(const QStringList &arguments, const QString &directory, QList<Image> &images)
 {
-    image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(command_line::local_path(argument)));
-    if (!image->is_usable()) {
-        cli_output::print_error(image->problem_text() + ": " + argument);
-        return image->error_code();
+    QStringList paths = arguments;
+    if (!directory.isEmpty()) {
+        const QDir dir(command_line::local_path(directory));
+        if (!dir.exists()) {
+            cli_output::print_error(QStringLiteral("--images %1: no such directory").arg(directory));
+            return exit_status::usage;
+        }
+        for (const QString &name : dir.entryList({QStringLiteral("*.bin")}, QDir::Files, QDir::Name))
+            paths << QDir(directory).filePath(name);
+        if (paths.isEmpty()) {
+            cli_output::print_error(QStringLiteral("--images %1: no *.bin in it").arg(directory));
+            return exit_status::usage;
+        }
+    }
+    QHash<QByteArray, QString> path_of_model;
+    for (const QString &path : paths) {
+        Image image{path, std::make_shared<const FirmwareSnapshot>(
+                              FirmwareSnapshot::load(command_line::local_path(path)))};
+        if (!image.snapshot->is_usable()) {
+            cli_output::print_error(image.snapshot->problem_text() + ": " + path);
+            return image.snapshot->error_code();
+        }
+        const QByteArray model = image.snapshot->model_name();
+        if (path_of_model.contains(model)) {
+            // Which of the two a module of that model should get is not ours to guess.
+            cli_output::print_error(QStringLiteral("%1 and %2 are both for model %3; give one")
+                                        .arg(path_of_model.value(model), path, cli_output::module_text(model)));
+            return exit_status::usage;
+        }
+        path_of_model.insert(model, path);
+        images << image;
     }
     return exit_status::success;
 }
@@ -42,26 +91,64 @@ int PortUpdate::load_image(const QString &argument, std::shared_ptr<const Firmwa
 PortUpdate::Result PortUpdate::run(const QString &port, Report &report) const
 {
     Result result;
-    result.outcome = run_job(port, report);
+    const Image *used = nullptr;
+    report.state(QStringLiteral("identifying"));
+    result.outcome = run_job(port, report, used);
     result.entry = ServiceLog::update_entry(result.outcome, port);
+    if (used) {
+        result.entry.image = used->path;
+        result.entry.image_size = result.outcome.image_size;
+        result.entry.image_check16 = result.outcome.check_value;
+        result.entry.image_sha256 = QString::fromLatin1(result.outcome.sha256.toHex());
+    }
     if (result.outcome.code == UpdateOutcome::stopped)
         result.entry.result = SignalStop::exit_status();
+    if (m_settings.dry_run && result.outcome.succeeded())
+        result.entry.module_state.clear();  // nothing was done to it
+    report.state(final_state(result));
     return result;
 }
 
-UpdateOutcome PortUpdate::run_job(const QString &port, Report &report) const
+const PortUpdate::Image *PortUpdate::image_for(ModuleConnection &module, UpdateOutcome &refusal) const
 {
-    // What the image is, before the module says anything.
-    UpdateOutcome nothing_sent;
-    nothing_sent.image_block = m_image->version_block().bytes();
-    nothing_sent.image_model = m_image->model_name();
-    nothing_sent.image_size = m_image->size();
-    nothing_sent.check_value = m_image->check_value();
-    nothing_sent.sha256 = m_image->sha256();
+    if (m_images.size() == 1)
+        return &m_images.first();
+    // Several images: the module's model decides, asked before the job
+    // asks again; a boot loader tells none.
+    QByteArray running;
+    QByteArray model;
+    const bool answered = module.request_info(0x00, running);
+    const bool in_boot_loader = answered && VersionBlock(running).is_boot_loader();
+    if (answered && !in_boot_loader && module.query_model(model)) {
+        for (const Image &image : m_images)
+            if (image.snapshot->model_name() == model)
+                return &image;
+    }
+    refusal.identity = module.identity();
+    refusal.module_model = model;
+    refusal.model_told = !model.isEmpty();
+    refusal.module_block = running;
+    refusal.found_in_boot_loader = in_boot_loader;
+    if (!answered) {
+        int status = exit_status::no_answer;
+        refusal.text = module_report::unanswered_text(module, status);
+        refusal.code = status;
+        return nullptr;
+    }
+    refusal.code = exit_status::model_mismatch;
+    refusal.text = in_boot_loader ? QStringLiteral("no image for a module in its boot loader (it tells no model)")
+                                  : QStringLiteral("no image for model %1").arg(cli_output::module_text(model));
+    return nullptr;
+}
+
+UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Image *&used) const
+{
+    used = m_images.size() == 1 ? &m_images.first() : nullptr;
+    UpdateOutcome nothing_sent = facts_of(used);
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);
 
-    ModuleConnection module(port, m_answer_timeout_ms);
+    ModuleConnection module(port, m_settings.answer_timeout_ms);
     module.stop_on_signal();
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
@@ -72,21 +159,45 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report) const
         return nothing_sent;
     }
     report.note("identity: " + module.identity());
+    used = image_for(module, nothing_sent);
+    if (!used) {
+        module.close();
+        return nothing_sent;
+    }
 
     UpdateJob::Options options;
-    options.force = m_force;
+    options.force = m_settings.force;
+    options.skip_same_version = m_settings.skip_current;
+    options.plan_only = m_settings.dry_run;
     ModuleConnection::JobReport job_report;
     job_report.progress = [&report](int percent) { report.progress(percent); };
     job_report.stage = [&report](int stage, int attempt, int attempts) {
         const QString note = stage_note(stage, attempt, attempts);
         if (!note.isEmpty())
             report.note(note);
+        const QString state = stage_state(stage);
+        if (!state.isEmpty())
+            report.state(state);
     };
     job_report.checked = [this, &report](const UpdateOutcome &facts) { print_facts(facts, report); };
-    UpdateOutcome outcome = module.run_update_job(m_image, options, job_report);
+    UpdateOutcome outcome = module.run_update_job(used->snapshot, options, job_report);
     module.close();
+    explain(outcome);
+    return outcome;
+}
+
+void PortUpdate::explain(UpdateOutcome &outcome) const
+{
     const QString force_hint = QStringLiteral(" (--force writes the image anyway)");
-    if (outcome.succeeded())
+    const bool current = outcome.module_block == outcome.image_block;
+    if (outcome.succeeded() && m_settings.skip_current && current)
+        outcome.text = QStringLiteral("already current");
+    else if (outcome.succeeded() && m_settings.dry_run)
+        outcome.text = QStringLiteral("would write %1 \u2192 %2")
+                           .arg(outcome.found_in_boot_loader ? QStringLiteral("boot loader")
+                                                             : short_version(outcome.module_block),
+                                short_version(outcome.image_block));
+    else if (outcome.succeeded())
         outcome.text = QStringLiteral("update finished");
     else if (outcome.code == exit_status::model_mismatch && outcome.found_in_boot_loader)
         outcome.text += force_hint;
@@ -96,19 +207,19 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report) const
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
         outcome.text += force_hint;
-    return outcome;
 }
 
 void PortUpdate::print_facts(const UpdateOutcome &facts, Report &report) const
 {
+    const bool force = m_settings.force;
     if (facts.found_in_boot_loader)
         report.note(QStringLiteral("module model: none, it is in its boot loader%1")
-                        .arg(m_force ? QStringLiteral(", written anyway (--force)") : QString()));
+                        .arg(force ? QStringLiteral(", written anyway (--force)") : QString()));
     else
         report.note("module model: " + (facts.model_told ? cli_output::module_text(facts.module_model)
-                                                         : QStringLiteral("no answer") + (m_force ? QStringLiteral(", written anyway (--force)") : QString())));
+                                                         : QStringLiteral("no answer") + (force ? QStringLiteral(", written anyway (--force)") : QString())));
     report.note("image model: " + cli_output::module_text(facts.image_model));
-    if (facts.model_told && facts.module_model != facts.image_model && m_force)
+    if (facts.model_told && facts.module_model != facts.image_model && force)
         report.note("model differs, written anyway (--force)");
 }
 
@@ -129,4 +240,28 @@ QString PortUpdate::stage_note(int stage, int attempt, int attempts)
     case UpdateJob::stage_run_check: return QStringLiteral("image written, waiting for the module to run it");
     default: return QString();
     }
+}
+
+QString PortUpdate::stage_state(int stage)
+{
+    switch (stage) {
+    case UpdateJob::stage_boot_in:
+    case UpdateJob::stage_start: return QStringLiteral("writing");
+    case UpdateJob::stage_end: return QStringLiteral("checking");
+    case UpdateJob::stage_run_check: return QStringLiteral("verifying");
+    default: return QString();
+    }
+}
+
+QString PortUpdate::final_state(const Result &result)
+{
+    if (result.outcome.succeeded())
+        return result.outcome.text == QLatin1String("update finished") ? QStringLiteral("done") : result.outcome.text;
+    const QString why = QStringLiteral("%1 %2").arg(result.entry.result).arg(result.entry.result_text);
+    // Refused before anything was written: the module is as it was.
+    const UpdateOutcome &outcome = result.outcome;
+    const bool refused = outcome.state == UpdateOutcome::ModuleState::earlier_application &&
+                         (outcome.code == exit_status::model_mismatch ||
+                          (outcome.code == exit_status::no_answer && !outcome.module_block.isEmpty()));
+    return (refused ? QStringLiteral("refused: ") : QStringLiteral("failed: ")) + why;
 }

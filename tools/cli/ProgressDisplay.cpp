@@ -25,7 +25,7 @@ void ProgressDisplay::show(int percent)
         cli_output::print(QStringLiteral("progress %1%").arg(percent));
         return;
     }
-    cli_output::write_stdout('\r' + bar(percent).toUtf8());
+    cli_output::write_progress('\r' + bar(percent).toUtf8());
     m_bar_open = true;
 }
 
@@ -33,6 +33,6 @@ void ProgressDisplay::finish()
 {
     if (!m_bar_open)
         return;
-    cli_output::write_stdout("\n");
+    cli_output::write_progress("\n");
     m_bar_open = false;
 }

@@ -1,6 +1,8 @@
 #include "ResultTable.h"
 
+#include "CliOutput.h"
 #include "ExitStatus.h"
+#include "ServiceLogOptions.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 
@@ -13,7 +15,15 @@ namespace result_table {
 QString text(const QStringList &header, const QList<QStringList> &rows)
 {
     QVector<int> widths(header.size(), 0);
-    const QList<QStringList> all = QList<QStringList>{header} + rows;
+    // Cells hold what modules, images and log files say: their control
+    // characters are shown, never sent to the terminal.
+    QList<QStringList> all{header};
+    for (const QStringList &row : rows) {
+        QStringList shown;
+        for (const QString &cell : row)
+            shown << cli_output::module_text(cell);
+        all << shown;
+    }
     for (const QStringList &row : all)
         for (int column = 0; column < row.size() && column < widths.size(); ++column)
             widths[column] = qMax(widths[column], row.at(column).size());
@@ -51,11 +61,28 @@ QJsonArray json(const QList<ServiceLogEntry> &entries)
                            {"after", entry.after},
                            {"result", entry.result},
                            {"result_text", entry.result_text}};
+        // An update's row also names the image and what the module runs.
+        if (!entry.image.isEmpty())
+            object.insert("image", entry.image);
         if (!entry.module_state.isEmpty())
             object.insert("module_state", entry.module_state);
         array.append(object);
     }
     return array;
+}
+
+QString parameter_changes(const QJsonObject &before, const QJsonObject &after)
+{
+    QStringList changes;
+    // In the order of the parameter list, whatever order the objects keep.
+    for (const char *key : {"ip", "di_base", "mask", "do_base", "gateway", "ai_base", "keep_time", "ao_base"}) {
+        const QJsonValue old_value = before.value(QLatin1String(key));
+        const QJsonValue new_value = after.value(QLatin1String(key));
+        if (old_value != new_value)
+            changes << QStringLiteral("%1 %2\u2192%3")
+                           .arg(QLatin1String(key), old_value.toVariant().toString(), new_value.toVariant().toString());
+    }
+    return changes.join(QStringLiteral(", "));
 }
 
 int first_failure(const QList<ServiceLogEntry> &entries)
@@ -84,8 +111,10 @@ QString status_text(int status)
 void log_all(const QString &path, const QList<ServiceLogEntry> &entries)
 {
     ServiceLog log(path);
-    for (const ServiceLogEntry &entry : entries)
+    for (ServiceLogEntry entry : entries) {
+        entry.run = service_log_options::run_id();
         log.append(entry);
+    }
 }
 
 }  // namespace result_table

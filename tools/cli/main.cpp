@@ -2,11 +2,13 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "ResultTable.h"
 #include "app/UiLanguage.h"
 
 #include <OrvaneVersion.h>
 
 #include <QCoreApplication>
+#include <QJsonObject>
 
 namespace {
 
@@ -18,10 +20,43 @@ void print_overview()
         "Commands:\n");
     for (const CliCommand &command : cli_commands())
         text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(command.name).leftJustified(10), command.summary);
-    text += QStringLiteral("\n'orvanetools-cli COMMAND --help' shows a command's options, "
-                           "'orvanetools-cli --version' the version.\n\n");
+    text += QStringLiteral("\nOptions every command takes:\n"
+                           "  --lang <zh|en>  Language of the texts (default: the locale's, English for an en "
+                           "locale, otherwise Chinese); may stand anywhere on the line.\n"
+                           "  --json          Print the result as one JSON document on stdout; every other line "
+                           "goes to stderr.\n"
+                           "  -h, --help      Show the command's options.\n"
+                           "\n'orvanetools-cli COMMAND --help' shows a command's options, 'orvanetools-cli --help-all' "
+                           "those of every command, 'orvanetools-cli --version' the version.\n\n");
     text += command_line::exit_status_help();
     cli_output::print(text);
+}
+
+// The overview, then every command's options (the manual page's source).
+void print_every_command_help()
+{
+    print_overview();
+    command_line::set_options_only_help(true);
+    for (const CliCommand &command : cli_commands())
+        command.run({QStringLiteral("--help")});
+    command_line::set_options_only_help(false);
+}
+
+// With --json, stdout holds exactly one document whatever happens: a command
+// that ends before it printed its own (a bad option, a port that cannot be
+// opened) leaves its status and why.
+int run_command(const CliCommand &command, const QStringList &arguments)
+{
+    const bool json = command.json_document && arguments.contains(QStringLiteral("--json"));
+    cli_output::use_json_output(json);
+    const int status = command.run(arguments);
+    if (json && !cli_output::json_printed()) {
+        const QString why = cli_output::last_error();
+        cli_output::print_json(QJsonObject{
+            {"result", status},
+            {"result_text", why.isEmpty() ? result_table::status_text(status) : why}});
+    }
+    return status;
 }
 
 }  // namespace
@@ -53,13 +88,17 @@ int main(int argc, char *argv[])
         print_overview();
         return exit_status::success;
     }
+    if (name == "--help-all") {
+        print_every_command_help();
+        return exit_status::success;
+    }
     if (name == "--version" || name == "-v") {
         cli_output::print(QStringLiteral("orvanetools-cli %1").arg(QCoreApplication::applicationVersion()));
         return exit_status::success;
     }
     for (const CliCommand &command : cli_commands())
         if (name == QLatin1String(command.name))
-            return command.run(arguments);
+            return run_command(command, arguments);
     cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
     return exit_status::usage;
 }

@@ -74,7 +74,12 @@ private Q_SLOTS:
         QTest::newRow("unknown option") << QStringList{"identify", "--port", "x", "--speed", "1"};
         QTest::newRow("identify without port") << QStringList{"identify"};
         QTest::newRow("update without image") << QStringList{"update", "--port", "x"};
-        QTest::newRow("update with two images") << QStringList{"update", "--port", "x", "a.bin", "b.bin"};
+        QTest::newRow("update with no jobs") << QStringList{"update", "--port", "x", "--jobs", "0", "a.bin"};
+        QTest::newRow("scan only, no port") << QStringList{"scan", "--only"};
+        QTest::newRow("one server port under two schemes")
+            << QStringList{"restart", "--port", "tcp://127.0.0.1:9", "--port", "rfc2217://127.0.0.1:9"};
+        QTest::newRow("config load without file") << QStringList{"config", "load", "--port", "x"};
+        QTest::newRow("dry run of config show") << QStringList{"config", "show", "--port", "x", "--dry-run"};
         QTest::newRow("bad timeout") << QStringList{"identify", "--port", "x", "--answer-timeout", "soon"};
         // Commands of one port never pick one of two.
         QTest::newRow("identify with two ports") << QStringList{"identify", "--port", "x", "--port", "y"};

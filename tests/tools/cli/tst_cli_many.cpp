@@ -4,6 +4,7 @@
 
 #include "CliProcess.h"
 #include "ModSim.h"
+#include "SimRow.h"
 #include "TestImage.h"
 
 #include "iomodule/ServiceLog.h"
@@ -16,40 +17,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
 #include <csignal>
-#include <vector>
 
 namespace {
 
-// A set of simulators started together; --port options for all of them.
-class SimRow
+// The log line of `port`: lines are written as each port ends, in no fixed order.
+QJsonObject entry_of(const ServiceLog::Reading &reading, const QString &port)
 {
-public:
-    ModSim &add(const QStringList &args = {})
-    {
-        m_sims.push_back(std::make_unique<ModSim>(args));
-        return *m_sims.back();
-    }
-    bool start()
-    {
-        for (const auto &sim : m_sims)
-            if (!sim->start())
-                return false;
-        return true;
-    }
-    ModSim &at(int index) { return *m_sims.at(size_t(index)); }
-    QStringList port_options() const
-    {
-        QStringList options;
-        for (const auto &sim : m_sims)
-            options << "--port" << sim->device();
-        return options;
-    }
-
-private:
-    std::vector<std::unique_ptr<ModSim>> m_sims;
-};
+    for (const QJsonObject &entry : reading.entries)
+        if (entry.value("port").toString() == port)
+            return entry;
+    return {};
+}
 
 QJsonArray json_array(const QString &text)
 {
@@ -96,8 +75,8 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("good1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("good2.bin")) == image);
         // Output is no terminal: one line per port and step, then the table.
-        QVERIFY2(run.out.contains(sims.at(0).device() + " progress 100%\n"), qPrintable(run.out));
-        QVERIFY(!run.out.contains(sims.at(1).device() + " progress"));
+        QVERIFY2(run.out.contains(sims.at(0).device() + "  writing 100%\n"), qPrintable(run.out));
+        QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
         QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
@@ -110,13 +89,13 @@ private Q_SLOTS:
         QCOMPARE(reading.entries.size(), 4);
         QList<int> results;
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(reading.entries.at(i).value("port").toString(), sims.at(i).device());
-            QCOMPARE(reading.entries.at(i).value("action").toString(), QString("update"));
-            QCOMPARE(reading.entries.at(i).value("program").toString(), QString("orvanetools-cli"));
-            results << reading.entries.at(i).value("result").toInt();
+            const QJsonObject entry = entry_of(reading, sims.at(i).device());
+            QCOMPARE(entry.value("action").toString(), QString("update"));
+            QCOMPARE(entry.value("program").toString(), QString("orvanetools-cli"));
+            results << entry.value("result").toInt();
         }
         QCOMPARE(results, QList<int>({0, 1, 11, 0}));
-        const QJsonObject good = reading.entries.at(0);
+        const QJsonObject good = entry_of(reading, sims.at(0).device());
         QCOMPARE(good.value("identity").toString(), QString("0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
         QVERIFY(good.value("before").toObject().value("version").toString().startsWith("APP.PX30 V1.0.0"));
         QVERIFY(good.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
@@ -137,13 +116,14 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 15);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(0).value("result").toInt(), 0);
-        QCOMPARE(reading.entries.at(1).value("result").toInt(), 15);
-        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("新固件未运行!"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("result").toInt(), 0);
+        const QJsonObject held = entry_of(reading, sims.at(1).device());
+        QCOMPARE(held.value("result").toInt(), 15);
+        QCOMPARE(held.value("result_text").toString(), QStringLiteral("新固件未运行!"));
         // The version it was to run, and that it waits in its boot loader.
-        QVERIFY(reading.entries.at(1).value("after").toObject().value("version").toString().startsWith("APP.PX30"));
-        QCOMPARE(reading.entries.at(1).value("module_state").toString(), QStringLiteral("boot_loader"));
-        QCOMPARE(reading.entries.at(0).value("module_state").toString(), QStringLiteral("new_image"));
+        QVERIFY(held.value("after").toObject().value("version").toString().startsWith("APP.PX30"));
+        QCOMPARE(held.value("module_state").toString(), QStringLiteral("boot_loader"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
         QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
     }
@@ -218,7 +198,9 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("all1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("all2.bin")) == image);
         QCOMPARE(sims.at(1).received("04").size(), 0);
-        QVERIFY(!run.out.contains(sims.at(1).device()));
+        // Named once, as skipped, and not in the table.
+        QCOMPARE(run.out.count(sims.at(1).device()), 1);
+        QVERIFY(run.out.contains("skipped " + sims.at(1).device()));
     }
 
     // Three modules and two ports with nothing behind them: every row says
@@ -287,9 +269,10 @@ private Q_SLOTS:
         QVERIFY(sims.at(1).received("0D 05 AA C0 A8 01 15").size() == 1);
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(1).value("action").toString(), QString("config set"));
-        QCOMPARE(reading.entries.at(1).value("before").toObject().value("ip").toString(), QString("192.168.1.100"));
-        QCOMPARE(reading.entries.at(1).value("after").toObject().value("ip").toString(), QString("192.168.1.21"));
+        const QJsonObject second = entry_of(reading, sims.at(1).device());
+        QCOMPARE(second.value("action").toString(), QString("config set"));
+        QCOMPARE(second.value("before").toObject().value("ip").toString(), QString("192.168.1.100"));
+        QCOMPARE(second.value("after").toObject().value("ip").toString(), QString("192.168.1.21"));
         QVERIFY(run.out.contains(sims.at(1).device() + ": IP地址: 192.168.1.21"));
     }
 
@@ -344,8 +327,8 @@ private Q_SLOTS:
         QVERIFY(run.out.contains(sims.at(0).device() + QStringLiteral(": 成功")));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 3);
-        QCOMPARE(reading.entries.at(2).value("result").toInt(), 10);
-        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("restart"));
+        QCOMPARE(entry_of(reading, absent).value("result").toInt(), 10);
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("action").toString(), QString("restart"));
     }
 
     void config_restore_several_ports()
@@ -361,8 +344,9 @@ private Q_SLOTS:
         QCOMPARE(sims.at(1).received("0D 05 55").size(), 1);
         const ServiceLog::Reading reading = ServiceLog::read(log_path("restore"));
         QCOMPARE(reading.entries.size(), 2);
-        QCOMPARE(reading.entries.at(0).value("action").toString(), QString("config restore"));
-        QCOMPARE(reading.entries.at(1).value("result_text").toString(), QStringLiteral("配置失败,请重试!"));
+        QCOMPARE(entry_of(reading, sims.at(0).device()).value("action").toString(), QString("config restore"));
+        QCOMPARE(entry_of(reading, sims.at(1).device()).value("result_text").toString(),
+                 QStringLiteral("配置失败,请重试!"));
     }
 
     void port_given_twice_refused_data()
@@ -452,10 +436,11 @@ private Q_SLOTS:
         CliRun run = run_cli({"history", "--service-log", log});
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.err.contains("line 2 skipped"), qPrintable(run.err));
+        // Two lines an entry, newest last.
         QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        QVERIFY(lines.at(1).contains("restart"));  // newest last
-        QVERIFY(lines.at(2).contains("APP V1") && lines.at(2).contains("APP V2"));
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(0).contains("restart"));
+        QVERIFY2(lines.at(3).contains(QStringLiteral("V1\u2192V2")), qPrintable(lines.at(3)));
 
         run = run_cli({"history", "--service-log", log, "--json", "--identity", "00-00-00-00-00-00-00-00-00-00-00-02"});
         QCOMPARE(run.exit_code, 0);

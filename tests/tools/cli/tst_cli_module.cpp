@@ -5,6 +5,7 @@
 #include "HostileFiles.h"
 #include "ModSim.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -92,7 +93,9 @@ private Q_SLOTS:
         QVERIFY(sim.start());
         const CliRun run = run_cli({"config", "set", "--port", sim.device(), "--keep-time", "5000", "--json"});
         QCOMPARE(run.exit_code, 0);
-        const QJsonObject values = QJsonDocument::fromJson(run.out.section('\n', 1).toUtf8()).object();
+        // The closing table, with what the module holds afterwards.
+        const QJsonObject values =
+            QJsonDocument::fromJson(run.out.toUtf8()).array().at(0).toObject().value("after").toObject();
         QCOMPARE(values.value("keep_time").toInt(), 5000);
         QCOMPARE(values.value("ip").toString(), QString("192.168.1.100"));
     }

@@ -174,7 +174,7 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 0);
         for (int i = 0; i < modules; ++i) {
             QVERIFY(test_image::read(m_dir.filePath(QStringLiteral("eight%1.bin").arg(i))) == image);
-            QVERIFY2(run.out.contains(server.port_names().at(i) + " progress 100%"), qPrintable(run.out));
+            QVERIFY2(run.out.contains(server.port_names().at(i) + "  writing 100%"), qPrintable(run.out));
         }
     }
 };
