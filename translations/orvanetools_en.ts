@@ -31,10 +31,6 @@
         <translation>Updating: %1%</translation>
     </message>
     <message>
-        <source>当前固件不匹配!</source>
-        <translation>The firmware does not match this module!</translation>
-    </message>
-    <message>
         <source>引导程序</source>
         <translation>Boot loader</translation>
     </message>
@@ -43,12 +39,39 @@
         <translation> (boot loader)</translation>
     </message>
     <message>
-        <source>正在验证新固件...</source>
-        <translation>Verifying the new firmware...</translation>
-    </message>
-    <message>
         <source>校准完成!</source>
         <translation>Calibration finished!</translation>
+    </message>
+    <message>
+        <source>识别中...</source>
+        <translation>identifying...</translation>
+    </message>
+    <message>
+        <source>升级中：%1%（第%2次，共%3次）</source>
+        <translation>Updating: %1% (attempt %2 of %3)</translation>
+    </message>
+    <message>
+        <source>固件不存在!</source>
+        <translation>Firmware file does not exist!</translation>
+    </message>
+    <message>
+        <source>固件打开异常!</source>
+        <translation>Firmware file cannot be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>CloseConfirm</name>
+    <message>
+        <source>升级进行中，关闭后模块将停留在引导程序中。确定关闭？</source>
+        <translation>An update is running; closing leaves the module in its boot loader. Close anyway?</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariant>
 
 MainLogic::MainLogic(QObject *parent)
@@ -24,6 +27,7 @@ MainLogic::MainLogic(const QStringList &extra_ports, QObject *parent)
     QCoreApplication::instance()->installNativeEventFilter(m_discovery);
     fill_product_images();
     connect_pages();
+    watch_window_close();
 }
 
 // A discovery without a picker has no parent to take it down.
@@ -74,10 +78,73 @@ void MainLogic::connect_pages()
         connect(welcome, SIGNAL(ui_dev_connect(QString)), this, SLOT(on_connect_to_dev(QString)));
     if (QObject *menu = find("ui_pagemainmenu"))
         connect(menu, SIGNAL(ui_dev_disconnect()), this, SLOT(on_connect_error()));
+    if (QObject *confirm = find("ui_closeconfirm")) {
+        connect(confirm, SIGNAL(confirmed()), this, SLOT(on_close_confirmed()));
+        connect(confirm, SIGNAL(refused()), this, SLOT(on_close_refused()));
+    }
+}
+
+// Every way of closing the window (its close button, the window manager)
+// reaches the window as a close event; one during an update is held back
+// until the user has confirmed.
+void MainLogic::watch_window_close()
+{
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    m_window = item ? item->window() : nullptr;
+    if (m_window)
+        m_window->installEventFilter(this);
+    m_close_deadline.setSingleShot(true);
+    connect(&m_close_deadline, &QTimer::timeout, this, &MainLogic::close_window);
+}
+
+bool MainLogic::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close || !close_needs_confirmation())
+        return QObject::eventFilter(watched, event);
+    event->ignore();
+    if (!m_close_deadline.isActive()) {
+        if (QObject *confirm = find("ui_closeconfirm"))
+            QMetaObject::invokeMethod(confirm, "ask");
+    }
+    return true;
+}
+
+bool MainLogic::close_needs_confirmation() const
+{
+    return !m_close_confirmed && m_link && m_link->update_running();
+}
+
+// The update is stopped at its next safe point; its outcome names what the
+// module now runs (shown, and written to the service log) before the window
+// goes.
+void MainLogic::on_close_confirmed()
+{
+    if (!m_link || !m_link->update_running()) {
+        close_window();
+        return;
+    }
+    qDebug() << "close confirmed during an update";
+    connect(m_link, &VxLiftInfo::update_ended, this, &MainLogic::close_window, Qt::QueuedConnection);
+    m_link->stop_update();
+    m_close_deadline.start(close_wait_ms);
+}
+
+void MainLogic::on_close_refused()
+{
+    qDebug() << "close refused during an update";
+}
+
+void MainLogic::close_window()
+{
+    m_close_deadline.stop();
+    m_close_confirmed = true;
+    if (m_window)
+        m_window->close();
 }
 
 void MainLogic::on_connect_to_dev(QString com)
 {
+    show_module_state(QString());
     // A link still held would keep its port open until the window closes.
     release_link();
     auto *link = new VxLiftInfo(com, parent());
@@ -104,6 +171,7 @@ void MainLogic::on_com_hardware_error(QString er)
 {
     if (auto *info = find<ItemText>("ui_info"))
         info->setProperty("txt", er);
+    show_module_state(m_link ? m_link->module_state_text() : QString());
     if (auto *ripple = find<ItemWaterRipple>("ui_waterripple"))
         ripple->set_run(false);
     release_link();
@@ -116,6 +184,7 @@ void MainLogic::on_com_hardware_error(QString er)
 // already on the welcome page's status line (display adapter).
 void MainLogic::on_link_failed()
 {
+    show_module_state(m_link ? m_link->module_state_text() : QString());
     release_link();
     show_welcome_page();
     qDebug() << "link released";
@@ -138,4 +207,12 @@ void MainLogic::on_com_name_change(QString name)
         return;
     if (auto *info = find<ItemText>("ui_info"))
         info->setProperty("txt", QString());
+}
+
+// What the module runs after an update that ended badly, under the error on
+// the welcome page; empty clears it.
+void MainLogic::show_module_state(const QString &text)
+{
+    if (auto *state = find<ItemText>("ui_module_state"))
+        state->setProperty("txt", text);
 }

@@ -5,14 +5,18 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QString>
 #include <QStringList>
 
 // Native side of the page flow. Wires the welcome page and the main menu to
 // the device link: creates a link when the user connects, releases it on a
 // disconnect or a failure, and brings the user back to the welcome page with
-// the port's error when the port fails. Also fills the product slide show and
-// creates the port discovery on the port picker.
+// the port's error and what the module now runs when the port fails. Asks
+// before the window closes during an update and, once the user confirms,
+// stops the update and closes when its outcome is shown. Also fills the
+// product slide show and creates the port discovery on the port picker.
 class MainLogic : public QObject
 {
     Q_OBJECT
@@ -28,6 +32,9 @@ public:
     // (any case), ordered by name ignoring case.
     static QStringList product_images(const QString &dir);
     static QString product_image_dir();
+    // How long a confirmed close waits for the stopped update to report its
+    // outcome: the request under way gets its answer time, with room to spare.
+    static constexpr int close_wait_ms = 10000;
 
     SerialComDiscovery *discovery() const { return m_discovery; }
     VxLiftInfo *link() const { return m_link; }
@@ -38,8 +45,17 @@ public Q_SLOTS:
     void on_com_hardware_error(QString er);
     void on_link_failed();
     void on_com_name_change(QString name);
+    void on_close_confirmed();
+    void on_close_refused();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void watch_window_close();
+    bool close_needs_confirmation() const;
+    void close_window();
+    void show_module_state(const QString &text);
     template<typename T = QObject>
     T *find(const char *object_name) const;
     void fill_product_images();
@@ -49,4 +65,8 @@ private:
 
     QPointer<SerialComDiscovery> m_discovery;
     QPointer<VxLiftInfo> m_link;
+    QPointer<QWindow> m_window;
+    bool m_close_confirmed = false;
+    // Bounds the wait for a stopped update's outcome before the window closes.
+    QTimer m_close_deadline;
 };

@@ -1,7 +1,7 @@
 #include "iomodule/AppIoModule.h"
 
-#include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateJob.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/PageRules.h"
@@ -28,7 +28,7 @@ constexpr int info_parts = 3;
 const char *const model_prefix = QT_TRANSLATE_NOOP("AppIoModule", "型号：");
 const char *const boot_loader_name = QT_TRANSLATE_NOOP("AppIoModule", "引导程序");
 const char *const boot_loader_mark = QT_TRANSLATE_NOOP("AppIoModule", "（引导程序）");
-const char *const verifying_text = QT_TRANSLATE_NOOP("AppIoModule", "正在验证新固件...");
+const char *const identifying_name = QT_TRANSLATE_NOOP("AppIoModule", "识别中...");
 
 // A QML `var` property read from C++ may come as a script value.
 QVariant plain(const QVariant &value)
@@ -43,8 +43,7 @@ AppIoModule::AppIoModule(QObject *root)
     : QObject(root)
 {
     m_work_timer->setTimerType(Qt::PreciseTimer);
-    m_verify_timer->setSingleShot(true);
-    connect(m_verify_timer.get(), &QTimer::timeout, this, &AppIoModule::on_verification_timeout);
+    qRegisterMetaType<std::shared_ptr<const FirmwareSnapshot>>();
     qDebug() << m_models.adapters();
     qDebug() << m_models.io_modules();
     if (!root)
@@ -57,6 +56,7 @@ AppIoModule::AppIoModule(QObject *root)
     if (m_main_menu)
         connect(m_main_menu, SIGNAL(menu_funcpage_create(int, QVariant)), this,
                 SLOT(on_menu_page_create(int, QVariant)));
+    offer_update_only_until_identified();
     m_work_timer->start(first_tick_ms);
 }
 
@@ -156,11 +156,29 @@ void AppIoModule::on_app_data_in(QByteArray dat)
         emit app_data_in(dat);
 }
 
+// A module that has not told its model may be anything, also a module whose
+// functions would harm another kind: the menu keeps the update alone (which
+// is always offered) until the model answer decides.
+void AppIoModule::offer_update_only_until_identified()
+{
+    call_main_menu("disable_func");
+    call_main_menu("enable_calibration", false);
+    show_model_line();
+}
+
 // A model once identified, or a type line already written by someone else,
 // is not identified again by a restarted sequence.
 bool AppIoModule::model_known() const
 {
-    return !m_model.isEmpty() || (!module_type_text().isEmpty() && !m_boot_loader_runs);
+    if (!m_model.isEmpty())
+        return true;
+    const QString line = module_type_text();
+    return !line.isEmpty() && line != identifying_line() && !m_boot_loader_runs;
+}
+
+QString AppIoModule::identifying_line()
+{
+    return tr(model_prefix) + tr(identifying_name);
 }
 
 void AppIoModule::handle_identification(const QByteArray &dat)
@@ -187,14 +205,15 @@ void AppIoModule::handle_identification(const QByteArray &dat)
 }
 
 // "型号：" and the model; a module found in its boot loader is marked so, and
-// one that never told its model is named by its boot loader alone.
+// one that never told its model is named by its boot loader alone, or said to
+// be identified still while it runs an application that has not told it.
 void AppIoModule::show_model_line()
 {
     if (!m_module_type)
         return;
     QString line = tr(model_prefix);
     if (m_model.isEmpty())
-        line += tr(boot_loader_name);
+        line += m_boot_loader_runs ? tr(boot_loader_name) : tr(identifying_name);
     else
         line += m_boot_loader_runs ? m_model + tr(boot_loader_mark) : m_model;
     m_module_type->setProperty("txt", line);
@@ -207,8 +226,7 @@ void AppIoModule::note_boot_loader(bool runs)
     m_boot_loader_runs = runs;
     if (runs)
         qDebug() << "module runs its boot loader";
-    if (!m_model.isEmpty() || runs)
-        show_model_line();
+    show_model_line();
 }
 
 // The answer to the version query asked at the identification step: a boot
@@ -267,19 +285,14 @@ void AppIoModule::on_app_tag00_in(QByteArray dat)
     }
 }
 
-// The application's version block. After an update it must be the image's
-// own before the sequence goes on; the next tick asks again until then.
-// A boot loader's block is no application version: the row stays empty and
-// the model line says what runs.
+// The application's version block. A boot loader's block is no application
+// version: the row stays empty and the model line says what runs.
 void AppIoModule::handle_application_info(const QByteArray &dat)
 {
-    if (m_verifying && !new_firmware_confirmed(dat))
-        return;
     const bool boot_loader = VersionBlock(dat).is_boot_loader();
     note_boot_loader(boot_loader);
     if (!boot_loader)
         m_app_info += SyncPayloads::info_text(dat);
-    m_app_block = dat;
     ++m_step;
 }
 
@@ -431,115 +444,104 @@ void AppIoModule::on_firmware_proc(uchar proc)
     // 100 is the last packet acknowledged, not yet an update: the end and
     // reboot steps follow, and then the module must be seen running it.
     if (m_page)
-        show_update_info(tr("升级中：%1%").arg(proc));
+        show_update_info(progress_text(proc));
+}
+
+// From the second attempt on the percentage starts again from the image's
+// first packet; the attempt beside it says why it fell back.
+QString AppIoModule::progress_text(uchar percent) const
+{
+    if (m_update_attempt > 1)
+        return tr("升级中：%1%（第%2次，共%3次）").arg(percent).arg(m_update_attempt).arg(m_update_attempts);
+    return tr("升级中：%1%").arg(percent);
 }
 
 void AppIoModule::on_firmware_err(QString err)
 {
     m_update_running = false;
-    m_verifying = false;
-    m_verify_timer->stop();
     if (m_page) {
-        show_update_info(QStringLiteral("success"));
         show_update_info(err);
+        unlock_update_page();
     }
     start_sync();
 }
 
-// The run has ended with its end and reboot steps: the sequence runs again,
-// and its version query decides whether the module runs the image.
-void AppIoModule::on_firmware_finished()
+void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 {
-    if (!m_update_running)
-        return;
+    m_update_attempt = attempt;
+    m_update_attempts = attempts;
+    const QString text = UpdateJob::stage_text(stage, attempt, attempts);
+    qDebug().noquote() << "update stage:" << text;
+    if (!text.isEmpty())
+        show_update_info(text);
+}
+
+// The update has ended, and its outcome says whether the module runs the
+// image; the sequence then reads the module again (its versions may have
+// changed). The service log records it here for the window, the same entry
+// as the command line's.
+void AppIoModule::on_update_outcome(const UpdateOutcome &outcome)
+{
     m_update_running = false;
-    begin_verification();
-    start_sync();
-}
-
-void AppIoModule::begin_update(const QString &path)
-{
-    m_update_running = true;
-    m_verifying = false;
-    m_verify_timer->stop();
-    m_run_check = FirmwareRunCheck();
-    if (!m_run_check.load_image(path))
-        qDebug() << "image version block unreadable";
-    emit app_dev_firmwareupdate(path);
-}
-
-void AppIoModule::begin_verification()
-{
-    m_verifying = true;
-    m_run_check.start();
-    m_verify_timer->start(FirmwareRunCheck::limit_ms());
-    show_update_info(tr(verifying_text));
-}
-
-bool AppIoModule::new_firmware_confirmed(const QByteArray &block)
-{
-    const FirmwareRunCheck::Verdict verdict = m_run_check.take_answer(block);
-    if (verdict == FirmwareRunCheck::Waiting)
-        return false;
-    end_verification(verdict == FirmwareRunCheck::Running);
-    return true;
-}
-
-void AppIoModule::on_verification_timeout()
-{
-    if (m_verifying)
-        end_verification(m_run_check.verdict() == FirmwareRunCheck::Running);
-}
-
-void AppIoModule::end_verification(bool runs)
-{
-    m_verifying = false;
-    m_verify_timer->stop();
-    log_verification(runs);
-    if (runs) {
+    qDebug().noquote() << "update outcome:" << outcome.code << UpdateOutcome::state_name(outcome.state);
+    m_service_log->append(ServiceLog::update_entry(outcome, m_port));
+    if (outcome.succeeded()) {
         show_update_info(QStringLiteral("success"));
-        return;
+    } else {
+        show_update_info(outcome.text + QLatin1Char('\n') + UpdateOutcome::state_text(outcome.state));
+        unlock_update_page();
     }
-    qDebug() << "new firmware not running";
-    show_update_info(FirmwareRunCheck::failure_text());
-    unlock_update_page();
+    start_sync();
 }
 
 bool AppIoModule::check_bin_illegal(QString path)
 {
-    const FirmwareImage image = FirmwareImage::read(path);
-    if (image.status() != FirmwareImage::Read) {
-        show_update_info(image.problem_text());
+    return image_acceptable(FirmwareSnapshot::load(path));
+}
+
+// The checks of the image itself, before anything is sent; whether it suits
+// the module (its model, its version) the update decides, with what it asks
+// the module then.
+bool AppIoModule::image_acceptable(const FirmwareSnapshot &image)
+{
+    if (!image.is_usable()) {
+        show_update_info(image_problem_text(image));
         return false;
     }
     const QString image_name = QString::fromLocal8Bit(image.model_name());
-    const QString image_model = tr(model_prefix) + image_name;
     qDebug() << QString::fromUtf8(model_prefix) + image_name;
-    if (accepts_without_model(image_name))
-        return true;
-    if (!m_model.isEmpty() ? image_name == m_model : image_model == module_type_text())
-        return true;
-    show_update_info(tr("当前固件不匹配!"));
-    return false;
+    name_image_model_for_boot_loader(image_name);
+    return true;
+}
+
+// The page's own words for a file that is missing or cannot be read; a file
+// too large is named with its size, any other by the update's code.
+QString AppIoModule::image_problem_text(const FirmwareSnapshot &image)
+{
+    if (image.error_code() == FirmwareUpdate::error_image_missing && image.size() == 0)
+        return tr("固件不存在!");
+    if (image.error_code() == FirmwareUpdate::error_image_unreadable)
+        return tr("固件打开异常!");
+    return image.problem_text();
 }
 
 // A module held in its boot loader without telling its model cannot be
 // compared with the image: any application image may finish its update.
 // The page names the image's model beside the file, for the user to judge.
-bool AppIoModule::accepts_without_model(const QString &image_model)
+void AppIoModule::name_image_model_for_boot_loader(const QString &image_model)
 {
-    if (!m_model.isEmpty() || !m_boot_loader_runs)
-        return false;
-    if (m_page)
+    if (m_model.isEmpty() && m_boot_loader_runs && m_page)
         m_page->setProperty("bin_model", image_model);
-    return true;
 }
 
+// The file is read once, here: the update writes these bytes, whatever
+// happens to the file meanwhile.
 void AppIoModule::on_firmware_update_start(QString path)
 {
     qDebug() << path;
     const QString file = PageRules::local_path(path);
-    if (!check_bin_illegal(file)) {
+    auto image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(file));
+    if (!image_acceptable(*image)) {
         unlock_update_page();
         return;
     }
@@ -547,21 +549,10 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    m_update_to_log = true;
-    m_update_before = QJsonObject{{"version", VersionBlock(m_app_block).summary()}};
-    VersionBlock image_block;
-    FirmwareUpdate::check_image_file(file, &image_block);
-    m_update_after = QJsonObject{{"version", image_block.summary()}};
-    begin_update(file);
-}
-
-void AppIoModule::on_firmware_outcome(uchar err)
-{
-    // A finished run is judged by the verification that follows it.
-    if (!m_update_to_log || err == FirmwareUpdate::no_error)
-        return;
-    m_update_to_log = false;
-    log_service(QStringLiteral("update"), m_update_before, QJsonValue(), err, FirmwareUpdate::error_text(err));
+    m_update_running = true;
+    m_update_attempt = 1;
+    m_update_attempts = 1;
+    emit app_dev_firmwareupdate(image);
 }
 
 // ---------------------------------------------------------------- service log
@@ -571,19 +562,6 @@ void AppIoModule::set_service_log(const QString &port, const QString &identity, 
     m_port = port;
     m_identity = identity;
     m_service_log = std::make_unique<ServiceLog>(path);
-}
-
-void AppIoModule::log_verification(bool runs)
-{
-    if (!m_update_to_log)
-        return;
-    m_update_to_log = false;
-    static const int not_running = 15;  // the command line's status for it
-    if (runs)
-        log_service(QStringLiteral("update"), m_update_before, m_update_after, 0, QStringLiteral("success"));
-    else
-        log_service(QStringLiteral("update"), m_update_before, QJsonValue(), not_running,
-                    FirmwareRunCheck::failure_text());
 }
 
 void AppIoModule::log_parameter_result(bool success, const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "firmware/FirmwareRunCheck.h"
+#include "firmware/FirmwareSnapshot.h"
+#include "firmware/UpdateOutcome.h"
 #include "iomodule/ModelList.h"
 #include "iomodule/ServiceLog.h"
 #include "iomodule/StatusDownload.h"
@@ -13,6 +14,8 @@
 #include <QVariant>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(std::shared_ptr<const FirmwareSnapshot>)
 
 // The application logic for one connected module: identifies it, offers the
 // menu functions that suit it, reads its version texts and (for adapters) its
@@ -44,8 +47,8 @@ public:
     bool sequence_complete() const { return m_step >= m_step_limit; }
     bool status_complete() const { return m_status.complete(); }
     const ModelList &models() const { return m_models; }
+    // From the update request to the update's outcome.
     bool update_running() const { return m_update_running; }
-    bool verifying_new_firmware() const { return m_verifying; }
     bool boot_loader_runs() const { return m_boot_loader_runs; }
     QString model() const { return m_model; }
     // Interval of the running synchronisation timer, or 0 when it is stopped.
@@ -59,7 +62,8 @@ public:
 Q_SIGNALS:
     void app_data_out(QByteArray dat);
     void app_tag00_out(QByteArray dat);
-    void app_dev_firmwareupdate(QString path);
+    // Starts an update with the image read and checked here, once.
+    void app_dev_firmwareupdate(std::shared_ptr<const FirmwareSnapshot> image);
     void app_data_in(QByteArray dat);
 
 public Q_SLOTS:
@@ -70,15 +74,16 @@ public Q_SLOTS:
     void on_menu_page_destory();
     void on_firmware_proc(uchar proc);
     void on_firmware_err(QString err);
-    void on_firmware_finished();
+    // What the update waits for now, in which attempt (UpdateJob::Stage).
+    void on_update_stage(int stage, int attempt, int attempts);
+    // How the update ended: shown on the page with what the module now
+    // runs, and recorded in the service log.
+    void on_update_outcome(const UpdateOutcome &outcome);
     void on_param_cfg_timeout();
     void on_firmware_update_start(QString path);
     bool check_bin_illegal(QString path);
     void dev_sync();
     void on_ui_param_cfg(int type);
-    // The engine's error code of a failed update run, for the service log; a
-    // finished run is logged when its verification ends.
-    void on_firmware_outcome(uchar err);
 
 private:
     void start_sync();
@@ -92,13 +97,13 @@ private:
     void handle_application_info(const QByteArray &dat);
     void note_boot_loader(bool runs);
     void show_model_line();
+    void offer_update_only_until_identified();
     bool model_known() const;
+    static QString identifying_line();
 
-    void begin_update(const QString &path);
-    void begin_verification();
-    bool new_firmware_confirmed(const QByteArray &block);
-    void end_verification(bool runs);
-    void on_verification_timeout();
+    bool image_acceptable(const FirmwareSnapshot &image);
+    static QString image_problem_text(const FirmwareSnapshot &image);
+    QString progress_text(uchar percent) const;
 
     void page_setup();
     void setup_update_page();
@@ -107,10 +112,9 @@ private:
     void setup_calibration_page();
     void show_update_info(const QString &text);
     void unlock_update_page();
-    bool accepts_without_model(const QString &image_model);
+    void name_image_model_for_boot_loader(const QString &image_model);
 
     void log_parameter_result(bool success, const QString &text);
-    void log_verification(bool runs);
     void log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,
                      const QString &text);
 
@@ -122,7 +126,6 @@ private:
     std::unique_ptr<QTimer> m_work_timer = std::make_unique<QTimer>();  // no parent: owned here
     QString m_boot_info;
     QString m_app_info;
-    QByteArray m_app_block;  // the application's version block, for the service log
     int m_step = 0;
     int m_step_limit = 3;
     bool m_sync_running = false;
@@ -135,10 +138,9 @@ private:
     bool m_boot_loader_runs = false; // the module answered its version query from its boot loader
     int m_identification_ticks = 0;
     int m_probe_answers_due = 0;     // answers to the identification step's version queries
-    bool m_update_running = false;   // from the update request to the run's end
-    bool m_verifying = false;        // the run ended; waiting to see the module run the image
-    FirmwareRunCheck m_run_check;
-    std::unique_ptr<QTimer> m_verify_timer = std::make_unique<QTimer>();  // no parent: owned here
+    bool m_update_running = false;   // from the update request to its outcome
+    int m_update_attempt = 1;        // of the update under way, as it reported last
+    int m_update_attempts = 1;
     ModelList m_models = ModelList::load(ModelList::default_path());
 
     // The service log and what its lines need to know of commands under way.
@@ -148,7 +150,4 @@ private:
     int m_pending_type = 0;
     StatusRecord m_pending_record;     // the record when the command went out
     QStringList m_pending_parameters;  // what a save command writes
-    bool m_update_to_log = false;  // an update has begun and its line is not written yet
-    QJsonValue m_update_before;
-    QJsonValue m_update_after;
 };

@@ -1,5 +1,6 @@
 #include "link/VxLiftInfo.h"
 
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
 #include "items/VxLiftUiPort.h"
@@ -38,9 +39,11 @@ QString VxLiftInfo::firmware_error_text(uchar err)
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     : QObject(nullptr)
     , m_port_name(port_name)
-    , m_session(port_name, PortSession::FrameWrites::port_thread)
+    , m_session(port_name, PortSession::FrameWrites::sending_thread)
 {
     setParent(parent);
+    m_outcome_wait.setSingleShot(true);
+    connect(&m_outcome_wait, &QTimer::timeout, this, &VxLiftInfo::report_held_port_error);
     open_port();
     QTimer::singleShot(g_start_delay_ms, this, &VxLiftInfo::vxlift_info_work);
 }
@@ -72,12 +75,22 @@ void VxLiftInfo::create_engine()
 
 void VxLiftInfo::connect_engine()
 {
-    connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::vxptl_hw_err);
-    connect(m_engine, &VxPtl::msg_frame_push, this, &VxLiftInfo::on_lift_com_send);
+    // The session writes the engine's frames in the thread that sends them:
+    // the update's packets go from the worker to the line without waking
+    // the event loop, and the module logic's requests from the GUI thread
+    // take the same write lock, so frames never interleave on the line.
+    connect(&m_session, &PortSession::port_failed, this, &VxLiftInfo::on_port_failed);
+    connect(m_engine, &VxPtl::update_outcome, this, &VxLiftInfo::on_update_outcome);
     connect(m_engine, &VxPtl::show_arrow_notice, m_ui_port, &VxLiftUiPort::on_show_lift_arrow);
     connect(m_engine, &VxPtl::show_floor_notice, m_ui_port, &VxLiftUiPort::on_show_lift_floor);
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
-    connect(m_engine, &VxPtl::show_firmware_update, m_ui_port, &VxLiftUiPort::on_show_firmware_proc);
+    // The update reports progress with every packet; only a new value wakes
+    // the GUI thread, which would otherwise be woken for nothing between two
+    // answers. Queued like the engine's other reports, so all come in order.
+    connect(m_engine, &VxPtl::show_firmware_update, this, [this](uchar percent) {
+        if (m_last_percent.exchange(percent) != percent)
+            QMetaObject::invokeMethod(this, [this, percent] { show_progress(percent); }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);
     connect(m_engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
@@ -115,13 +128,86 @@ void VxLiftInfo::notice_mcu_update()
         m_engine->request_update();
 }
 
+// The image is read here once, whole, before the update touches the line.
 void VxLiftInfo::set_lift_firmware(QString path)
+{
+    qDebug().noquote() << path;
+    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(path)));
+}
+
+// The window takes any application image for a module held in its boot
+// loader (which cannot tell its model): the page names the image's model.
+void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
 {
     if (!m_engine)
         return;
-    qDebug().noquote() << path;
-    m_engine->set_firmware_path(path);
-    m_engine->request_update();
+    m_update_running = true;
+    m_module_state_text.clear();
+    m_last_percent = -1;
+    UpdateJob::Options options;
+    options.boot_loader_takes_any_model = true;
+    m_engine->start_update_job(std::move(image), options);
+}
+
+void VxLiftInfo::show_progress(uchar percent)
+{
+    if (m_ui_port)
+        m_ui_port->on_show_firmware_proc(percent);
+    if (m_module)
+        m_module->on_firmware_proc(percent);
+}
+
+void VxLiftInfo::stop_update()
+{
+    if (m_engine && m_update_running)
+        m_engine->stop_update_job();
+}
+
+// The module application shows the outcome and records it first; then a
+// port failure held back meanwhile is reported, or a failed step of the
+// update releases the link as any failed run always has.
+void VxLiftInfo::on_update_outcome(const UpdateOutcome &outcome)
+{
+    m_update_running = false;
+    m_module_state_text = outcome.succeeded() ? QString() : UpdateOutcome::state_text(outcome.state);
+    if (m_module)
+        m_module->on_update_outcome(outcome);
+    if (!m_held_port_error.isEmpty()) {
+        report_held_port_error();
+    } else if (ends_the_link(outcome.code) && m_ui_port && !m_session.failed()) {
+        m_ui_port->on_show_lift_upgrade_err(outcome.text);
+        Q_EMIT vxptl_update_error(outcome.text);
+        Q_EMIT vxptl_error();
+        Q_EMIT vxptl_finished();
+    }
+    Q_EMIT update_ended();
+}
+
+bool VxLiftInfo::ends_the_link(int code)
+{
+    return (code >= FirmwareUpdate::error_identity && code <= FirmwareUpdate::error_version_query)
+           || code == UpdateOutcome::no_answer;
+}
+
+// A line lost during an update ends the update too; the port's error waits
+// for its outcome, which says what the module was left running.
+void VxLiftInfo::on_port_failed(const QString &text)
+{
+    if (!m_update_running) {
+        Q_EMIT vxptl_hw_err(text);
+        return;
+    }
+    m_held_port_error = text;
+    m_outcome_wait.start(outcome_wait_ms);
+}
+
+void VxLiftInfo::report_held_port_error()
+{
+    m_outcome_wait.stop();
+    const QString text = m_held_port_error;
+    m_held_port_error.clear();
+    if (!text.isEmpty())
+        Q_EMIT vxptl_hw_err(text);
 }
 
 void VxLiftInfo::on_show_firmware_error(uchar err)
@@ -153,16 +239,14 @@ void VxLiftInfo::app_iomodule_register()
     m_app_registered = true;
     qDebug() << "app iomodule register";
     auto *module = new AppIoModule(parent());
+    m_module = module;
     connect(module, &AppIoModule::app_data_out, m_engine, &VxPtl::send_common_data);
     connect(module, &AppIoModule::app_tag00_out, m_engine, &VxPtl::send_query_info_data);
-    connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::set_lift_firmware);
+    connect(module, &AppIoModule::app_dev_firmwareupdate, this, &VxLiftInfo::start_update_job);
     connect(m_engine, &VxPtl::show_info_data, module, &AppIoModule::on_app_tag00_in);
     connect(m_engine, &VxPtl::show_com_data, module, &AppIoModule::on_app_data_in);
-    connect(m_engine, &VxPtl::show_firmware_update, module, &AppIoModule::on_firmware_proc);
-    connect(m_engine, &VxPtl::show_firmware_finished, module, &AppIoModule::on_firmware_finished);
+    connect(m_engine, &VxPtl::update_stage, module, &AppIoModule::on_update_stage);
     connect(m_engine, &VxPtl::quit, module, &QObject::deleteLater);
-    connect(this, &VxLiftInfo::vxptl_update_error, module, &AppIoModule::on_firmware_err);
-    connect(m_engine, &VxPtl::show_firmware_err_info, module, &AppIoModule::on_firmware_outcome);
     module->set_service_log(m_port_name, m_identity);
 }
 

@@ -4,16 +4,26 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 #include "items/VxLiftUiPort.h"
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
 
+class AppIoModule;
+class FirmwareSnapshot;
+
 // One connection to one module over one serial port (115200 8N1), for the
 // window. The port and the engine are a PortSession, the same as on the
-// command line; the link adds the window's duties: the display adapter, the
-// one-second start delay, firmware error texts, queued writes from the GUI
-// thread and the module application once the module has answered.
+// command line, writing frames the same way (in the thread that sends them);
+// the link adds the window's duties: the display adapter, the one-second
+// start delay, firmware error texts, the module application once the
+// module has answered, and the update job's outcome: a failed update or a
+// port failure during one releases the link only after the outcome has said
+// what the module now runs.
 // Destroying the link closes the port and stops the engine.
 class VxLiftInfo : public QObject
 {
@@ -40,6 +50,18 @@ public:
     static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
     qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
 
+    // From the update request to its outcome.
+    bool update_running() const { return m_update_running; }
+    // Stops the update under way at its next safe point; its outcome follows
+    // through update_ended.
+    void stop_update();
+    // A port failure during an update is reported once the update's outcome
+    // has come, or after this long without one.
+    static constexpr int outcome_wait_ms = 10000;
+    // What the module runs after the last update that did not end with the
+    // new image running ("" when nothing is to be said).
+    QString module_state_text() const { return m_module_state_text; }
+
 Q_SIGNALS:
     void vxptl_finished();
     void vxptl_error();
@@ -47,10 +69,13 @@ Q_SIGNALS:
     void vxptl_quit();
     void vxptl_hw_err(QString info);
     void vxptl_update_error(QString er);
+    // An update has reported its outcome (module_state_text is set).
+    void update_ended();
 
 public Q_SLOTS:
     void notice_mcu_update();
     void set_lift_firmware(QString path);
+    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image);
     void vxlift_info_work();
     void on_show_firmware_error(uchar err);
     void on_lift_com_ready();
@@ -59,6 +84,12 @@ public Q_SLOTS:
     void vxptl_com_error(QSerialPort::SerialPortError error);
 
 private:
+    void on_update_outcome(const UpdateOutcome &outcome);
+    void show_progress(uchar percent);
+    void on_port_failed(const QString &text);
+    void report_held_port_error();
+    // Codes of the update's steps: the module stopped following the run.
+    static bool ends_the_link(int code);
     void open_port();
     void create_engine();
     void connect_engine();
@@ -69,5 +100,11 @@ private:
     QPointer<VxLiftUiPort> m_ui_port;
     PortSession m_session;
     bool m_app_registered = false;
+    QPointer<AppIoModule> m_module;
+    std::atomic<int> m_last_percent{-1};  // the engine's thread compares, the GUI thread resets
+    bool m_update_running = false;
+    QString m_module_state_text;
+    QString m_held_port_error;  // a port failure that waits for the update's outcome
+    QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
 };

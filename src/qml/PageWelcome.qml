@@ -149,6 +149,17 @@ Item {
         txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源") : ""
     }
 
+    // What the module runs after an update that failed or was cut off.
+    ItemText {
+        objectName: "ui_module_state"
+        width: 330
+        height: 30
+        anchors.top: ui_error_hint.bottom
+        anchors.horizontalCenter: ui_error.horizontalCenter
+        txtcolor: "red"
+        txt: ""
+    }
+
     ItemWaterRipple {
         id: wait
         objectName: "ui_waterripple"

@@ -76,10 +76,6 @@ Popup {
             anchors.fill: parent
             clip: true
             model: comlist.ports
-            keyNavigationEnabled: true
-            Keys.onReturnPressed: comlist.pick_current()
-            Keys.onEnterPressed: comlist.pick_current()
-            Keys.onSpacePressed: comlist.pick_current()
             footer: Column {
                 width: listview.width
 
@@ -130,6 +126,10 @@ Popup {
                     font.pointSize: 8
                 }
             }
+            keyNavigationEnabled: true
+            Keys.onReturnPressed: comlist.pick_current()
+            Keys.onEnterPressed: comlist.pick_current()
+            Keys.onSpacePressed: comlist.pick_current()
             delegate: Rectangle {
                 width: 110
                 height: 40

@@ -43,4 +43,8 @@ ItemBaseWin {
         id: ui_page_main
         onUi_dev_disconnect: ui_page_wel.visible = true
     }
+
+    // Shown by the page flow when the window is closed during an update.
+    CloseConfirm {
+    }
 }

@@ -9,6 +9,8 @@
 #include "link/VxLiftInfo.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -44,9 +46,13 @@ public:
     App &operator=(const App &) = delete;
 
     bool ready() { return m_root && QTest::qWaitForWindowExposed(&m_view); }
+    // Closes the window as its close button or the window manager does.
+    void close() { m_view.close(); }
+    bool window_shown() const { return m_view.isVisible(); }
     MainLogic *logic() const { return m_logic; }
     QObject *find(const char *name) const { return m_root->findChild<QObject *>(QLatin1String(name)); }
     QString info() const { return find("ui_info")->property("txt").toString(); }
+    QString module_state() const { return find("ui_module_state")->property("txt").toString(); }
     bool shown(const char *name) const { return find(name)->property("visible").toBool(); }
     ItemWaterRipple *ripple() const { return m_root->findChild<ItemWaterRipple *>(QStringLiteral("ui_waterripple")); }
     void click(const QPoint &at) { QTest::mouseClick(&m_view, Qt::LeftButton, Qt::NoModifier, at); }
@@ -102,9 +108,11 @@ private Q_SLOTS:
     void busy_port();
     void silent_module_then_connect_again();
     void silent_module_after_a_good_one();
+    void failed_update_returns_to_welcome_data();
     void failed_update_returns_to_welcome();
     void vanishing_device_returns_to_welcome();
     void hang_up_mid_update_names_the_port();
+    void close_during_update_asks_then_stops_it();
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
@@ -302,11 +310,26 @@ void TestMainLogic::silent_module_after_a_good_one()
 
 // A failed update releases the link: the window goes back to the welcome
 // page with the error text on it; no page of the module stays up.
+// The welcome page names the failed step and, below it, what the module now
+// runs: a refused boot-in changed nothing; a refused end leaves the module
+// in its boot loader.
+void TestMainLogic::failed_update_returns_to_welcome_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("boot-in refused") << "1" << "进入升级模式失败" << "模块仍运行原来的程序，未作改动";
+    QTest::newRow("end refused") << "4" << "结束升级失败" << "模块停留在引导程序中，请重新升级";
+}
+
 void TestMainLogic::failed_update_returns_to_welcome()
 {
+    QFETCH(QString, step);
+    QFETCH(QString, info);
+    QFETCH(QString, state);
     VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
     QTemporaryDir dir;
-    ModSim sim({QStringLiteral("--no-confirm"), QStringLiteral("1")});
+    ModSim sim({QStringLiteral("--no-confirm"), step});
     QVERIFY(sim.start());
     App app({sim.device()});
     QPointer<QObject> page;
@@ -315,7 +338,8 @@ void TestMainLogic::failed_update_returns_to_welcome()
         return;
 
     QPointer<VxLiftInfo> link = app.logic()->link();
-    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("进入升级模式失败"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(app.info(), info, 30000);
+    QCOMPARE(app.module_state(), state);
     QTRY_VERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(!app.shown("ui_pagemainmenu"));
     QCOMPARE(app.find("ui_moduletype")->property("txt").toString(), QString());
@@ -323,6 +347,10 @@ void TestMainLogic::failed_update_returns_to_welcome()
     QVERIFY(!app.logic()->link());
     QTRY_VERIFY(link.isNull());
     QVERIFY(app.find("ui_connect")->property("visible").toBool());
+
+    // The next connection starts without the earlier module's state.
+    app.click(connect_button);
+    QCOMPARE(app.module_state(), QString());
 }
 
 void TestMainLogic::vanishing_device_returns_to_welcome()
@@ -359,7 +387,8 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
 }
 
 // A line that goes away during the transfer ends the update too; the screen
-// names the cause, the port, not the update step the loss broke.
+// names the cause, the port, not the update step the loss broke, and says
+// that what the module runs is not known.
 void TestMainLogic::hang_up_mid_update_names_the_port()
 {
     QTemporaryDir dir;
@@ -367,12 +396,13 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
     QVERIFY(sim.start());
     App app({sim.device()});
     QPointer<QObject> page;
-    // A thousand packets: several seconds at 115200.
-    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(64 * 1024)), page);
+    // 256 packets: a few seconds at 115200.
+    const int packets = 16 * 1024 / 64;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
     if (QTest::currentTestFailed())
         return;
 
-    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= 20, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 63 / 100, 30000);
     QPointer<VxLiftInfo> link = app.logic()->link();
     sim.control(QStringLiteral("hangup"));
     QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagewelcome"), 10000);
@@ -381,8 +411,61 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
     // screen, if at all, before the link and its display adapter are gone.
     QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 10000);
     QVERIFY2(app.info().startsWith(QStringLiteral("通讯口异常!")), qPrintable(app.info()));
+    QCOMPARE(app.module_state(), QStringLiteral("模块状态未知，请重新连接检查"));
     QVERIFY(!app.shown("ui_pagemainmenu"));
     QTRY_VERIFY(page.isNull());
+}
+
+// Closing the window during an update asks first; refused, the update goes
+// on. Confirmed, the update stops at its next safe point, its outcome says
+// on the page and in the service log that the module waits in its boot
+// loader, and then the window closes.
+void TestMainLogic::close_during_update_asks_then_stops_it()
+{
+    QTemporaryDir dir;
+    const QByteArray state_home = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", dir.filePath("state").toLocal8Bit());
+    ModSim sim({QStringLiteral("--baud"), QStringLiteral("115200")});
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QPointer<QObject> page;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
+    qputenv("XDG_STATE_HOME", state_home);
+    if (QTest::currentTestFailed())
+        return;
+    QObject *confirm = app.find("ui_closeconfirm");
+    QVERIFY(confirm);
+
+    const int packets = 16 * 1024 / 64;
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 60 / 100, 30000);
+    app.close();
+    QVERIFY(app.window_shown());
+    QVERIFY(confirm->property("visible").toBool());
+    app.click("ui_closeconfirm_no");
+    QVERIFY(!confirm->property("visible").toBool());
+    QVERIFY(app.window_shown());
+    const int sent = sim.received(QStringLiteral("04 03")).size();
+    QTRY_VERIFY(sim.received(QStringLiteral("04 03")).size() > sent);  // the update goes on
+
+    app.close();
+    QVERIFY(confirm->property("visible").toBool());
+    app.click("ui_closeconfirm_yes");
+    QTRY_VERIFY_WITH_TIMEOUT(!app.window_shown(), 10000);
+    QVERIFY(sim.received(QStringLiteral("04 03")).size() < packets);
+    QVERIFY(sim.received(QStringLiteral("04 04")).isEmpty());  // no end step
+    QVERIFY(page);
+    QQmlContext *context = qmlContext(page);
+    QVERIFY(context);
+    QCOMPARE(context->contextProperty("updateinfo").value<QObject *>()->property("text").toString(),
+             QStringLiteral("升级已中断\n模块停留在引导程序中，请重新升级"));
+
+    QFile log(dir.filePath("state/orvanetools/service.jsonl"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+    QCOMPARE(entry.value("action").toString(), QStringLiteral("update"));
+    QCOMPARE(entry.value("module_state").toString(), QStringLiteral("boot_loader"));
 }
 
 void TestMainLogic::connects_without_slide_show()

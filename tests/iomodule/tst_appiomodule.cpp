@@ -7,6 +7,11 @@
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateJob.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +36,23 @@ QByteArray version_block(const QByteArray &version)
     block.replace(43, 5, "HW1.0");
     block.replace(52, 7, "QH-PX30");
     return block;
+}
+
+// An application image of 4 KiB: the version block at 1536, the model at 1664.
+QByteArray application_image(const QByteArray &model, const QByteArray &version = "V2.0.0")
+{
+    QByteArray image(4096, '\0');
+    image.replace(1536, 64, version_block(version));
+    image.replace(1664, model.size(), model);
+    return image;
+}
+
+QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return file.fileName();
 }
 
 QByteArray boot_block()
@@ -118,7 +140,7 @@ private:
         // A boot loader knows nothing of application data.
         if (!answering || boot_loader)
             return;
-        if (dat.at(0) == 0x03)
+        if (dat.at(0) == 0x03 && !model_silent)
             module->on_app_data_in(identification_answer(m_model));
         else if (dat.at(0) == 0x04)
             module->on_app_data_in(chunk_answer(dat, record));
@@ -142,6 +164,7 @@ private:
 public:
     QByteArray application_block;  // answer to the application version query, when set
     bool boot_loader = false;      // the module runs its boot loader only
+    bool model_silent = false;     // the model query goes unanswered
 };
 
 class TestAppIoModule : public QObject
@@ -155,12 +178,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("menu_calls");
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("chunk_requests");
+        // Until the model answer the update alone is offered.
+        const QStringList update_only{"disable_func", "enable_calibration:false"};
         QTest::newRow("adapter") << QByteArray("PX30-RTU-MT")
-                                 << QStringList({"enable_func", "enable_calibration:false"}) << 200 << 5;
+                                 << update_only + QStringList({"enable_func", "enable_calibration:false"}) << 200 << 5;
         QTest::newRow("io module") << QByteArray("PX30-8TC")
-                                   << QStringList({"disable_func", "enable_calibration:true"}) << 1000 << 0;
+                                   << update_only + QStringList({"disable_func", "enable_calibration:true"}) << 1000
+                                   << 0;
         QTest::newRow("unknown") << QByteArray("PX30-16DI")
-                                 << QStringList({"disable_func", "enable_calibration:false"}) << 1000 << 0;
+                                 << update_only + QStringList({"disable_func", "enable_calibration:false"}) << 1000
+                                 << 0;
     }
 
     void identifies_module_kind()
@@ -171,6 +198,7 @@ private Q_SLOTS:
         QFETCH(int, chunk_requests);
         Fixture fixture(model);
         QCOMPARE(fixture.module->tick_interval_ms(), 1000);
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
         fixture.module->on_app_workhandle();
         QCOMPARE(stand_in::calls(fixture.menu), menu_calls);
         QCOMPARE(fixture.type_line->property("txt").toString(), "型号：" + QString::fromLatin1(model));
@@ -195,7 +223,7 @@ private Q_SLOTS:
         for (int tick = 0; tick < 5; ++tick)
             fixture.module->on_app_workhandle();
         QCOMPARE(fixture.data_out.size(), 5);
-        QVERIFY(fixture.type_line->property("txt").toString().isEmpty());
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
         QCOMPARE(fixture.module->tick_interval_ms(), 1000);
     }
 
@@ -214,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.module->sync_running());
         QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：kept"));
         QCOMPARE(fixture.module->status_record().ip_text(), QString("10.0.0.2"));
-        QCOMPARE(stand_in::calls(fixture.menu).size(), 2);  // menu set up once
+        QCOMPARE(stand_in::calls(fixture.menu).size(), 4);  // update only, then the model's set, once
     }
 
     void status_page_refresh()
@@ -360,21 +388,30 @@ private Q_SLOTS:
         fixture.run_sequence(30);
         QVERIFY(fixture.module->sequence_complete());
         QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：引导程序"));
-        QCOMPARE(stand_in::calls(fixture.menu), QStringList({"disable_func", "enable_calibration:false"}));
+        QCOMPARE(stand_in::calls(fixture.menu),
+                 QStringList({"disable_func", "enable_calibration:false", "disable_func", "enable_calibration:false"}));
         QVERIFY(fixture.module->boot_loader_runs());
 
         QTemporaryDir dir;
-        const QString path = dir.filePath("any.bin");
-        QByteArray image(4096, '\0');
-        image.replace(1664, 8, "PX30-8TC");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(image);
-        file.close();
+        const QString path = write_file(dir, "any.bin", application_image("PX30-8TC"));
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
         QCOMPARE(page->property("appinfo").toStringList(), QStringList({"", "", ""}));
         QVERIFY(fixture.module->check_bin_illegal(path));
         QCOMPARE(page->property("bin_model").toString(), QString("PX30-8TC"));
+    }
+
+    // An application that answers its version query but never the model
+    // query may be any kind of module: the update stays the only function.
+    void unanswered_model_query_offers_update_only()
+    {
+        Fixture fixture("PX30-RTU-MT");
+        fixture.model_silent = true;
+        for (int tick = 0; tick < 4 * AppIoModule::boot_probe_ticks; ++tick)
+            fixture.module->on_app_workhandle();
+        QVERIFY(!fixture.tag00_out.isEmpty());  // the probe was asked, and answered
+        QCOMPARE(fixture.type_line->property("txt").toString(), QString("型号：识别中..."));
+        QCOMPARE(stand_in::calls(fixture.menu), QStringList({"disable_func", "enable_calibration:false"}));
+        QVERIFY(!fixture.module->sequence_complete());
     }
 
     void identified_module_found_in_boot_loader()
@@ -422,34 +459,29 @@ private Q_SLOTS:
         QCOMPARE(page->property("appinfo").toStringList().at(0), QString("V1.0.0"));
     }
 
+    // The module logic checks the image itself and hands the update the
+    // bytes it read; whether the image suits the module (model, version) the
+    // update decides with what it asks the module.
     void firmware_choice_data()
     {
-        QTest::addColumn<QByteArray>("image_model");  // empty: no file
+        QTest::addColumn<QByteArray>("image");  // empty: no file
         QTest::addColumn<bool>("as_url");
         QTest::addColumn<QStringList>("page_calls");
-        QTest::newRow("matching path") << QByteArray("PX30-RTU-MT") << false << QStringList();
-        QTest::newRow("matching url") << QByteArray("PX30-RTU-MT") << true << QStringList();
-        QTest::newRow("other case") << QByteArray("px30-rtu-mt") << false
-                                    << QStringList({"info:当前固件不匹配!", "enable_select"});
-        QTest::newRow("no model") << QByteArray("\0", 1) << false
-                                  << QStringList({"info:当前固件不匹配!", "enable_select"});
+        QTest::newRow("path") << application_image("PX30-RTU-MT") << false << QStringList();
+        QTest::newRow("url") << application_image("PX30-RTU-MT") << true << QStringList();
+        QTest::newRow("no application image")
+            << QByteArray(4096, '\0') << false
+            << QStringList({"info:" + FirmwareUpdate::error_text(FirmwareUpdate::error_image_unknown), "enable_select"});
         QTest::newRow("missing") << QByteArray() << true << QStringList({"info:固件不存在!", "enable_select"});
     }
 
     void firmware_choice()
     {
-        QFETCH(QByteArray, image_model);
+        QFETCH(QByteArray, image);
         QFETCH(bool, as_url);
         QFETCH(QStringList, page_calls);
         QTemporaryDir dir;
-        const QString path = dir.filePath("io image.bin");
-        if (!image_model.isEmpty()) {
-            QByteArray image(4096, '\0');
-            image.replace(1664, image_model.size(), image_model);
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(image);
-        }
+        const QString path = image.isEmpty() ? dir.filePath("io image.bin") : write_file(dir, "io image.bin", image);
         Fixture fixture("PX30-RTU-MT");
         fixture.run_sequence();
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
@@ -459,8 +491,9 @@ private Q_SLOTS:
         QCOMPARE(stand_in::calls(page), page_calls);
         const bool accepted = page_calls.isEmpty();
         QCOMPARE(update.count(), accepted ? 1 : 0);
+        QCOMPARE(fixture.module->update_running(), accepted);
         if (accepted)
-            QCOMPARE(update.first().first().toString(), path);
+            QCOMPARE(update.first().first().value<std::shared_ptr<const FirmwareSnapshot>>()->bytes(), image);
         QCOMPARE(fixture.m_window->property("app_bin_path").toString(), accepted ? path : QString());
         QCOMPARE(fixture.m_window->property("app_bin_name").toString(), accepted ? "io image.bin" : QString());
     }
@@ -490,69 +523,109 @@ private Q_SLOTS:
         QCOMPARE(fixture.module->tick_interval_ms(), 0);
         fixture.module->on_firmware_err("进入升级模式失败");
         QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:升级中：100%",
-                                                     "info:success", "info:进入升级模式失败"}));
+                                                     "info:进入升级模式失败", "enable_select"}));
         // A failed run lets the sequence read the module again.
         QCOMPARE(fixture.module->tick_interval_ms(), 100);
     }
 
-    // After a run has ended, "success" only once the sequence's version query
-    // returns the image's own version block; anything else until the limit
-    // shows "新固件未运行!" and unlocks the page.
-    void update_completion_data()
+    // What the update waits for is said as it goes: the step and, from the
+    // second attempt on, the attempt; a new attempt is announced before its
+    // progress starts again from 0 %.
+    void update_stages_shown_data()
     {
-        QTest::addColumn<QByteArray>("module_block");
+        QTest::addColumn<QList<QVariantList>>("reports");  // {stage, attempt, attempts} or {percent}
         QTest::addColumn<QStringList>("page_calls");
-        const QStringList running{"info:正在验证新固件...", "info:success"};
-        const QStringList not_running{"info:正在验证新固件...", "info:新固件未运行!", "enable_select"};
-        QTest::newRow("runs the image") << version_block("V2.0.0") << running;
-        QTest::newRow("old firmware") << version_block("V1.0.0") << not_running;
-        QByteArray boot = version_block("V0.9.0");
-        boot.replace(0, 13, "KWQ.BOOT.PX30");
-        QTest::newRow("boot loader") << boot << not_running;
+        QTest::newRow("boot-in retried") << QList<QVariantList>({{UpdateJob::stage_boot_in, 1, 3},
+                                                                 {UpdateJob::stage_new_attempt, 2, 3},
+                                                                 {UpdateJob::stage_boot_in, 2, 3}})
+                                         << QStringList({"info:进入升级模式…", "info:重新开始第2次尝试",
+                                                         "info:进入升级模式…（第2次，共3次）"});
+        QTest::newRow("packets again") << QList<QVariantList>({{UpdateJob::stage_packets, 1, 3}, {48},
+                                                               {UpdateJob::stage_new_attempt, 2, 3}, {0}, {5}})
+                                       << QStringList({"info:发送升级包…", "info:升级中：48%", "info:重新开始第2次尝试",
+                                                       "info:升级中：0%（第2次，共3次）",
+                                                       "info:升级中：5%（第2次，共3次）"});
+        QTest::newRow("boot loader found") << QList<QVariantList>({{UpdateJob::stage_boot_loader_found, 1, 3}})
+                                           << QStringList({"info:模块在引导程序中，直接写入固件"});
+        QTest::newRow("end step") << QList<QVariantList>({{100}, {UpdateJob::stage_end, 1, 3}})
+                                  << QStringList({"info:升级中：100%", "info:模块正在校验并写入固件..."});
     }
 
-    void update_completion()
+    void update_stages_shown()
     {
-        QFETCH(QByteArray, module_block);
+        QFETCH(QList<QVariantList>, reports);
         QFETCH(QStringList, page_calls);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("new.bin");
-        QByteArray image(4096, '\0');
-        image.replace(1536, 64, version_block("V2.0.0"));
-        image.replace(1664, 11, "PX30-RTU-MT");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(image);
-        file.close();
-        FirmwareRunCheck::set_limit_ms(300);
-
         Fixture fixture("PX30-RTU-MT");
         fixture.run_sequence();
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
-        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, path));
-        QVERIFY(fixture.module->update_running());
-        // Nothing of the sequence goes out while the run has the line.
-        fixture.module->dev_sync();
-        fixture.data_out.clear();
-        fixture.tag00_out.clear();
-        fixture.run_sequence(5);
-        QVERIFY(fixture.data_out.isEmpty() && fixture.tag00_out.isEmpty());
-        fixture.module->on_firmware_proc(100);
-        stand_in::calls(page);  // progress texts are not the point here
-        page->setProperty("calls", QVariantList());
-
-        fixture.application_block = module_block;
-        fixture.module->on_firmware_finished();
-        QVERIFY(fixture.module->verifying_new_firmware());
-        // The sequence asks again while it waits; the limit ends the wait.
-        QElapsedTimer clock;
-        clock.start();
-        while (fixture.module->verifying_new_firmware() && clock.elapsed() < 5000) {
-            fixture.module->on_app_workhandle();
-            QTest::qWait(20);
+        for (const QVariantList &report : reports) {
+            if (report.size() == 1)
+                fixture.module->on_firmware_proc(uchar(report.at(0).toInt()));
+            else
+                fixture.module->on_update_stage(report.at(0).toInt(), report.at(1).toInt(), report.at(2).toInt());
         }
         QCOMPARE(stand_in::calls(page), page_calls);
-        FirmwareRunCheck::set_limit_ms(FirmwareRunCheck::default_limit_ms);
+    }
+
+    // Every ending says what the module now runs, on the page and in the
+    // service log line it writes; the page unlocks for another try.
+    void update_outcome_shown_and_logged_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("page_calls");
+        using State = UpdateOutcome::ModuleState;
+        QTest::newRow("success") << 0 << int(State::new_image) << QStringList({"info:success"});
+        QTest::newRow("end refused") << int(FirmwareUpdate::error_end) << int(State::boot_loader)
+                                     << QStringList({"info:结束升级失败\n模块停留在引导程序中，请重新升级",
+                                                     "enable_select"});
+        QTest::newRow("line lost") << int(UpdateOutcome::port_failed) << int(State::unknown)
+                                   << QStringList({"info:通讯口异常!\n模块状态未知，请重新连接检查", "enable_select"});
+        QTest::newRow("lost after reboot") << int(UpdateOutcome::port_failed) << int(State::installed_unconfirmed)
+                                           << QStringList({"info:通讯口异常!\n固件已写入，模块可能已运行新固件，请重新连接检查",
+                                                           "enable_select"});
+        QTest::newRow("model refused") << int(UpdateOutcome::model_mismatch) << int(State::earlier_application)
+                                       << QStringList({"info:当前固件不匹配!\n模块仍运行原来的程序，未作改动",
+                                                       "enable_select"});
+    }
+
+    void update_outcome_shown_and_logged()
+    {
+        QFETCH(int, code);
+        QFETCH(int, state);
+        QFETCH(QStringList, page_calls);
+        QTemporaryDir dir;
+        const QString log_path = dir.filePath("service.jsonl");
+        Fixture fixture("PX30-RTU-MT");
+        fixture.module->set_service_log("/dev/ttyS9", "0A-1B", log_path);
+        fixture.run_sequence();
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QMetaObject::invokeMethod(page, "firmware_select",
+                                  Q_ARG(QString, write_file(dir, "new.bin", application_image("PX30-RTU-MT"))));
+        QVERIFY(fixture.module->update_running());
+        stand_in::calls(page);
+
+        UpdateOutcome outcome;
+        outcome.code = code;
+        outcome.text = UpdateOutcome::code_text(code);
+        outcome.state = UpdateOutcome::ModuleState(state);
+        outcome.identity = "0A-1B";
+        outcome.module_model = "PX30-RTU-MT";
+        outcome.image_block = version_block("V2.0.0");
+        fixture.module->on_update_outcome(outcome);
+        QVERIFY(!fixture.module->update_running());
+        QCOMPARE(stand_in::calls(page), page_calls);
+
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(entry.value("action").toString(), QString("update"));
+        QCOMPARE(entry.value("result").toInt(), code);
+        QCOMPARE(entry.value("module_state").toString(), UpdateOutcome::state_name(UpdateOutcome::ModuleState(state)));
+        // The sequence reads the module again: its versions may have changed.
+        QVERIFY(fixture.module->sync_running());
     }
 
     void one_hook_per_page()

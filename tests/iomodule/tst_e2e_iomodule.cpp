@@ -31,6 +31,24 @@ private Q_SLOTS:
         QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_cal"));
     }
 
+    // A module that keeps telling its identity but never answers the model
+    // query (it drops every request and floods identity answers) may be any
+    // kind: it is offered the update alone, however long it is connected.
+    void unidentified_module_gets_update_only()
+    {
+        const QString identity_answer = "01" + QString(2 * 52, '0') + "0A1B2C3D4E5F60718293A4B5";
+        ModuleWindow window({"--drop-every", "1", "--flood", identity_answer});
+        QVERIFY(window.connect_module());
+        QMetaObject::invokeMethod(window.menu, "show_main_menu");
+        QVERIFY(window.sim.wait_for_log("drop 0D 03", 15000, 4));
+        QCOMPARE(window.type_line->property("txt").toString(), QString("型号：识别中..."));
+        QVERIFY(ModuleWindow::is_shown(window.menu, "ui_update"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_param"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_stat"));
+        QVERIFY(!ModuleWindow::is_shown(window.menu, "ui_cal"));
+        QVERIFY(!window.module->sequence_complete());
+    }
+
     void calibration_runs_to_its_end()
     {
         ModuleWindow window({"--model", "PX30-8TC", "--calibration-time", "3"});

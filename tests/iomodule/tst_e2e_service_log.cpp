@@ -91,9 +91,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sim_args");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
-        QTest::newRow("written") << QStringList() << 0 << "success";
+        QTest::addColumn<QString>("module_state");
+        QTest::newRow("written") << QStringList() << 0 << QStringLiteral("升级成功") << "new_image";
         QTest::newRow("boot-in unconfirmed") << QStringList({"--no-confirm", "1"}) << 5
-                                             << QStringLiteral("进入升级模式失败");
+                                             << QStringLiteral("进入升级模式失败") << "earlier_application";
     }
 
     void update()
@@ -101,6 +102,7 @@ private Q_SLOTS:
         QFETCH(QStringList, sim_args);
         QFETCH(int, result);
         QFETCH(QString, text);
+        QFETCH(QString, module_state);
         QTemporaryDir dir;
         const QString path = dir.filePath("image.bin");
         QVERIFY(test_image::write(
@@ -118,9 +120,10 @@ private Q_SLOTS:
         QCOMPARE(entry.value("action").toString(), QString("update"));
         QCOMPARE(entry.value("result").toInt(), result);
         QCOMPARE(entry.value("result_text").toString(), text);
+        QCOMPARE(entry.value("module_state").toString(), module_state);
         QVERIFY(entry.value("before").toObject().value("version").toString().startsWith("APP.PX30 V1.0.0"));
-        QCOMPARE(entry.value("after").toObject().value("version").toString(),
-                 result == 0 ? QString("APP.PX30 V2.0.0   QH-PX30") : QString());
+        // The version the update installs, whether or not it got that far.
+        QCOMPARE(entry.value("after").toObject().value("version").toString(), QString("APP.PX30 V2.0.0   QH-PX30"));
     }
 };
 

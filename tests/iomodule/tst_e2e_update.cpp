@@ -1,5 +1,7 @@
 #include "ModuleWindow.h"
 
+#include "firmware/FirmwareRunCheck.h"
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -134,8 +136,10 @@ private Q_SLOTS:
         for (int i = boot_in; i <= reboot; ++i)
             QVERIFY2(requests.at(i).startsWith("in 04 "), qPrintable(requests.at(i)));
 
-        // Progress rises from 0 % to 100 % like any value, then the check of
-        // the running firmware, then "success", and nothing after it.
+        // Progress rises from 0 % to 100 % like any value, then the end step
+        // (the module checks and commits the image), the reboot and the check
+        // of the running firmware are each said, then "success", and nothing
+        // after it.
         QList<int> percents;
         static const QRegularExpression progress("^升级中：(\\d+)%$");
         for (const QString &text : bench.status_line->values) {
@@ -149,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(percents.last(), 100);
         const QStringList &texts = bench.status_line->values;
         QCOMPARE(texts.first(), QString("更新准备中...."));
-        QCOMPARE(texts.mid(texts.size() - 3), QStringList({"升级中：100%", "正在验证新固件...", "success"}));
+        QCOMPARE(texts.mid(texts.size() - 5), QStringList({"升级中：100%", "模块正在校验并写入固件...", "重启模块…",
+                                                            "等待模块运行新固件…", "success"}));
 
         // The sequence's page setup shows the module's new version.
         QTRY_COMPARE_WITH_TIMEOUT(bench.page->property("appinfo").toStringList().value(0), QString("V2.0.0"), 10000);
@@ -169,7 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("type_line_after");
         QTest::newRow("interrupted update finished") << "--start-in-boot" << "success" << "型号：PX30-RTU-MT";
-        QTest::newRow("stays in the boot loader") << "--stay-in-boot" << "新固件未运行!" << "型号：引导程序";
+        QTest::newRow("stays in the boot loader")
+            << "--stay-in-boot" << "新固件未运行!\n模块停留在引导程序中，请重新升级" << "型号：引导程序";
     }
 
     void module_in_boot_loader()
@@ -189,9 +195,14 @@ private Q_SLOTS:
         bench.start(path);
         QVERIFY(!bench.unlocked());
         QCOMPARE(bench.file_line(), QString("固件：fix.bin（型号：PX30-RTU-MT）"));
-        QVERIFY(!bench.log_when_shown(outcome, 60000).isEmpty());
+        QVERIFY2(!bench.log_when_shown(outcome, 60000).isEmpty(), qPrintable(bench.status_line->values.join(" | ")));
         QVERIFY(bench.unlocked());
         QVERIFY(!bench.status_line->values.contains("success") || outcome == "success");
+        // Found in its boot loader, the module goes straight on to boot-in.
+        const QStringList &texts = bench.status_line->values;
+        const int found = texts.indexOf("模块在引导程序中，直接写入固件");
+        QVERIFY2(found > 0, qPrintable(texts.join(" | ")));
+        QVERIFY(found < texts.indexOf("进入升级模式…"));
         QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(bench.type_line(), type_line_after, 10000);
         FirmwareRunCheck::set_limit_ms(FirmwareRunCheck::default_limit_ms);
@@ -204,22 +215,53 @@ private Q_SLOTS:
         UpdateBench bench;
         QVERIFY(bench.open());
         bench.start(path);
-        QCOMPARE(bench.status(), QString("当前固件不匹配!"));
+        QVERIFY(!bench.log_when_shown("当前固件不匹配!\n模块仍运行原来的程序，未作改动", 20000).isEmpty());
         QVERIFY(bench.unlocked());
-        QTest::qWait(300);
         QCOMPARE(bench.window.received("04"), QStringList());  // nothing of an update was sent
-        QCOMPARE(bench.window.root->property("app_bin_path").toString(), QString());
     }
 
-    void failing_update_shows_its_error()
+    // A step the module never confirms is tried three times: each attempt is
+    // announced, the step's text names the attempt, progress never falls
+    // back unannounced, and the end says what the module now runs.
+    void failed_update_says_attempts_and_state_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("step_text");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("boot-in refused") << "1" << "进入升级模式…"
+                                         << "进入升级模式失败\n模块仍运行原来的程序，未作改动";
+        QTest::newRow("end refused") << "4" << "模块正在校验并写入固件..."
+                                     << "结束升级失败\n模块停留在引导程序中，请重新升级";
+    }
+
+    void failed_update_says_attempts_and_state()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, step_text);
+        QFETCH(QString, outcome);
         QTemporaryDir dir;
         const QString path = write_file(dir, "image.bin", application_image("PX30-RTU-MT", "V2.0.0"));
-        UpdateBench bench({"--no-confirm", "1"});
-        QVERIFY(bench.open());
+        UpdateBench bench({"--no-confirm", step});
+        QVERIFY(bench.open(200));
         bench.start(path);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.status(), QString("进入升级模式失败"), 30000);
+        QVERIFY2(!bench.log_when_shown(outcome, 60000).isEmpty(), qPrintable(bench.status_line->values.join(" | ")));
         QVERIFY(bench.unlocked());
+
+        const QStringList &texts = bench.status_line->values;
+        for (const QString &expected : {step_text, QString("重新开始第2次尝试"), step_text + "（第2次，共3次）",
+                                        QString("重新开始第3次尝试"), step_text + "（第3次，共3次）"})
+            QVERIFY2(texts.contains(expected), qPrintable(expected + " not in: " + texts.join(" | ")));
+        static const QRegularExpression progress("^升级中：(\\d+)%");
+        int last_percent = -1;
+        for (const QString &text : texts) {
+            if (text.startsWith("重新开始第"))
+                last_percent = -1;
+            const QRegularExpressionMatch match = progress.match(text);
+            if (!match.hasMatch())
+                continue;
+            QVERIFY2(match.captured(1).toInt() >= last_percent, qPrintable(texts.join(" | ")));
+            last_percent = match.captured(1).toInt();
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "SignalStop.h"
 
+#include "CliOutput.h"
 #include "ExitStatus.h"
 #include "link/VxPtl.h"
 
@@ -68,6 +69,7 @@ void watch_pipe()
         return;
     }
     stop_every_engine();
+    cli_output::print_error(QStringLiteral("stopping at the next safe point; SIGINT again ends at once"));
 }
 
 }  // namespace

@@ -151,6 +151,13 @@ private Q_SLOTS:
                                       module.device(), m_image_path});
         QVERIFY(module.wait_for_log("in 04 04", 20000));
         ::kill(pid_t(process.processId()), SIGINT);
+        // Two signals sent at once may arrive as one: the second goes out
+        // once the first has been taken.
+        QByteArray err;
+        QVERIFY(ModSim::run_events_until([&] {
+            err += process.readAllStandardError();
+            return err.contains("SIGINT again ends at once");
+        }, 20000));
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process, 15000);
         QCOMPARE(run.exit_code, 130);

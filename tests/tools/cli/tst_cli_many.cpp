@@ -18,8 +18,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <memory>
-#include <vector>
 
 namespace {
 
