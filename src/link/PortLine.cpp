@@ -74,7 +74,7 @@ bool write_all(qintptr handle, const QByteArray &bytes, const QDeadlineTimer &de
         } else if (written < 0 && errno != EINTR) {
             // Whoever reads the line (the engine, or else the port) meets
             // the same failure and reports it.
-            qDebug().noquote() << "write failed:" << std::strerror(errno);
+            qDebug().noquote() << "write failed:" << qt_error_string(errno);
             return false;
         }
     }
@@ -93,7 +93,7 @@ QString connect_error_text(int error_number, const QString &host, quint16 port)
     case EHOSTUNREACH:
         return QStringLiteral("%1 is unreachable").arg(host);
     default:
-        return QStringLiteral("%1: %2").arg(where, QString::fromLocal8Bit(std::strerror(error_number)));
+        return QStringLiteral("%1: %2").arg(where, qt_error_string(error_number));
     }
 }
 
@@ -180,7 +180,7 @@ bool read_stream(qintptr handle, QByteArray &out, const QDeadlineTimer &deadline
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         error = n == 0 ? QStringLiteral("the server closed the connection")
-                       : QString::fromLocal8Bit(std::strerror(errno));
+                       : qt_error_string(errno);
         return false;
     }
 }
@@ -256,7 +256,7 @@ LineReader::Result LineReader::wait_and_read(QByteArray &out, int timeout_ms)
         const int ready = ::poll(watched, 2, poll_timeout(deadline));
         if (ready < 0 && errno != EINTR) {
             QMutexLocker locker(&m_lock);
-            m_failure_text = QString::fromLocal8Bit(std::strerror(errno));
+            m_failure_text = qt_error_string(errno);
             return Result::failed;
         }
         if (watched[1].revents != 0) {
@@ -304,7 +304,7 @@ LineReader::Result LineReader::read_once(QByteArray &out, short events)
             m_failure_text = m_stream ? QStringLiteral("the server closed the connection")
                                       : QStringLiteral("the line was hung up");
         else
-            m_failure_text = QString::fromLocal8Bit(std::strerror(errno));
+            m_failure_text = qt_error_string(errno);
         return Result::failed;
     }
 }
