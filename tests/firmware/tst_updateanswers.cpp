@@ -144,7 +144,9 @@ private Q_SLOTS:
             return {};
         }, 2000);
         std::optional<UpdateOutcome> outcome;
-        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        // Taken in this thread: the engine reports from its own.
+        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, this,
+                         [&outcome](const UpdateOutcome &ended) { outcome = ended; });
         UpdateJob::Options options;
         options.force = true;
         peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
