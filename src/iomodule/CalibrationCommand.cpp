@@ -1,7 +1,9 @@
 #include "iomodule/CalibrationCommand.h"
 
+#include "firmware/ProtocolCodes.h"
+
 namespace {
-constexpr char calibration_code = char(0xFC);
+constexpr char calibration_code = char(protocol::common_calibration);
 constexpr char still_running = 0x01;
 }  // namespace
 
