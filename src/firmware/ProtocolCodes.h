@@ -45,6 +45,12 @@ constexpr quint8 step_reboot = 5;   // start the new application
 constexpr int packet_size = 64;    // image bytes in one packet request
 constexpr int request_size = 70;   // every update step request, padded with zeros
 constexpr int identity_size = 12;  // the module's identity bytes
+constexpr char packet_fill = char(0xFF);  // stands for image bytes past the image's end
+
+// ---- calibration (0D FC): the action byte after the sub-code ----
+constexpr quint8 calibration_poll = 0x00;     // asks whether the calibration still runs
+constexpr quint8 calibration_start = 0x01;    // starts a calibration
+constexpr quint8 calibration_running = 0x01;  // in the answer: the calibration still runs
 
 // The data byte of a heartbeat answer (0A): the tool is alive.
 constexpr quint8 heartbeat_alive = 0xAA;

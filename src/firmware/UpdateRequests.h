@@ -16,6 +16,7 @@ using protocol::code_query;
 using protocol::code_update_answer;
 using protocol::code_update_step;
 using protocol::identity_size;
+using protocol::packet_fill;
 using protocol::packet_size;
 using protocol::request_size;
 using protocol::step_boot_in;

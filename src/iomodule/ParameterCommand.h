@@ -14,7 +14,7 @@ class ParameterCommand
 public:
     enum Type { Restore = 0, Save = 1, Restart = 2 };
 
-    static constexpr int message_size = 66;
+    static constexpr int message_size = protocol::common_request_length;
     static constexpr int parameter_count = 8;
     static constexpr char code = char(protocol::common_parameters);
     static constexpr quint8 restore_byte = 0x55;

@@ -12,7 +12,7 @@
 class StatusDownload
 {
 public:
-    static constexpr int message_size = 66;  // request and answer, code byte excluded
+    static constexpr int message_size = protocol::common_request_length;  // request and answer, code byte excluded
     static constexpr int chunk_max = 60;
     static constexpr char request_code = char(protocol::common_status_chunk);
 
