@@ -26,12 +26,15 @@ fuzz_build() {
 #   module: a whole status download (five answers of 66 bytes) with the
 #     identification and info steps before it, and page events around it
 #   image: past the model name's end at 1792, and a last short packet
+#   telnet: past the bound of the answers owed (4096 bytes, three for
+#     each option request)
 fuzz_max_len() {
     case "$1" in
         fuzz_frame | fuzz_engine) echo 4200 ;;
         fuzz_update) echo 2048 ;;
         fuzz_module) echo 640 ;;
         fuzz_image) echo 1856 ;;
+        fuzz_telnet) echo 4200 ;;
         *) echo 4096 ;;
     esac
 }

@@ -86,7 +86,6 @@ QString TelnetComPort::failure_text() const
 
 void TelnetComPort::decode(const char *raw, int size, QByteArray &data)
 {
-    const bool binary_in = m_on_there.test(option_binary);
     for (int i = 0; i < size; ++i) {
         const quint8 byte = quint8(raw[i]);
         switch (m_state) {
@@ -95,7 +94,9 @@ void TelnetComPort::decode(const char *raw, int size, QByteArray &data)
                 m_state = State::command;
                 break;
             }
-            if (binary_in) {
+            // Asked afresh at every byte: binary mode starts or ends right
+            // after its negotiation, which may lie inside this read.
+            if (m_on_there.test(option_binary)) {
                 // The run of plain bytes up to the next command goes at once.
                 const void *next_iac = std::memchr(raw + i, iac, size_t(size - i));
                 const int run_end = next_iac ? int(static_cast<const char *>(next_iac) - raw) : size;

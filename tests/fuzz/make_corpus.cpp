@@ -13,6 +13,7 @@
 #include "iomodule/SyncPayloads.h"
 #include "link/FrameCodec.h"
 #include "link/PortSession.h"
+#include "link/TelnetComPort.h"
 #include "link/VxPtl.h"
 
 #include <QCoreApplication>
@@ -181,6 +182,30 @@ void add_image_seeds(const QString &corpus)
     add_seed(corpus + "/image", application_image(1000));  // no version block
 }
 
+
+// What a serial device server sends: ser2net 4's opening (its options, a
+// modem-state notification and its confirmation of 115200 8N1), refusals,
+// and data with doubled 0xFF, CR NUL and notifications among it. The first
+// byte is the harness's control byte: bit 7 opens the session first.
+void add_telnet_seeds(const QString &corpus)
+{
+    const QByteArray ser2net_opening = QByteArray::fromHex(
+        "fffb03 fffd03 fffb01 fffe01 fffd00 fffb00 fffd2c fffa2c6b00fff0"
+        "fffa2c650001c200fff0 fffa2c6608fff0 fffa2c6701fff0 fffa2c6801fff0 fffa2c6901fff0");
+    const QByteArray frames = QByteArray::fromHex("80ffff01ffff81 8001fffa2c6a60fff00281 0d000d0a");
+    add_seed(corpus + "/telnet", char(0x80) + ser2net_opening);
+    add_seed(corpus + "/telnet", char(0xC3) + ser2net_opening + frames);
+    add_seed(corpus + "/telnet", char(0x85) + QByteArray::fromHex("fffe2c"));
+    add_seed(corpus + "/telnet", char(0x87) + QByteArray::fromHex("fffd2c fffa2c6500002580fff0 fffa2c6607fff0"));
+    add_seed(corpus + "/telnet", char(0x41) + QByteArray::fromHex("fffb01 fffd18 fffb00 0d00 fffc00 0d00 fff1fff9"));
+    add_seed(corpus + "/telnet", char(0x02) + QByteArray::fromHex("01 fffa2c6bffff fff0 02 fffa2c6b00 fffb03 02"));
+    // A server that asks without end until the answers owed pass their bound.
+    QByteArray requests;
+    for (int i = 0; i <= TelnetComPort::max_reply_bytes / 3; ++i)
+        requests += QByteArray::fromHex("fffd63");
+    add_seed(corpus + "/telnet", char(0x00) + requests);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -197,6 +222,7 @@ int main(int argc, char **argv)
     ok = ok && record_update(corpus, dir.path(), {});
     ok = ok && record_update(corpus, dir.path(), {"--ack-fe", "--refuse-every", "5"});
     add_image_seeds(corpus);
+    add_telnet_seeds(corpus);
     std::fprintf(stderr, ok ? "corpus written to %s\n" : "make_corpus failed; corpus in %s incomplete\n",
                  argv[1]);
     return ok ? 0 : 1;

@@ -143,6 +143,27 @@ private Q_SLOTS:
         QCOMPARE(joined, data);
     }
 
+    void binary_mode_changes_within_a_read_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("turned on") << QByteArray() << hex("0d00 fffb00 0d00") << hex("0d 0d00");
+        QTest::newRow("turned off") << hex("fffb00") << hex("0d00 fffc00 0d00") << hex("0d00 0d");
+    }
+
+    // Binary mode holds from the byte after its negotiation, not from the
+    // next read: the NUL after a CR is data in it and dropped outside it.
+    void binary_mode_changes_within_a_read()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, raw);
+        QFETCH(QByteArray, data);
+        TelnetComPort telnet;
+        decode(telnet, before);
+        QCOMPARE(decode(telnet, raw), data);
+    }
+
     void data_to_the_server()
     {
         TelnetComPort telnet;
