@@ -97,7 +97,7 @@ bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awa
 
 QByteArray FirmwareUpdate::query_identity()
 {
-    const QByteArray request = QByteArray::fromHex("0002");
+    const QByteArray request = protocol::identity_query();
     m_tries = 0;
     qDebug() << "query device mac";
     m_engine->msg_push(request);
@@ -195,7 +195,7 @@ void FirmwareUpdate::pause_for_answer_time()
 
 bool FirmwareUpdate::check_version(bool boot_loader_waits)
 {
-    const QByteArray request = QByteArray::fromHex("0000");
+    const QByteArray request = protocol::version_query();
     m_tries = 0;
     qDebug() << "check version";
     m_engine->msg_push(request);

@@ -15,8 +15,10 @@ namespace {
 
 using namespace update_requests;
 
-constexpr quint8 code_common = 0x0D;
-constexpr quint8 code_common_answer = 0x0E;
+using protocol::code_common;
+using protocol::code_common_answer;
+using protocol::model_query;
+using protocol::version_query;
 constexpr int model_offset = 3;  // 0E, the identification's sub-code and its status, then the name
 constexpr int max_model_length = 64;
 
@@ -181,7 +183,7 @@ QString UpdateJob::boot_loader_model_text()
 
 bool UpdateJob::query_version(QByteArray &block)
 {
-    const QByteArray request = QByteArray::fromHex("0000");
+    const QByteArray request = version_query();
     for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
         qDebug() << "check version";
         m_channel->msg_push(request);
@@ -197,7 +199,7 @@ bool UpdateJob::query_version(QByteArray &block)
 
 bool UpdateJob::query_model(QByteArray &model)
 {
-    const QByteArray request = QByteArray::fromHex("0D030000");
+    const QByteArray request = model_query();
     Q_ASSERT(quint8(request.at(0)) == code_common);
     for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
         qDebug() << "query model";
@@ -268,7 +270,7 @@ void UpdateJob::run_check()
     stage(stage_run_check);
     FirmwareRunCheck check(m_image->version_block());
     check.start();
-    const QByteArray request = QByteArray::fromHex("0000");
+    const QByteArray request = version_query();
     while (check.verdict() == FirmwareRunCheck::Waiting) {
         if (line_lost() || stopping()) {
             end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
@@ -293,7 +295,7 @@ void UpdateJob::run_check()
 
 void UpdateJob::settle_unconfirmed_boot_in()
 {
-    m_channel->msg_push(QByteArray::fromHex("0000"));
+    m_channel->msg_push(version_query());
     QByteArray answer;
     if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
         m_in_boot_loader = VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader();

@@ -47,7 +47,7 @@ QByteArray start_request(const QByteArray &image)
 QByteArray packet_request(const QByteArray &bytes, quint32 number)
 {
     QByteArray packet = bytes.left(packet_size);
-    packet.append(QByteArray(packet_size - packet.size(), char(0xFF)));
+    packet.append(QByteArray(packet_size - packet.size(), packet_fill));
     return step_request(step_packet, packet + little_endian_32(number));
 }
 

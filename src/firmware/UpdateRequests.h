@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/ProtocolCodes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -8,22 +10,20 @@
 // the progress figure and the identity text. No state, no thread, no port.
 namespace update_requests {
 
-// Command codes of the payloads the update exchanges with the module.
-constexpr quint8 code_query = 0x00;          // identity and version queries
-constexpr quint8 code_info = 0x01;           // their answers
-constexpr quint8 code_update_step = 0x04;    // an update step request
-constexpr quint8 code_update_answer = 0x05;  // its confirmation
-
-// Sub-codes of the update step requests and their confirmations.
-constexpr quint8 step_boot_in = 1;
-constexpr quint8 step_start = 2;
-constexpr quint8 step_packet = 3;
-constexpr quint8 step_end = 4;
-constexpr quint8 step_reboot = 5;
-
-constexpr int packet_size = 64;    // image bytes in one packet request
-constexpr int request_size = 70;   // every step request, padded with zeros
-constexpr int identity_size = 12;  // the module's identity bytes
+// The codes, sub-codes and sizes the update uses.
+using protocol::code_info;
+using protocol::code_query;
+using protocol::code_update_answer;
+using protocol::code_update_step;
+using protocol::identity_size;
+using protocol::packet_fill;
+using protocol::packet_size;
+using protocol::request_size;
+using protocol::step_boot_in;
+using protocol::step_end;
+using protocol::step_packet;
+using protocol::step_reboot;
+using protocol::step_start;
 
 // A 70-byte update request: 04, step, `data`, zero bytes to the end.
 QByteArray step_request(quint8 step, const QByteArray &data);

@@ -1,8 +1,8 @@
 #include "iomodule/CalibrationCommand.h"
 
 namespace {
-constexpr char calibration_code = char(0xFC);
-constexpr char still_running = 0x01;
+constexpr char calibration_code = char(protocol::common_calibration);
+constexpr char still_running = char(protocol::calibration_running);
 }  // namespace
 
 QByteArray CalibrationCommand::command(char action)
@@ -15,12 +15,12 @@ QByteArray CalibrationCommand::command(char action)
 
 QByteArray CalibrationCommand::start()
 {
-    return command(0x01);
+    return command(char(protocol::calibration_start));
 }
 
 QByteArray CalibrationCommand::poll()
 {
-    return command(0x00);
+    return command(char(protocol::calibration_poll));
 }
 
 bool CalibrationCommand::is_end(const QByteArray &answer)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/ProtocolCodes.h"
+
 #include <QByteArray>
 
 // Start and poll commands of an analog module's calibration, and the end
@@ -7,7 +9,7 @@
 class CalibrationCommand
 {
 public:
-    static constexpr int message_size = 66;
+    static constexpr int message_size = protocol::common_request_length;
 
     static QByteArray start();
     static QByteArray poll();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/ProtocolCodes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,9 @@ class ParameterCommand
 public:
     enum Type { Restore = 0, Save = 1, Restart = 2 };
 
-    static constexpr int message_size = 66;
+    static constexpr int message_size = protocol::common_request_length;
     static constexpr int parameter_count = 8;
-    static constexpr char code = 0x05;
+    static constexpr char code = char(protocol::common_parameters);
     static constexpr quint8 restore_byte = 0x55;
     static constexpr quint8 save_byte = 0xAA;
     static constexpr quint8 restart_byte = 0x88;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/ProtocolCodes.h"
 #include "iomodule/StatusRecord.h"
 
 #include <QByteArray>
@@ -11,9 +12,9 @@
 class StatusDownload
 {
 public:
-    static constexpr int message_size = 66;  // request and answer, code byte excluded
+    static constexpr int message_size = protocol::common_request_length;  // request and answer, code byte excluded
     static constexpr int chunk_max = 60;
-    static constexpr char request_code = 0x04;
+    static constexpr char request_code = char(protocol::common_status_chunk);
 
     void reset();
     bool complete() const { return m_received >= StatusRecord::size; }

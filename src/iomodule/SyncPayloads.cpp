@@ -1,23 +1,23 @@
 #include "iomodule/SyncPayloads.h"
 
+#include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
 
 #include <QStringBuilder>
 
-// The fixed requests are literals: sent at every tick, they allocate nothing.
 QByteArray SyncPayloads::identification_request()
 {
-    return QByteArrayLiteral("\x03\x00\x00");
+    return protocol::model_query_data();
 }
 
 QByteArray SyncPayloads::boot_info_query()
 {
-    return QByteArrayLiteral("\x01");
+    return protocol::boot_info_query_data();
 }
 
 QByteArray SyncPayloads::application_info_query()
 {
-    return QByteArrayLiteral("\x00");
+    return protocol::application_info_query_data();
 }
 
 QString SyncPayloads::model_name(const QByteArray &answer)

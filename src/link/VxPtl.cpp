@@ -455,32 +455,60 @@ bool VxPtl::answer_asked_for(AnswersDue &due)
     return false;
 }
 
+// A code the engine acts on: the data length it expects after the code
+// (shorter data is padded with zeros, longer cut) and what it does with it.
+// Codes not in the table are ignored.
+struct VxPtl::Route
+{
+    quint8 code;
+    int data_length;
+    void (VxPtl::*handle)(const QByteArray &data);
+};
+
 void VxPtl::dispatch(const QByteArray &payload)
 {
-    switch (quint8(payload.at(0))) {
-    case code_info:
-        if (answer_asked_for(m_info_answers_due))
-            emit show_info_data(data_after_code(payload, 64));
-        break;
-    case code_test_result:
-        emit show_test_result(data_after_code(payload, 7));
-        break;
-    case code_display_state:
-        dispatch_display_state(data_after_code(payload, 9));
-        break;
-    case code_heartbeat:
-        msg_push(QByteArray::fromHex("0AAA"));
-        break;
-    case code_input_notice:
-        emit show_input_notice(data_after_code(payload, 16));
-        break;
-    case code_common_answer:
-        if (answer_asked_for(m_common_answers_due))
-            emit show_com_data(data_after_code(payload, 66));
-        break;
-    default:
-        break;
+    static const Route routes[] = {
+        {protocol::code_info, protocol::info_answer_length, &VxPtl::emit_info_answer},
+        {protocol::code_test_result, protocol::test_result_length, &VxPtl::emit_test_result},
+        {protocol::code_display_state, protocol::display_state_length, &VxPtl::dispatch_display_state},
+        {protocol::code_heartbeat, 0, &VxPtl::answer_heartbeat},
+        {protocol::code_input_notice, protocol::input_notice_length, &VxPtl::emit_input_notice},
+        {protocol::code_common_answer, protocol::common_answer_length, &VxPtl::emit_common_answer},
+    };
+    const quint8 code = quint8(payload.at(0));
+    for (const Route &route : routes) {
+        if (route.code == code) {
+            (this->*route.handle)(data_after_code(payload, route.data_length));
+            return;
+        }
     }
+}
+
+void VxPtl::emit_info_answer(const QByteArray &data)
+{
+    if (answer_asked_for(m_info_answers_due))
+        emit show_info_data(data);
+}
+
+void VxPtl::emit_test_result(const QByteArray &data)
+{
+    emit show_test_result(data);
+}
+
+void VxPtl::answer_heartbeat(const QByteArray &)
+{
+    msg_push(protocol::heartbeat_answer());
+}
+
+void VxPtl::emit_input_notice(const QByteArray &data)
+{
+    emit show_input_notice(data);
+}
+
+void VxPtl::emit_common_answer(const QByteArray &data)
+{
+    if (answer_asked_for(m_common_answers_due))
+        emit show_com_data(data);
 }
 
 // d0..d2 are unused; d3 holds the floor format flag, d4 the direction,

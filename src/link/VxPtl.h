@@ -2,6 +2,7 @@
 
 #include "firmware/UpdateChannel.h"
 #include "firmware/UpdateJob.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/UpdateOutcome.h"
 #include "firmware/UpdateRequests.h"
 #include "link/FrameAssembler.h"
@@ -37,19 +38,19 @@ class VxPtl : public QThread, public UpdateChannel
 public:
     // Command codes of the first payload byte.
     enum Code : quint8 {
-        code_query = update_requests::code_query,
-        code_info = update_requests::code_info,
-        code_update_step = update_requests::code_update_step,
-        code_update_answer = update_requests::code_update_answer,
-        code_test = 0x06,
-        code_test_result = 0x07,
-        code_display_state = 0x08,
-        code_heartbeat = 0x09,
-        code_heartbeat_answer = 0x0A,
-        code_input_notice = 0x0B,
-        code_output_notice = 0x0C,
-        code_common = 0x0D,
-        code_common_answer = 0x0E,
+        code_query = protocol::code_query,
+        code_info = protocol::code_info,
+        code_update_step = protocol::code_update_step,
+        code_update_answer = protocol::code_update_answer,
+        code_test = protocol::code_test,
+        code_test_result = protocol::code_test_result,
+        code_display_state = protocol::code_display_state,
+        code_heartbeat = protocol::code_heartbeat,
+        code_heartbeat_answer = protocol::code_heartbeat_answer,
+        code_input_notice = protocol::code_input_notice,
+        code_output_notice = protocol::code_output_notice,
+        code_common = protocol::code_common,
+        code_common_answer = protocol::code_common_answer,
     };
 
     // Bodies waiting for the worker beyond this are dropped, so a flood from
@@ -155,6 +156,7 @@ protected:
     bool dispatch_next_frame(int timeout_ms = -1);
 
 private:
+    struct Route;
     // The update procedure's reports, as the engine's signals.
     void report_identity(const QString &text) override;
     void report_progress(uchar percent) override;
@@ -169,8 +171,16 @@ private:
     void run_requested_job();
     void prepare_update_run(FirmwareUpdate &procedure);
     void pause_after_update();
+    // Turns a received payload into its signal, through the table of codes
+    // the engine acts on.
     void dispatch(const QByteArray &payload);
+    // What dispatch does with the data of each code it acts on.
+    void emit_info_answer(const QByteArray &data);
+    void emit_test_result(const QByteArray &data);
     void dispatch_display_state(const QByteArray &data);
+    void answer_heartbeat(const QByteArray &data);
+    void emit_input_notice(const QByteArray &data);
+    void emit_common_answer(const QByteArray &data);
     void queue_body(QByteArray body);
     void wake_worker();
     // Waits for a frame on the attached line: reads until a body is queued,

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
 
 #include <QCommandLineParser>
@@ -30,12 +31,12 @@ int run_identify(const QStringList &arguments)
     // The version query is answered by whatever runs: a module held in its
     // boot loader (a cut-off update) answers it from there and knows no model.
     QByteArray running;
-    if (!module.request_info(0x00, running))
+    if (!module.request_info(protocol::query_application_info, running))
         return module_report::unanswered(module);
     const bool in_boot_loader = VersionBlock(running).is_boot_loader();
     QByteArray model;
     QByteArray boot_loader;
-    if ((!in_boot_loader && !module.query_model(model)) || !module.request_info(0x01, boot_loader))
+    if ((!in_boot_loader && !module.query_model(model)) || !module.request_info(protocol::query_boot_info, boot_loader))
         return module_report::unanswered(module);
     module.close();
     if (parser.isSet("json")) {

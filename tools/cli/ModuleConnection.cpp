@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "SignalStop.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/VxPtl.h"
@@ -119,7 +120,7 @@ bool ModuleConnection::request_info(quint8 which, QByteArray &answer)
 bool ModuleConnection::query_model(QByteArray &model)
 {
     QByteArray answer;
-    if (!request_common(QByteArray::fromHex("030000"), answer))
+    if (!request_common(protocol::model_query_data(), answer))
         return false;
     model = answer.mid(2);
     const int zero = model.indexOf('\0');

@@ -4,6 +4,7 @@
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "ParallelPorts.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/ModelList.h"
 #include "link/SerialPortList.h"
@@ -56,12 +57,12 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms)
         result.kind = kind_name(ModelList::Other);
     }
     QByteArray application;
-    if (module.request_info(0x00, application)) {
+    if (module.request_info(protocol::query_application_info, application)) {
         result.application = module_report::version_text(application);
         result.in_boot_loader = VersionBlock(application).is_boot_loader();
     }
     QByteArray boot_loader;
-    if (module.request_info(0x01, boot_loader))
+    if (module.request_info(protocol::query_boot_info, boot_loader))
         result.boot_loader = module_report::version_text(boot_loader);
     if (module.port_failed())
         result.problem = module.error_text();

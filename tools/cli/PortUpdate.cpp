@@ -6,6 +6,7 @@
 #include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "SignalStop.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/FirmwareSnapshot.h"
 
 #include <QDir>
@@ -117,7 +118,7 @@ const PortUpdate::Image *PortUpdate::image_for(ModuleConnection &module, UpdateO
     // asks again; a boot loader tells none.
     QByteArray running;
     QByteArray model;
-    const bool answered = module.request_info(0x00, running);
+    const bool answered = module.request_info(protocol::query_application_info, running);
     const bool in_boot_loader = answered && VersionBlock(running).is_boot_loader();
     if (answered && !in_boot_loader && module.query_model(model)) {
         for (const Image &image : m_images)

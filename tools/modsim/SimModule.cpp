@@ -1,6 +1,7 @@
 #include "SimModule.h"
 
 #include "firmware/Check16.h"
+#include "firmware/ProtocolCodes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,22 +11,22 @@
 #include <cstdio>
 
 namespace code {
-constexpr char query = 0x00;
-constexpr char info_answer = 0x01;
-constexpr char update_step = 0x04;
-constexpr char step_answer = 0x05;
-constexpr char test_data = 0x06;
-constexpr char test_result = 0x07;
-constexpr char common = 0x0D;
-constexpr char common_answer = 0x0E;
+constexpr char query = char(protocol::code_query);
+constexpr char info_answer = char(protocol::code_info);
+constexpr char update_step = char(protocol::code_update_step);
+constexpr char step_answer = char(protocol::code_update_answer);
+constexpr char test_data = char(protocol::code_test);
+constexpr char test_result = char(protocol::code_test_result);
+constexpr char common = char(protocol::code_common);
+constexpr char common_answer = char(protocol::code_common_answer);
 }  // namespace code
 
 namespace step {
-constexpr quint8 boot_in = 1;
-constexpr quint8 start = 2;
-constexpr quint8 packet = 3;
-constexpr quint8 end = 4;
-constexpr quint8 reboot = 5;
+constexpr quint8 boot_in = protocol::step_boot_in;
+constexpr quint8 start = protocol::step_start;
+constexpr quint8 packet = protocol::step_packet;
+constexpr quint8 end = protocol::step_end;
+constexpr quint8 reboot = protocol::step_reboot;
 constexpr quint8 packet_alternative = 0xFE;
 }  // namespace step
 
@@ -85,12 +86,12 @@ QList<QByteArray> SimModule::handle_query(const QByteArray &data)
 {
     if (data.isEmpty())
         return {};
-    switch (data.at(0)) {
-    case 0x00:
+    switch (quint8(data.at(0))) {
+    case protocol::query_application_info:
         return {info_answer(running_version())};
-    case 0x01:
+    case protocol::query_boot_info:
         return {info_answer(m_config.boot_version)};
-    case 0x02:
+    case protocol::query_identity:
         return {identity_answer()};
     default:
         return {};
@@ -348,10 +349,10 @@ QList<QByteArray> SimModule::handle_common(const QByteArray &data)
         return {};
     QByteArray answer;
     switch (quint8(data.at(0))) {
-    case 0x03: answer = identification_answer(); break;
-    case 0x04: answer = status_chunk_answer(data); break;
-    case 0x05: answer = parameter_answer(data); break;
-    case 0xFC: answer = calibration_answer(data); break;
+    case protocol::common_identification: answer = identification_answer(); break;
+    case protocol::common_status_chunk: answer = status_chunk_answer(data); break;
+    case protocol::common_parameters: answer = parameter_answer(data); break;
+    case protocol::common_calibration: answer = calibration_answer(data); break;
     default: break;
     }
     if (answer.isEmpty())
@@ -367,7 +368,7 @@ QByteArray SimModule::common_answer(const QByteArray &data)
 QByteArray SimModule::identification_answer() const
 {
     QByteArray data;
-    data.append(char(0x03)).append(char(0x01)).append(m_config.model);
+    data.append(char(protocol::common_identification)).append(char(0x01)).append(m_config.model);
     return common_answer(data);
 }
 
@@ -379,7 +380,7 @@ QByteArray SimModule::status_chunk_answer(const QByteArray &data) const
     const int wanted = quint8(request.at(4));
     const int count = qBound(0, qMin(qMin(wanted, max_chunk), SimStatusRecord::size - offset), max_chunk);
     QByteArray answer;
-    answer.append(char(0x04)).append(char(count > 0 ? 0x01 : 0x00));
+    answer.append(char(protocol::common_status_chunk)).append(char(count > 0 ? 0x01 : 0x00));
     const int claimed = m_config.chunk_count >= 0 ? m_config.chunk_count : count;
     answer.append(request.mid(2, 2)).append(char(claimed)).append(request.at(5));
     answer.append(m_record.chunk(offset, count));
@@ -415,13 +416,13 @@ QByteArray SimModule::parameter_answer(const QByteArray &data)
         break;
     }
     QByteArray answer;
-    answer.append(char(0x05)).append(char(result));
+    answer.append(char(protocol::common_parameters)).append(char(result));
     return common_answer(answer);
 }
 
 QByteArray SimModule::calibration_answer(const QByteArray &data)
 {
-    const bool start = data.size() > 1 && data.at(1) == 0x01;
+    const bool start = data.size() > 1 && quint8(data.at(1)) == protocol::calibration_start;
     if (start && !m_calibrating) {
         m_calibrating = true;
         m_calibration_clock.start();
@@ -432,6 +433,6 @@ QByteArray SimModule::calibration_answer(const QByteArray &data)
         emit note("calibration ended");
     }
     QByteArray answer;
-    answer.append(char(0xFC)).append(char(m_calibrating ? 0x01 : 0x00));
+    answer.append(char(protocol::common_calibration)).append(char(m_calibrating ? protocol::calibration_running : 0x00));
     return common_answer(answer);
 }

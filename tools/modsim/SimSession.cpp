@@ -2,6 +2,7 @@
 
 #include "SimOptions.h"
 
+#include "firmware/ProtocolCodes.h"
 #include "link/FrameCodec.h"
 
 #include <QCoreApplication>
@@ -111,7 +112,7 @@ void SimSession::answer(const QByteArray &payload)
 
 bool SimSession::starts_busy_time(const QByteArray &payload) const
 {
-    return m_config.busy_step > 0 && m_config.busy_seconds > 0 && payload.size() >= 2 && payload.at(0) == 0x04
+    return m_config.busy_step > 0 && m_config.busy_seconds > 0 && payload.size() >= 2 && quint8(payload.at(0)) == protocol::code_update_step
         && quint8(payload.at(1)) == m_config.busy_step;
 }
 
@@ -181,7 +182,7 @@ void SimSession::send_raw(const QByteArray &bytes)
 
 void SimSession::send_heartbeat()
 {
-    send_payload(QByteArray(1, char(0x09)), false);
+    send_payload(QByteArray(1, char(protocol::code_heartbeat)), false);
 }
 
 void SimSession::hang_up()
