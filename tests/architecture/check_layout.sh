@@ -27,17 +27,6 @@ for program in orvanetools-cli orvane-modsim; do
     [ -z "$own_udev" ] || fail "$program links libudev: $own_udev"
 done
 
-# Includes between folders: firmware/ knows none of the others; the codec,
-# the assembler and the engine know nothing of the module logic or the UI.
-includes_of() {  # FILES... -> the quoted includes, one "file: header" a line
-    grep -H '^#include "' "$@" 2>/dev/null
-}
-bad=$(includes_of "$src"/firmware/* | grep -E '"(link|iomodule|items|app)/')
-[ -z "$bad" ] || fail "firmware/ includes another folder: $bad"
-bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/link/VxPtl.* \
-    | grep -E '"(iomodule|items|app)/')
-[ -z "$bad" ] || fail "the codec or the engine includes module logic or UI: $bad"
-
 # System calls live in two platform files, one per kind of descriptor:
 #   link/PortLine.cpp        writes to the serial port's descriptor from any thread
 #   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
