@@ -1,7 +1,9 @@
-// Every system call on a line (poll, reads and writes, pipes, sockets) is in this
-// file; PortLineUnsupported.cpp gives the same functions on systems without
-// them, where frames go through QSerialPort instead.
+// Every system call on a line (poll, reads and writes, pipes, sockets) is in
+// this file; PortLineUnsupported.cpp gives the same functions on systems
+// without them, where frames go through QSerialPort instead.
 #include "link/PortLine.h"
+
+#ifdef Q_OS_UNIX
 
 #include "link/LineCodec.h"
 
@@ -9,9 +11,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -22,11 +22,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace port_line {
-
-#ifdef Q_OS_UNIX
 
 namespace {
 
@@ -377,6 +374,6 @@ QString device_key(const QString &port_name)
     return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
-#endif
-
 }  // namespace port_line
+
+#endif
