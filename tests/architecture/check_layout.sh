@@ -68,6 +68,9 @@ max_lines() {  # LIMIT FILES... -> "file: N lines" for each file over LIMIT
 }
 long=$(max_lines 400 "${sources[@]}")
 [ -z "$long" ] || fail "files over 400 lines: $long"
+# The module application only forwards to its parts.
+long=$(max_lines 299 "$src/iomodule/AppIoModule.cpp")
+[ -z "$long" ] || fail "AppIoModule.cpp does more than forward (under 300 lines): $long"
 
 # Every document, icon and qmldir under qml/ is in the resource file.
 missing=$(cd "$src/qml" && find . -type f \( -name '*.qml' -o -name '*.js' -o -name '*.png' -o -name qmldir \) \
