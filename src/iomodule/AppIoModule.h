@@ -14,7 +14,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 
