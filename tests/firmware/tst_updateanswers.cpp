@@ -1,5 +1,6 @@
 #include "EngineRecorder.h"
 #include "TestImage.h"
+#include "Wait.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
@@ -113,12 +114,14 @@ private:
             found += peer.recorder.starting_with("finished");
             return found;
         };
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 10000); }();
+        if (!wait_until([&] { return !outcome().isEmpty(); }, 10000))
+            return "no outcome of the start-up query";
         peer.recorder.lines.clear();
         peer.engine->set_firmware_path(path);
         peer.engine->request_update();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 20000); }();
-        return outcome().value(0);
+        if (!wait_until([&] { return !outcome().isEmpty(); }, 20000))
+            return "no outcome of the update";
+        return outcome().constFirst();
     }
 
 private Q_SLOTS:
@@ -151,7 +154,7 @@ private Q_SLOTS:
         options.force = true;
         peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
                                       options);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        WAIT_VERIFY(outcome.has_value(), 20000);
         QCOMPARE(outcome->code, 0);
         QVERIFY(outcome->found_in_boot_loader);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D")), 0);
@@ -196,7 +199,7 @@ private Q_SLOTS:
                 return {QByteArray::fromHex("05")};
             return {};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         started = true;
         QCOMPARE(run_update(peer, image_path()), outcome);
     }
@@ -313,7 +316,7 @@ private Q_SLOTS:
             }
             return {};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         started = true;
         QCOMPARE(run_update(peer, image_path()), outcome);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("04") + char(step)), 3 * 11);
