@@ -657,6 +657,10 @@
         <translation>The module still runs its earlier firmware; nothing was changed</translation>
     </message>
     <message>
+        <source>请检查串口、接线和模块电源</source>
+        <translation>Check the port, the cable and the module&apos;s power</translation>
+    </message>
+    <message>
         <source>模块停留在引导程序中，请重新升级</source>
         <translation>The module stays in its boot loader; please update again</translation>
     </message>

@@ -37,7 +37,7 @@ FirmwareSnapshot FirmwareSnapshot::load(const QString &path)
         return snapshot;
     }
     // The file may grow while it is read: never past the bound.
-    const QByteArray bytes = file.read(max_size + 1);
+    const QByteArray bytes = RegularFile::read_up_to(file, max_size + 1);
     if (bytes.size() > max_size || file.error() != QFileDevice::NoError) {
         snapshot.m_error_code = bytes.size() > max_size ? code_missing : code_unreadable;
         qDebug() << "bin file not read whole";

@@ -36,12 +36,27 @@ RegularFile::Status RegularFile::read_bounded(const QString &path, qint64 max_si
     if (file.size() > max_size)
         return TooLarge;
     // The file may grow after the size was taken: never read past the bound.
-    content = file.read(max_size + 1);
+    content = read_up_to(file, max_size + 1);
     if (content.size() > max_size) {
         content.clear();
         return TooLarge;
     }
     return Opened;
+}
+
+QByteArray RegularFile::read_up_to(QFile &file, qint64 limit)
+{
+    // One byte past the size taken at opening shows a file that grew since;
+    // such a file is read on in steps.
+    constexpr qint64 step = 1 << 20;
+    QByteArray bytes = file.read(qMin(limit, file.size() + 1));
+    while (bytes.size() < limit) {
+        const QByteArray more = file.read(qMin(limit - bytes.size(), step));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    return bytes;
 }
 
 QString RegularFile::status_text(Status status)

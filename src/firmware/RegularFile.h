@@ -24,6 +24,11 @@ public:
     // Reads a whole regular file of at most `max_size` bytes into `content`.
     static Status read_bounded(const QString &path, qint64 max_size, QByteArray &content);
 
+    // Reads on from the opened `file` until its end, but never more than
+    // `limit` bytes. Room is set aside for what the file holds, not for the
+    // limit (which may be many times a firmware image).
+    static QByteArray read_up_to(QFile &file, qint64 limit);
+
     // Why a file was not read, for messages ("" when it was).
     static QString status_text(Status status);
 

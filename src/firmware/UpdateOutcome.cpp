@@ -32,6 +32,16 @@ QString UpdateOutcome::state_text(ModuleState state)
     return QString();
 }
 
+QString UpdateOutcome::advice() const
+{
+    // A failed port and a stop on request say what happened themselves.
+    const bool line_or_user = code == port_open_failed || code == port_failed || code == stopped;
+    const bool module_answered = !identity.isEmpty() || !module_block.isEmpty() || model_told;
+    if (succeeded() || line_or_user || module_answered)
+        return QString();
+    return QCoreApplication::translate("UpdateOutcome", "请检查串口、接线和模块电源");
+}
+
 QString UpdateOutcome::code_text(int code)
 {
     switch (code) {

@@ -59,6 +59,9 @@ struct UpdateOutcome
     static QString state_name(ModuleState state);
     // The sentence that tells the user what the module runs and what to do.
     static QString state_text(ModuleState state);
+    // Where to look when the module never answered at all (its port, its
+    // cable, its power); empty for any other ending.
+    QString advice() const;
     // The user's text of a code; empty for an unknown one.
     static QString code_text(int code);
 };

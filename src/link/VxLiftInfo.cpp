@@ -59,6 +59,7 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
 
 VxLiftInfo::~VxLiftInfo()
 {
+    let_connecting_thread_go();
     stop_engine();
     Q_EMIT vxptl_quit();
     qDebug() << "lift info obj release";
@@ -78,22 +79,46 @@ void VxLiftInfo::open_port()
 
 // A device server may take up to the open timeout to answer, or never do;
 // the window keeps drawing and answering meanwhile. The thread touches
-// nothing but the line it makes; a link destroyed before it ends never
-// hears of it, and the line closes with the thread's last reference.
+// nothing but the line it makes.
 void VxLiftInfo::connect_in_background()
 {
     m_connecting = true;
     auto line = std::make_shared<std::unique_ptr<NetworkLine>>();
-    QThread *connecting = QThread::create([line, name = m_port_name, timeout = g_network_open_timeout_ms] {
+    m_connecting_thread.reset(QThread::create([line, name = m_port_name, timeout = g_network_open_timeout_ms] {
         *line = PortSession::connect_network_line(name, timeout);
+    }));
+    connect(m_connecting_thread.get(), &QThread::finished, this, [this, line] { on_connected(std::move(*line)); });
+    m_connecting_thread->start();
+}
+
+// A link that goes while it connects does not wait for the server: the
+// thread deletes itself once it ends, and the line closes with it.
+void VxLiftInfo::let_connecting_thread_go()
+{
+    if (!m_connecting_thread)
+        return;
+    QThread *thread = m_connecting_thread.release();
+    disconnect(thread, nullptr, this, nullptr);
+    // Queued to this thread, where the thread object lives; waiting first
+    // orders the thread's last steps before its deletion.
+    connect(thread, &QThread::finished, thread, [thread] {
+        thread->wait();
+        delete thread;
     });
-    connect(connecting, &QThread::finished, connecting, &QObject::deleteLater);
-    connect(connecting, &QThread::finished, this, [this, line] { on_connected(std::move(*line)); });
-    connecting->start();
+    // Finished already: its finished signal came before the connection.
+    // Deleting it drops the call that may have been queued meanwhile.
+    if (thread->isFinished()) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 void VxLiftInfo::on_connected(std::unique_ptr<NetworkLine> line)
 {
+    // The thread has ended its work; waiting for it returns at once and
+    // orders what it wrote before what this thread reads.
+    m_connecting_thread->wait();
+    m_connecting_thread.reset();
     m_connecting = false;
     if (m_session.open_connected(std::move(line))) {
         create_engine();

@@ -14,6 +14,7 @@
 #include "link/VxPtl.h"
 
 class AppIoModule;
+class QThread;
 class FirmwareSnapshot;
 
 // One connection to one module over one serial port (115200 8N1), for the
@@ -96,6 +97,7 @@ private:
     static bool ends_the_link(int code);
     void open_port();
     void connect_in_background();
+    void let_connecting_thread_go();
     void on_connected(std::unique_ptr<NetworkLine> line);
     void create_engine();
     void connect_engine();
@@ -113,6 +115,7 @@ private:
     QString m_held_port_error;  // a port failure that waits for the update's outcome
     QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
+    std::unique_ptr<QThread> m_connecting_thread;
     bool m_connecting = false;
     bool m_start_due = false;  // the start step came while still connecting
 };

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void module_application_once_per_link();
     void busy_port_fails_at_start_step();
     void silent_device_server_leaves_the_window_free();
+    void release_while_connecting();
     void silent_module_reports_identity_failure();
     void hangup_reports_port_error_data() { DeviceServer::add_line_rows(); }
     void hangup_reports_port_error();
@@ -141,6 +142,23 @@ void TestVxLiftInfo::silent_device_server_leaves_the_window_free()
     QVERIFY(!link.is_connecting());
     QCOMPARE(ran.count(), 0);
     QVERIFY(!link.engine());
+}
+
+// A link released while it connects does not wait for the server; its
+// connecting thread ends on its own and leaves nothing behind.
+void TestVxLiftInfo::release_while_connecting()
+{
+    SilentListener silent;
+    QVERIFY(silent.port() != 0);
+    const SettingGuard open_timeout = SettingGuard::restoring(&VxLiftInfo::set_network_open_timeout_ms, 300,
+                                                              NetworkLine::default_open_timeout_ms);
+    const int threads_before = thread_count();
+    {
+        Window window;
+        VxLiftInfo link(QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), &window.root);
+        QVERIFY(link.is_connecting());
+    }
+    WAIT_COMPARE(thread_count(), threads_before, 5000);
 }
 
 void TestVxLiftInfo::silent_module_reports_identity_failure()

@@ -91,6 +91,17 @@ void print_outcome(const PortUpdate::Result &result)
     }
     cli_output::print_error(result.entry.result_text);
     cli_output::print_error(UpdateOutcome::state_text(result.outcome.state));
+    const QString advice = result.outcome.advice();
+    if (!advice.isEmpty())
+        cli_output::print_error(advice);
+}
+
+// One port of several that failed: what its module runs, where to look.
+void print_port_state(const PortUpdate::Result &result)
+{
+    const QString advice = result.outcome.advice();
+    cli_output::print_error(result.entry.port + ": " + UpdateOutcome::state_text(result.outcome.state)
+                            + (advice.isEmpty() ? QString() : QStringLiteral(". ") + advice));
 }
 
 QString version_of(const QJsonValue &value)
@@ -143,7 +154,7 @@ int update_many(const PortUpdate &update, const QStringList &ports, const PortBa
             // Each port that failed says what its module runs now.
             for (const PortUpdate::Result &result : results)
                 if (!result.outcome.succeeded() && !batch_options.quiet)
-                    cli_output::print_error(result.entry.port + ": " + UpdateOutcome::state_text(result.outcome.state));
+                    print_port_state(result);
             return text_table(entries);
         });
     return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : status;

@@ -133,9 +133,14 @@ private Q_SLOTS:
             UpdateOutcome::ModuleState::new_image, UpdateOutcome::ModuleState::earlier_application,
             UpdateOutcome::ModuleState::boot_loader, UpdateOutcome::ModuleState::installed_unconfirmed,
             UpdateOutcome::ModuleState::unknown};
+        // A module that never answered: then where to look.
+        const bool silent = sim.contains("--silent") && action == Action::none;
+        if (silent)
+            QCOMPARE(lines.last(), QStringLiteral("请检查串口、接线和模块电源"));
+        const QString state_line = lines.at(lines.size() - (silent ? 2 : 1));
         for (UpdateOutcome::ModuleState each : states)
             if (UpdateOutcome::state_name(each) == state)
-                QCOMPARE(lines.last(), UpdateOutcome::state_text(each));
+                QCOMPARE(state_line, UpdateOutcome::state_text(each));
         if (action == Action::sigint || action == Action::sigterm || action == Action::sighup)
             QVERIFY(module.received("04 01").isEmpty() == (state == "earlier_application"));
     }
