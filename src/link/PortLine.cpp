@@ -125,6 +125,21 @@ int connect_one(const addrinfo &address, const QDeadlineTimer &deadline, int &fd
     }
 }
 
+// A device server may hold back the rest of an answer until the first
+// part is acknowledged (Nagle's rule on its side), while this side would
+// delay that acknowledgement by up to 40 ms: every answer that reaches the
+// server's socket in two pieces would pay it. Linux falls back to delayed
+// acknowledgements after a while, so the choice is renewed after each read.
+void acknowledge_at_once(qintptr handle)
+{
+#ifdef TCP_QUICKACK
+    const int on = 1;
+    ::setsockopt(int(handle), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(handle)
+#endif
+}
+
 }  // namespace
 
 qintptr connect_stream(const QString &host, quint16 port, const QDeadlineTimer &deadline, QString &error)
@@ -286,6 +301,8 @@ LineReader::Result LineReader::read_once(QByteArray &out, short events)
     char buffer[max_read_bytes];
     for (;;) {
         const ssize_t n = ::read(int(m_handle), buffer, sizeof buffer);
+        if (n > 0 && m_stream)
+            acknowledge_at_once(m_handle);
         if (n > 0 && m_codec)
             return decode(buffer, int(n), out);
         if (n > 0) {
