@@ -4,6 +4,9 @@
 // and every visible text item is measured as it is painted. With
 // ORVANE_SCREENSHOT_DIR set, a picture of each page in each language is
 // written there (scripts/make-screenshots.sh).
+#include "SettingGuard.h"
+#include "Wait.h"
+
 #include "iomodule/PageRules.h"
 #include "items/ItemText.h"
 #include "items/UsrItems.h"
@@ -136,7 +139,7 @@ class TstTextFit : public QObject
     {
         QSignalSpy drawn(m_view, &QQuickWindow::frameSwapped);
         m_view->update();
-        QVERIFY(!drawn.isEmpty() || drawn.wait(10000));
+        WAIT_VERIFY(!drawn.isEmpty(), 10000);
     }
 
     // Measures every visible text of the window as it stands.
@@ -244,7 +247,7 @@ class TstTextFit : public QObject
     {
         QPointer<QObject> gone(page);
         QMetaObject::invokeMethod(page, "return_to_main_menu");
-        QTRY_VERIFY(!gone);
+        WAIT_VERIFY(!gone, default_wait_ms);
     }
 
     void welcome_page()
@@ -272,9 +275,9 @@ class TstTextFit : public QObject
         QObject *menu = find("ui_pagemainmenu");
         menu->setProperty("visible", true);
         find("ui_moduletype")
-            ->setProperty("txt", shown(QStringLiteral("AppIoModule"), QStringLiteral("型号：")) +
+            ->setProperty("txt", shown(QStringLiteral("ModuleMenu"), QStringLiteral("型号：")) +
                                      QStringLiteral("PX30-8AI-I-16") +
-                                     shown(QStringLiteral("AppIoModule"), QStringLiteral("（引导程序）")));
+                                     shown(QStringLiteral("ModuleMenu"), QStringLiteral("（引导程序）")));
         check(QStringLiteral("main menu"));
         shoot(QStringLiteral("main-menu"));
         QObject *question = find("ui_disconnect_question");
@@ -295,9 +298,10 @@ class TstTextFit : public QObject
         page->setProperty("bin_model", QStringLiteral("PX30-RTU-MT"));
         check(QStringLiteral("update page"));
         shoot(QStringLiteral("update"));
-        const QStringList texts = texts_of({QStringLiteral("AppIoModule"), QStringLiteral("FirmwareUpdate"),
-                                            QStringLiteral("FirmwareRunCheck"), QStringLiteral("PageDevUpdate"),
-                                            QStringLiteral("VxLiftInfo")})
+        const QStringList texts = texts_of({QStringLiteral("UpdateFlow"), QStringLiteral("ModuleMenu"),
+                                            QStringLiteral("ParameterFlow"), QStringLiteral("CalibrationFlow"),
+                                            QStringLiteral("FirmwareUpdate"), QStringLiteral("FirmwareRunCheck"),
+                                            QStringLiteral("PageDevUpdate"), QStringLiteral("VxLiftInfo")})
                                   << QStringLiteral("success");
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
@@ -328,8 +332,8 @@ class TstTextFit : public QObject
         // The waiting texts run up to three dots.
         for (const char *waiting : {"恢复中", "保存中", "重启中"})
             texts << shown(QStringLiteral("PageParamConfig"), QString::fromUtf8(waiting)) + QStringLiteral("...");
-        texts << shown(QStringLiteral("AppIoModule"), QStringLiteral("成功"))
-              << shown(QStringLiteral("AppIoModule"), QStringLiteral("配置失败,请重试!"));
+        texts << shown(QStringLiteral("ParameterFlow"), QStringLiteral("成功"))
+              << shown(QStringLiteral("ParameterFlow"), QStringLiteral("配置失败,请重试!"));
         each_text(QStringLiteral("parameter page"), texts, [line](const QString &t) { line->setProperty("text", t); });
         QObject *question = page->findChild<QObject *>(QStringLiteral("ui_restore_question"));
         QVERIFY(question);
@@ -395,10 +399,10 @@ private Q_SLOTS:
         m_failures.clear();
         m_failed.clear();
         QTranslator translator;
-        if (language == QLatin1String("en")) {
+        if (language == QLatin1String("en"))
             QVERIFY(translator.load(QStringLiteral(":/i18n/orvanetools_en.qm")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        // An empty translator translates nothing: the Chinese source texts stay.
+        const SettingGuard catalogue = SettingGuard::translator(translator);
         QQuickView view;
         m_view = &view;
         view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));
@@ -414,7 +418,6 @@ private Q_SLOTS:
         calibration_page();
 
         m_view = nullptr;
-        QCoreApplication::removeTranslator(&translator);
         for (const QString &failure : qAsConst(m_failures))
             qWarning().noquote() << failure;
         QVERIFY2(m_failures.isEmpty(), "texts do not fit (listed above)");
