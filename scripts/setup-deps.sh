@@ -24,6 +24,8 @@ packages=(
     clang libclang-rt-14-dev
     # redrawing the gallery's sample pictures (scripts/make-gallery-art.sh)
     librsvg2-bin
+    # drawing docs/architecture.svg (scripts/make-architecture.sh)
+    graphviz
     # serial device servers on loopback for the network line tests: RFC 2217 and raw TCP
     ser2net socat
     # translations: lupdate, lrelease and the CMake package Qt5LinguistTools
