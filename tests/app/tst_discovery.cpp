@@ -1,3 +1,5 @@
+#include "Wait.h"
+
 #include "app/SerialComDiscovery.h"
 
 #include <QElapsedTimer>
@@ -117,7 +119,10 @@ void TestDiscovery::initial_scan_without_picker()
     Pty a;
     SerialComDiscovery discovery({a.device()}, nullptr);
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
-    QTest::qWait(SerialComDiscovery::debounce_ms + 100);
+    // A change is only ever reported by a pending rescan's timer: with none
+    // pending and nothing left queued, none can come.
+    QVERIFY(!discovery.rescan_pending());
+    QVERIFY(handle_posted_events());
     QCOMPARE(changed.count(), 0);
 }
 
@@ -158,8 +163,10 @@ void TestDiscovery::burst_gives_one_rescan()
         discovery.accept_port_change(port == QLatin1String("-") ? QString() : port);
     QVERIFY(discovery.rescan_pending());
     QCOMPARE(changed.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
-    QTest::qWait(SerialComDiscovery::debounce_ms + 100);
+    WAIT_COMPARE(changed.count(), 1, 2000);
+    // The rest of the burst armed no second rescan.
+    QVERIFY(!discovery.rescan_pending());
+    QVERIFY(handle_posted_events());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toString(), expected);
     QCOMPARE(changed.at(0).at(0).toString().isNull(), expected.isNull());
@@ -179,7 +186,7 @@ void TestDiscovery::busy_port_is_left_out_but_selected()
     QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     discovery.accept_port_change(b.device());
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    WAIT_COMPARE(changed.count(), 1, 2000);
     QVERIFY(picker.names().contains(a.device()));
     QVERIFY(!picker.names().contains(b.device()));
     QCOMPARE(picker.comname(), b.device());
@@ -200,7 +207,7 @@ void TestDiscovery::removed_port_selects_first_remaining()
     QVERIFY(QFile::remove(first));
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     discovery.accept_port_change(QString());
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    WAIT_COMPARE(changed.count(), 1, 2000);
     QVERIFY(changed.at(0).at(0).toString().isNull());
     QCOMPARE(picker.names().mid(0, 2), (QStringList{b.device(), c.device()}));
     QCOMPARE(picker.comname(), b.device());
@@ -222,7 +229,7 @@ void TestDiscovery::rescan_without_picker_still_signals()
     SerialComDiscovery discovery(nullptr);
     QSignalSpy changed(&discovery, &SerialComDiscovery::com_name_change);
     discovery.accept_port_change(QStringLiteral("ttyUSB0"));
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 2000);
+    WAIT_COMPARE(changed.count(), 1, 2000);
     QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("ttyUSB0"));
 }
 
@@ -287,7 +294,7 @@ void TestDiscovery::typed_network_port()
     QCOMPARE(picker.names().mid(0, expected.size()), expected);
     QCOMPARE(picker.comname(), taken ? typed.trimmed() : a.device());
     discovery.accept_port_change(QString());
-    QTRY_VERIFY_WITH_TIMEOUT(!discovery.rescan_pending(), 2000);
+    WAIT_VERIFY(!discovery.rescan_pending(), 2000);
     QCOMPARE(picker.names().mid(0, expected.size()), expected);
 }
 

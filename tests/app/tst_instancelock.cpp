@@ -1,4 +1,5 @@
 #include "ProgramCopy.h"
+#include "Wait.h"
 
 #include <OrvaneVersion.h>
 
@@ -27,11 +28,11 @@ private Q_SLOTS:
         ProgramCopy program;
         QVERIFY(program.valid());
         QProcess *first = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == first->processId(), start_up_ms);
         // The window is up and listens for later starts beside its lock.
         QString socket = program.lock_path();
         socket.replace(QStringLiteral(".lock"), QStringLiteral(".raise"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), start_up_ms);
+        WAIT_VERIFY(QFileInfo::exists(socket), start_up_ms);
 
         QProcess *second = program.start();
         QVERIFY(second->waitForFinished(start_up_ms));
@@ -45,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(program.lock_owner(), first->processId());
         // The refused start has brought the running window to the front.
         QByteArray first_said;
-        QTRY_VERIFY_WITH_TIMEOUT((first_said += first->readAllStandardError()).contains("raised by a second start"),
+        WAIT_VERIFY((first_said += first->readAllStandardError()).contains("raised by a second start"),
                                  start_up_ms);
     }
 
@@ -84,13 +85,13 @@ private Q_SLOTS:
         ProgramCopy program;
         QVERIFY(program.valid());
         QProcess *first = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == first->processId(), start_up_ms);
         first->kill();
         QVERIFY(first->waitForFinished(start_up_ms));
         QVERIFY(QFile::exists(program.lock_path()));
 
         QProcess *next = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == next->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == next->processId(), start_up_ms);
         QVERIFY(still_running(next, 300));
     }
 
@@ -109,7 +110,7 @@ private Q_SLOTS:
             program.without_runtime_dir();
         QVERIFY(program.lock_path().startsWith(runtime_dir ? program.runtime_dir() : program.temp_dir()));
         QProcess *process = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == process->processId(), start_up_ms);
     }
 
     void marker_holds_the_program_name_data()
@@ -129,7 +130,7 @@ private Q_SLOTS:
         stale.close();
 
         QProcess *first = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == first->processId(), start_up_ms);
         QFile marker(program.marker_path());
         QVERIFY(marker.open(QIODevice::ReadOnly));
         QCOMPARE(marker.readAll(), program.name().toUtf8());
@@ -169,7 +170,7 @@ private Q_SLOTS:
             QVERIFY(QFile::link(target, program.marker_path()));
 
         QProcess *process = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == process->processId(), start_up_ms);
         QVERIFY(precious.open(QIODevice::ReadOnly));
         QCOMPARE(precious.readAll(), QByteArray("keep me"));
         if (!fifo) {
@@ -245,7 +246,7 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(program.marker_path()));
         }
         QProcess *process = program.start();
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == process->processId(), start_up_ms);
         QVERIFY(still_running(process, 300));
     }
 
@@ -287,7 +288,7 @@ private Q_SLOTS:
         qint64 owner = 0;
         if (display) {
             QProcess *first = program.start();
-            QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == first->processId(), start_up_ms);
+            WAIT_VERIFY(program.lock_owner() == first->processId(), start_up_ms);
             owner = first->processId();
         } else {
             program.without_display();
@@ -316,7 +317,7 @@ private Q_SLOTS:
         ProgramCopy program;
         QVERIFY(program.valid());
         QProcess *process = program.start(arguments);
-        QTRY_VERIFY_WITH_TIMEOUT(program.lock_owner() == process->processId(), start_up_ms);
+        WAIT_VERIFY(program.lock_owner() == process->processId(), start_up_ms);
         QVERIFY(still_running(process, 300));
     }
 };

@@ -1,11 +1,15 @@
+#include "LineMarker.h"
 #include "ModSim.h"
+#include "SettingGuard.h"
 #include "TestImage.h"
+#include "Wait.h"
 
 #include "app/MainLogic.h"
 #include "app/SerialComDiscovery.h"
 #include "items/ItemWaterRipple.h"
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
+#include "link/FrameCodec.h"
 #include "link/VxLiftInfo.h"
 
 #include <QFile>
@@ -22,12 +26,27 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 constexpr int short_start_delay_ms = 100;
 constexpr int short_answer_timeout_ms = 100;
 // Window positions of the buttons the tests press.
 const QPoint connect_button(600, 270);
 const QPoint disconnect_button(400, 555);
+
+// Writes a marker onto the module's line through a port of the test's own
+// (the window has released its port) and waits until the simulator has read
+// it: everything written before has reached the simulator then.
+bool line_settled(const ModSim &sim)
+{
+    QSerialPort port(sim.device());
+    const LineMarker marker;
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    port.write(frame_encode(marker.request()));
+    return port.waitForBytesWritten(default_wait_ms) && marker.wait_read(sim);
+}
 
 // The real main document in a view, with the page flow on its root item.
 class App
@@ -98,9 +117,15 @@ private:
     // The same, then starts an update with the image at `image_path`.
     void start_update(App &app, const QString &image_path, QPointer<QObject> &page);
 
+    static SettingGuard answer_timeout(int ms)
+    {
+        return SettingGuard::restoring(&VxLiftInfo::set_engine_answer_timeout_ms, ms, 0);
+    }
+
+    const SettingGuard m_start_delay{&VxLiftInfo::start_delay_ms, &VxLiftInfo::set_start_delay_ms, short_start_delay_ms};
+
 private Q_SLOTS:
     void initTestCase();
-    void init();
     void product_images_data();
     void product_images();
     void missing_product_dir_gives_empty_list();
@@ -126,11 +151,11 @@ void TestMainLogic::open_update_page(App &app, QPointer<QObject> &page)
 {
     QVERIFY(app.ready());
     app.click(connect_button);
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
-    QTRY_COMPARE_WITH_TIMEOUT(app.find("ui_moduletype")->property("txt").toString(),
+    WAIT_VERIFY(app.shown("ui_pagemainmenu"), 15000);
+    WAIT_COMPARE(app.find("ui_moduletype")->property("txt").toString(),
                               QStringLiteral("型号：PX30-RTU-MT"), 5000);
     QSignalSpy opened(app.find("ui_pagemainmenu"), SIGNAL(menu_funcpage_create(int, QVariant)));
-    QTRY_VERIFY(app.function_row_laid_out());
+    WAIT_VERIFY(app.function_row_laid_out(), default_wait_ms);
     app.click("ui_update");
     QCOMPARE(opened.count(), 1);
     page = opened.at(0).at(1).value<QObject *>();
@@ -151,12 +176,6 @@ void TestMainLogic::initTestCase()
 {
     register_usr_items();
     PageRules::register_type();
-    VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
-}
-
-void TestMainLogic::init()
-{
-    VxLiftInfo::set_engine_answer_timeout_ms(0);
 }
 
 void TestMainLogic::product_images_data()
@@ -211,14 +230,14 @@ void TestMainLogic::connect_reaches_main_menu_and_disconnects()
     app.click(connect_button);
     QVERIFY(app.ripple()->run());
     QVERIFY(app.logic()->link());
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    WAIT_VERIFY(app.shown("ui_pagemainmenu"), 15000);
     QVERIFY(!app.shown("ui_pagewelcome"));
     QCOMPARE(app.info(), QString());
 
     QPointer<VxLiftInfo> link = app.logic()->link();
     app.click(disconnect_button);
     QVERIFY(!app.logic()->link());
-    QTRY_VERIFY(link.isNull());
+    WAIT_VERIFY(link.isNull(), default_wait_ms);
     QVERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(!app.shown("ui_pagemainmenu"));
 }
@@ -236,7 +255,7 @@ void TestMainLogic::busy_port()
     app.choose_port(sim.device());
     app.click(connect_button);
     QCOMPARE(app.info(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("通讯口打开异常!"), 3000);
+    WAIT_COMPARE(app.info(), QStringLiteral("通讯口打开异常!"), 3000);
     QVERIFY(!app.logic()->link());
     QVERIFY(!app.ripple()->run());
     QVERIFY(app.shown("ui_pagewelcome"));
@@ -246,15 +265,15 @@ void TestMainLogic::busy_port()
 
 void TestMainLogic::silent_module_then_connect_again()
 {
-    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    const SettingGuard answers = answer_timeout(short_answer_timeout_ms);
     ModSim sim({QStringLiteral("--silent")});
     QVERIFY(sim.start());
     App app({sim.device()});
     QVERIFY(app.ready());
 
     app.click(connect_button);
-    QTRY_COMPARE_WITH_TIMEOUT(app.info(), QStringLiteral("获取MAC标签失败"), 10000);
-    QTRY_VERIFY(!app.logic()->link());
+    WAIT_COMPARE(app.info(), QStringLiteral("获取MAC标签失败"), 10000);
+    WAIT_VERIFY(!app.logic()->link(), default_wait_ms);
     QVERIFY(!app.ripple()->run());
     QVERIFY(app.shown("ui_pagewelcome"));
     const int queries = sim.log_lines(QStringLiteral("in 00 02")).size();
@@ -264,7 +283,7 @@ void TestMainLogic::silent_module_then_connect_again()
     app.click(connect_button);
     QVERIFY(app.logic()->link());
     QCOMPARE(app.info(), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(sim.log_lines(QStringLiteral("in 00 02")).size() > queries, 3000);
+    WAIT_VERIFY(sim.log_lines(QStringLiteral("in 00 02")).size() > queries, 3000);
     QVERIFY(app.info() != QStringLiteral("通讯口打开异常!"));
 }
 
@@ -276,22 +295,22 @@ void TestMainLogic::silent_module_after_a_good_one()
 {
     // Long enough for a gauge left at the hurried rate (about 5 s) to run out
     // before the identity query gives up.
-    VxLiftInfo::set_engine_answer_timeout_ms(700);
+    const SettingGuard answers = answer_timeout(700);
     ModSim sim;
     QVERIFY(sim.start());
     App app({sim.device()});
     QVERIFY(app.ready());
     app.click(connect_button);
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    WAIT_VERIFY(app.shown("ui_pagemainmenu"), 15000);
     app.click(disconnect_button);
-    QTRY_VERIFY(app.shown("ui_pagewelcome"));
+    WAIT_VERIFY(app.shown("ui_pagewelcome"), default_wait_ms);
 
     sim.control(QStringLiteral("set fault silent=on"));
-    QTRY_VERIFY(!sim.log_lines(QStringLiteral("note fault silent=on")).isEmpty());
+    WAIT_VERIFY(!sim.log_lines(QStringLiteral("note fault silent=on")).isEmpty(), default_wait_ms);
     const int queries_before = sim.log_lines(QStringLiteral("in 00 02")).size();
     bool menu_seen = false;
     app.click(connect_button);
-    const bool failed = ModSim::run_events_until(
+    const bool failed = wait_until(
         [&] {
             menu_seen |= app.shown("ui_pagemainmenu");
             return app.info() == QStringLiteral("获取MAC标签失败");
@@ -301,10 +320,10 @@ void TestMainLogic::silent_module_after_a_good_one()
     QVERIFY(!menu_seen);
     QVERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(app.find("ui_connect")->property("visible").toBool());
-    QTRY_VERIFY(!app.logic()->link());
-    // One query and ten more after each unanswered wait.
-    QTRY_COMPARE_WITH_TIMEOUT(sim.log_lines(QStringLiteral("in 00 02")).size() - queries_before, 11, 3000);
-    QTest::qWait(200);
+    WAIT_VERIFY(!app.logic()->link(), default_wait_ms);
+    // One query and ten more after each unanswered wait; the link is gone,
+    // so a marker written behind them shows that no twelfth one is on its way.
+    QVERIFY(line_settled(sim));
     QCOMPARE(sim.log_lines(QStringLiteral("in 00 02")).size() - queries_before, 11);
 }
 
@@ -327,7 +346,7 @@ void TestMainLogic::failed_update_returns_to_welcome()
     QFETCH(QString, step);
     QFETCH(QString, info);
     QFETCH(QString, state);
-    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    const SettingGuard answers = answer_timeout(short_answer_timeout_ms);
     QTemporaryDir dir;
     ModSim sim({QStringLiteral("--no-confirm"), step});
     QVERIFY(sim.start());
@@ -338,14 +357,14 @@ void TestMainLogic::failed_update_returns_to_welcome()
         return;
 
     QPointer<VxLiftInfo> link = app.logic()->link();
-    QTRY_COMPARE_WITH_TIMEOUT(app.info(), info, 30000);
+    WAIT_COMPARE(app.info(), info, 30000);
     QCOMPARE(app.module_state(), state);
-    QTRY_VERIFY(app.shown("ui_pagewelcome"));
+    WAIT_VERIFY(app.shown("ui_pagewelcome"), default_wait_ms);
     QVERIFY(!app.shown("ui_pagemainmenu"));
     QCOMPARE(app.find("ui_moduletype")->property("txt").toString(), QString());
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull(), default_wait_ms);
     QVERIFY(!app.logic()->link());
-    QTRY_VERIFY(link.isNull());
+    WAIT_VERIFY(link.isNull(), default_wait_ms);
     QVERIFY(app.find("ui_connect")->property("visible").toBool());
 
     // The next connection starts without the earlier module's state.
@@ -366,15 +385,15 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
 
     QPointer<VxLiftInfo> link = app.logic()->link();
     sim.control(QStringLiteral("hangup"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.info().startsWith(QStringLiteral("通讯口异常!")), 5000);
+    WAIT_VERIFY(app.info().startsWith(QStringLiteral("通讯口异常!")), 5000);
     QVERIFY(app.info().size() > QStringLiteral("通讯口异常!").size());
     QVERIFY(!app.logic()->link());
     QVERIFY(!app.shown("ui_pagemainmenu"));
     QCOMPARE(app.find("ui_moduletype")->property("txt").toString(), QString());
     QVERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(!app.ripple()->run());
-    QTRY_VERIFY(page.isNull());
-    QTRY_VERIFY(link.isNull());
+    WAIT_VERIFY(page.isNull(), default_wait_ms);
+    WAIT_VERIFY(link.isNull(), default_wait_ms);
 
     // The next connect creates a fresh link to another module.
     ModSim next;
@@ -382,7 +401,7 @@ void TestMainLogic::vanishing_device_returns_to_welcome()
     app.choose_port(next.device());
     app.click(connect_button);
     QVERIFY(app.logic()->link());
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagemainmenu"), 15000);
+    WAIT_VERIFY(app.shown("ui_pagemainmenu"), 15000);
     QCOMPARE(app.info(), QString());
 }
 
@@ -402,18 +421,18 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
     if (QTest::currentTestFailed())
         return;
 
-    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 63 / 100, 30000);
+    WAIT_VERIFY(sim.received(QStringLiteral("04 03")).size() >= packets * 63 / 100, 30000);
     QPointer<VxLiftInfo> link = app.logic()->link();
     sim.control(QStringLiteral("hangup"));
-    QTRY_VERIFY_WITH_TIMEOUT(app.shown("ui_pagewelcome"), 10000);
-    QTRY_VERIFY(!app.logic()->link());
+    WAIT_VERIFY(app.shown("ui_pagewelcome"), 10000);
+    WAIT_VERIFY(!app.logic()->link(), default_wait_ms);
     // What the engine's update step reports after the loss reaches the
     // screen, if at all, before the link and its display adapter are gone.
-    QTRY_VERIFY_WITH_TIMEOUT(link.isNull(), 10000);
+    WAIT_VERIFY(link.isNull(), 10000);
     QVERIFY2(app.info().startsWith(QStringLiteral("通讯口异常!")), qPrintable(app.info()));
     QCOMPARE(app.module_state(), QStringLiteral("模块状态未知，请重新连接检查"));
     QVERIFY(!app.shown("ui_pagemainmenu"));
-    QTRY_VERIFY(page.isNull());
+    WAIT_VERIFY(page.isNull(), default_wait_ms);
 }
 
 // Closing the window during an update asks first; refused, the update goes
@@ -423,21 +442,23 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
 void TestMainLogic::close_during_update_asks_then_stops_it()
 {
     QTemporaryDir dir;
-    const QByteArray state_home = qgetenv("XDG_STATE_HOME");
-    qputenv("XDG_STATE_HOME", dir.filePath("state").toLocal8Bit());
+    // The update's service log, in a directory of its own; the log file is
+    // chosen when the update starts.
+    std::optional<SettingGuard> state_home(
+        SettingGuard::environment("XDG_STATE_HOME", dir.filePath("state").toLocal8Bit()));
     ModSim sim({QStringLiteral("--baud"), QStringLiteral("115200")});
     QVERIFY(sim.start());
     App app({sim.device()});
     QPointer<QObject> page;
     start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
-    qputenv("XDG_STATE_HOME", state_home);
+    state_home.reset();
     if (QTest::currentTestFailed())
         return;
     QObject *confirm = app.find("ui_closeconfirm");
     QVERIFY(confirm);
 
     const int packets = 16 * 1024 / 64;
-    QTRY_VERIFY_WITH_TIMEOUT(sim.received(QStringLiteral("04 03")).size() >= packets * 60 / 100, 30000);
+    WAIT_VERIFY(sim.received(QStringLiteral("04 03")).size() >= packets * 60 / 100, 30000);
     app.close();
     QVERIFY(app.window_shown());
     QVERIFY(confirm->property("visible").toBool());
@@ -445,12 +466,12 @@ void TestMainLogic::close_during_update_asks_then_stops_it()
     QVERIFY(!confirm->property("visible").toBool());
     QVERIFY(app.window_shown());
     const int sent = sim.received(QStringLiteral("04 03")).size();
-    QTRY_VERIFY(sim.received(QStringLiteral("04 03")).size() > sent);  // the update goes on
+    WAIT_VERIFY(sim.received(QStringLiteral("04 03")).size() > sent, default_wait_ms);  // the update goes on
 
     app.close();
     QVERIFY(confirm->property("visible").toBool());
     app.click("ui_closeconfirm_yes");
-    QTRY_VERIFY_WITH_TIMEOUT(!app.window_shown(), 10000);
+    WAIT_VERIFY(!app.window_shown(), 10000);
     QVERIFY(sim.received(QStringLiteral("04 03")).size() < packets);
     QVERIFY(sim.received(QStringLiteral("04 04")).isEmpty());  // no end step
     QVERIFY(page);
@@ -502,7 +523,7 @@ void TestMainLogic::port_arrival_clears_the_status_line()
     app.find("ui_info")->setProperty("txt", QStringLiteral("通讯口打开异常!"));
     QSignalSpy changed(app.logic()->discovery(), &SerialComDiscovery::com_name_change);
     app.logic()->discovery()->accept_port_change(port);
-    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3000);
+    WAIT_COMPARE(changed.count(), 1, 3000);
     QCOMPARE(app.info(), info_after);
 }
 
@@ -535,7 +556,7 @@ void TestMainLogic::slide_show_loads_any_file_name()
     slide_show->setProperty("imglist", QVariant::fromValue(QStringList{pictures.first(), pictures.first()}));
     auto *canvas = qobject_cast<QQuickItem *>(slide_show.data())->childItems().value(0);
     QVERIFY(canvas);
-    QTRY_COMPARE(canvas->property("status").toInt(), 1);  // Image.Ready
+    WAIT_COMPARE(canvas->property("status").toInt(), 1, default_wait_ms);  // Image.Ready
 }
 
 void TestMainLogic::port_error_steps_in_order_data()
@@ -597,7 +618,7 @@ void TestMainLogic::port_error_steps_in_order()
     QVERIFY(link);
     Q_EMIT link->vxptl_hw_err(QStringLiteral("second"));
     QCOMPARE(root->property("events").toStringList(), expected_events);
-    QTRY_VERIFY(link.isNull());
+    WAIT_VERIFY(link.isNull(), default_wait_ms);
     for (QObject *decoy : root->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (decoy->objectName() == QLatin1String("ui_info"))
             QCOMPARE(decoy->property("txt").toString(), QStringLiteral("decoy"));

@@ -6,8 +6,10 @@
 // the test and stopped with the fixture. port_names() are the addresses the
 // program is given, or the devices themselves for a local line.
 
+#include "Wait.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMetaType>
 #include <QProcess>
@@ -156,18 +158,21 @@ private:
         } else {
             launch("ser2net", {"-n", "-c", write_ser2net_config()});
         }
-        QElapsedTimer clock;
-        clock.start();
+        const QDeadlineTimer deadline(listen_timeout_ms);
         for (const quint16 port : m_ports) {
-            while (!listening(port)) {
-                for (const auto &process : m_processes) {
-                    if (process->state() != QProcess::Running)
-                        return false;
-                }
-                if (clock.elapsed() > listen_timeout_ms)
-                    return false;
-                QTest::qWait(5);
-            }
+            const bool listens = wait_until([&] { return listening(port) || !all_running(); },
+                                            int(deadline.remainingTime()));
+            if (!listens || !all_running())
+                return false;
+        }
+        return true;
+    }
+
+    bool all_running() const
+    {
+        for (const auto &process : m_processes) {
+            if (process->state() != QProcess::Running)
+                return false;
         }
         return true;
     }

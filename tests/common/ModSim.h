@@ -5,6 +5,8 @@
 // its frame log and sends it control lines. Every instance logs into its own
 // temporary directory, so tests may run side by side.
 
+#include "Wait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,8 +14,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QEventLoop>
-#include <QTimer>
 
 class ModSim
 {
@@ -94,29 +94,7 @@ public:
     // Keeps the event loop running until `count` lines start with the prefix.
     bool wait_for_log(const QString &line_prefix, int timeout_ms, int count = 1)
     {
-        return run_events_until([&] { return log_lines(line_prefix).size() >= count; }, timeout_ms);
-    }
-
-    // Runs the event loop until `done()` holds or the time is up. Unlike
-    // QTest::qWait it never sleeps, so traffic on the line keeps its pace.
-    template<typename Condition>
-    static bool run_events_until(Condition done, int timeout_ms)
-    {
-        bool met = done();
-        if (met)
-            return true;
-        QEventLoop loop;
-        QTimer poll;
-        QElapsedTimer clock;
-        clock.start();
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            met = done();
-            if (met || clock.elapsed() >= timeout_ms)
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
-        return met;
+        return wait_until([&] { return log_lines(line_prefix).size() >= count; }, timeout_ms);
     }
 
     // One control line on the simulator's stdin ("set status ip=10.0.0.1",

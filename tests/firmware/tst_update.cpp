@@ -2,6 +2,7 @@
 #include "EngineRecorder.h"
 #include "ModSim.h"
 #include "TestImage.h"
+#include "Wait.h"
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
 
@@ -44,7 +45,7 @@ public:
         QObject::connect(session.get(), &PortSession::port_failed,
                          [this](const QString &message) { port_failures.append(message); });
         session->start();
-        if (!wait_for([this] { return !outcomes().isEmpty(); }, 10000))
+        if (!wait_until([this] { return !outcomes().isEmpty(); }, 10000))
             return false;
         startup_outcome = outcomes().constFirst();
         recorder->lines.clear();
@@ -75,7 +76,7 @@ public:
 
     QString wait_outcome(int timeout_ms = 60000)
     {
-        if (!wait_for([this] { return !outcomes().isEmpty(); }, timeout_ms))
+        if (!wait_until([this] { return !outcomes().isEmpty(); }, timeout_ms))
             return "none";
         return outcomes().constFirst();
     }
@@ -86,23 +87,6 @@ public:
     int requests(const QString &prefix) const { return sim.log_lines(prefix).size(); }
 
     QString saved_path() const { return dir.filePath("saved.bin"); }
-
-    // Runs the event loop until `done`; unlike QTest::qWait it never sleeps
-    // with events pending, so the line runs at full speed meanwhile.
-    static bool wait_for(const std::function<bool()> &done, int timeout_ms)
-    {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (done())
-                loop.quit();
-        });
-        QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
-        poll.start(2);
-        if (!done())
-            loop.exec();
-        return done();
-    }
 
     QTemporaryDir dir;
     ModSim sim;
@@ -330,8 +314,8 @@ private Q_SLOTS:
         module.update_with(test_image::make(2000));
         QVERIFY(module.sim.wait_for_log("in 00 00", 10000, 5));
         QVERIFY(module.outcomes().isEmpty());
-        module.session->stop();
-        QTest::qWait(50);
+        module.session->stop();  // returns once the engine's thread has ended
+        QVERIFY(handle_posted_events());
         QVERIFY(!module.recorder->lines.contains("finished"));
         QCOMPARE(module.sim.log_lines("in 04").size(), 0);
     }
@@ -348,7 +332,7 @@ private Q_SLOTS:
         module.update_with(test_image::make(64 * 400));
         QVERIFY(module.sim.wait_for_log("in 04 03", 10000, 3));
         module.sim.control("hangup");
-        QVERIFY(LinkedModule::wait_for([&module] { return !module.port_failures.isEmpty(); }, 10000));
+        QVERIFY(wait_until([&module] { return !module.port_failures.isEmpty(); }, 10000));
         QVERIFY(module.port_failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
         QCOMPARE(module.wait_outcome(10000), QStringLiteral("error 7"));
         QVERIFY(!module.recorder->lines.contains("finished"));

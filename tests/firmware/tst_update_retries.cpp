@@ -2,6 +2,7 @@
 // module stays in its boot loader: every run ends, retries really retry, and
 // success comes only with the image in the module.
 #include "ModSim.h"
+#include "Wait.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
@@ -83,12 +84,12 @@ private Q_SLOTS:
         connect(engine, &VxPtl::show_firmware_finished, &receiver, [&outcomes] { outcomes.append(0); });
         connect(engine, &VxPtl::show_firmware_err_info, &receiver, [&outcomes](uchar e) { outcomes.append(e); });
         session.start();
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 1, 10000);
+        WAIT_COMPARE(outcomes.size(), 1, 10000);
         QCOMPARE(outcomes.at(0), 0);  // the start-up query
 
         engine->set_firmware_path(image_path);
         engine->request_update();
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 2, 60000);
+        WAIT_COMPARE(outcomes.size(), 2, 60000);
         QCOMPARE(outcomes.at(1), error);
         QCOMPARE(sim.log_lines("in 04 01").size(), boot_ins);
         QCOMPARE(QFile::exists(saved_path), saved);

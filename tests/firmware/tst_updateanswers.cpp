@@ -1,5 +1,6 @@
 #include "EngineRecorder.h"
 #include "TestImage.h"
+#include "Wait.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
@@ -117,12 +118,14 @@ private:
             found += peer.recorder.starting_with("finished");
             return found;
         };
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 10000); }();
+        if (!wait_until([&] { return !outcome().isEmpty(); }, 10000))
+            return "no outcome of the start-up query";
         peer.recorder.lines.clear();
         peer.engine->set_firmware_path(path);
         peer.engine->request_update();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), 20000); }();
-        return outcome().value(0);
+        if (!wait_until([&] { return !outcome().isEmpty(); }, 20000))
+            return "no outcome of the update";
+        return outcome().constFirst();
     }
 
 private Q_SLOTS:
@@ -155,7 +158,7 @@ private Q_SLOTS:
         options.force = true;
         peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
                                       options);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+        WAIT_VERIFY(outcome.has_value(), 20000);
         QCOMPARE(outcome->code, 0);
         QVERIFY(outcome->found_in_boot_loader);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D")), 0);
@@ -200,7 +203,7 @@ private Q_SLOTS:
                 return {QByteArray::fromHex("05")};
             return {};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         started = true;
         QCOMPARE(run_update(peer, image_path()), outcome);
     }
@@ -323,7 +326,7 @@ private Q_SLOTS:
                 return {QByteArray::fromHex("05") + request.mid(1, 1)};
             return {};
         }, 60);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         asked.clear();
         QList<int> stages;
         std::optional<UpdateOutcome> outcome;
@@ -333,7 +336,7 @@ private Q_SLOTS:
                          [&outcome](const UpdateOutcome &ended) { outcome = ended; });
         peer.engine->start_update_job(
             std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(test_image::make(2000))), {});
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        WAIT_VERIFY(outcome.has_value(), 30000);
         QCOMPARE(outcome->code, 0);
         QVERIFY(!stages.contains(UpdateJob::stage_new_attempt));
         for (const QByteArray &prefix : missing)
@@ -379,7 +382,7 @@ private Q_SLOTS:
             }
             return {};
         });
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(peer.recorder.lines.contains("finished"), 10000); }();
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         started = true;
         QCOMPARE(run_update(peer, image_path()), outcome);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("04") + char(step)), 3 * 11);

@@ -4,6 +4,7 @@
 // from the engine's signals.
 #include "ModSim.h"
 #include "TestImage.h"
+#include "Wait.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/UpdateJob.h"
 #include "link/PortSession.h"
@@ -46,7 +47,7 @@ public:
     {
         session->engine()->start_update_job(
             std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)), options);
-        return ModSim::run_events_until([this] { return outcome.has_value(); }, 60000);
+        return wait_until([this] { return outcome.has_value(); }, 60000);
     }
 
     QList<int> stages_of_attempt(int attempt) const

@@ -1,3 +1,5 @@
+#include "SettingGuard.h"
+
 #include "i18n/UiLanguage.h"
 
 #include <QCoreApplication>
@@ -71,14 +73,18 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QString, cancel);
         QFETCH(QString, modified);
+        // The catalogues are children of the application; they go again
+        // however the case ends, so the next row starts without them.
+        const SettingGuard removal = SettingGuard::at_end([] {
+            for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+                QCoreApplication::removeTranslator(translator);
+                delete translator;
+            }
+        });
         const QStringList loaded = UiLanguage::install_qt_catalogues(*QCoreApplication::instance(), language);
         QCOMPARE(loaded.contains(QStringLiteral("qtquickcontrols")), language == QLatin1String("zh"));
         QCOMPARE(QCoreApplication::translate("DefaultFileDialog", "Cancel"), cancel);
         QCOMPARE(QCoreApplication::translate("DefaultFileDialog", "Modified", "last-modified time"), modified);
-        for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator;
-        }
     }
 };
 

@@ -4,7 +4,10 @@
 // module over a real pseudo-terminal through a serial link, which creates the
 // protocol engine and the module application.
 
+#include "LineMarker.h"
 #include "ModSim.h"
+#include "SettingGuard.h"
+#include "Wait.h"
 
 #include "iomodule/AppIoModule.h"
 #include "iomodule/PageRules.h"
@@ -18,6 +21,8 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 // Records every value a text property of a QML object takes.
 class TextRecorder : public QObject
@@ -69,39 +74,39 @@ public:
         // then deleted through the event loop.
         QPointer<VxPtl> engine = link ? link->engine() : nullptr;
         delete link.data();
-        QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 5000);
+        WAIT_VERIFY(engine.isNull(), 5000);
     }
 
     // Starts the simulator, connects through a link and waits for the module
-    // application.
+    // application. The link's timings stay shortened while the window lives.
     bool connect_module(int timeout_ms = 10000, int answer_timeout_ms = 500)
     {
         if (!root || !menu || !sim.start())
             return false;
-        VxLiftInfo::set_start_delay_ms(10);
-        VxLiftInfo::set_engine_answer_timeout_ms(answer_timeout_ms);
+        m_start_delay.emplace(&VxLiftInfo::start_delay_ms, &VxLiftInfo::set_start_delay_ms, 10);
+        m_answer_timeout.emplace(
+            SettingGuard::restoring(&VxLiftInfo::set_engine_answer_timeout_ms, answer_timeout_ms, 0));
         link = new VxLiftInfo(sim.device(), root);
-        QElapsedTimer clock;
-        clock.start();
-        while (!(module = root->findChild<AppIoModule *>())) {
-            if (clock.elapsed() > timeout_ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
+        return wait_until([this] { return bool(module = root->findChild<AppIoModule *>()); }, timeout_ms);
     }
 
     // Waits until the running synchronisation sequence has completed.
     bool wait_for_sequence(int timeout_ms = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (module && (module->tick_interval_ms() != 0 || !module->sequence_complete())) {
-            if (clock.elapsed() > timeout_ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return module;
+        return wait_until([this] { return !module || (module->tick_interval_ms() == 0 && module->sequence_complete()); },
+                          timeout_ms)
+            && module;
+    }
+
+    // Sends a marker through the engine and waits until the simulator has
+    // read it: every frame the window wrote before has reached it then.
+    bool line_settled(int timeout_ms = default_wait_ms)
+    {
+        if (!link || !link->engine())
+            return false;
+        const LineMarker marker;
+        link->engine()->msg_push(marker.request());
+        return marker.wait_read(sim, timeout_ms);
     }
 
     // Opens function page `type` the way its menu button does.
@@ -144,5 +149,7 @@ public:
     QPointer<AppIoModule> module;
 
 private:
+    std::optional<SettingGuard> m_start_delay;
+    std::optional<SettingGuard> m_answer_timeout;
     QQuickView m_view;
 };

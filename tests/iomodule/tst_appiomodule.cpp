@@ -1,4 +1,5 @@
 #include "PageStandIns.h"
+#include "Wait.h"
 
 #include "iomodule/AppIoModule.h"
 #include "iomodule/PageCalibration.h"
@@ -651,13 +652,13 @@ private Q_SLOTS:
         calibration->set_tick_interval_ms(1);
         const int sent = fixture.data_out.size();
         QMetaObject::invokeMethod(page, "start_calibration");
-        QTRY_VERIFY(fixture.data_out.size() >= sent + 4);
+        WAIT_VERIFY(fixture.data_out.size() >= sent + 4, default_wait_ms);
         QCOMPARE(fixture.data_out.at(sent).left(2).toHex(), QByteArray("fc01"));
         fixture.module->on_app_data_in(answer_with(QByteArray::fromHex("FC00")));
         QCOMPARE(stand_in::calls(page), QStringList({"end_calibration"}));
         QSignalSpy destroyed(calibration, &QObject::destroyed);
         QMetaObject::invokeMethod(page, "selfDelete");
-        QVERIFY(destroyed.wait(1000));
+        WAIT_COMPARE(destroyed.count(), 1, 1000);
     }
 
     void one_calibration_object_per_page()
@@ -708,7 +709,7 @@ private Q_SLOTS:
     {
         Bench bench;
         QMetaObject::invokeMethod(bench.page.data(), "start_calibration");
-        QTRY_VERIFY(bench.sent.size() >= 6);
+        WAIT_VERIFY(bench.sent.size() >= 6, default_wait_ms);
         QCOMPARE(bench.sent.mid(0, 6), QList<QByteArray>({"fc01", "fc01", "fc01", "fc00", "fc00", "fc00"}));
     }
 

@@ -1,4 +1,5 @@
 #include "ModuleWindow.h"
+#include "Wait.h"
 
 namespace {
 QByteArray hex_count(const QString &payload)
@@ -41,7 +42,7 @@ private Q_SLOTS:
         window.sim.control("set status online=7");
         QVERIFY(window.sim.wait_for_log("note status online", 3000));
         QMetaObject::invokeMethod(page, "dev_status_refresh");
-        QTRY_COMPARE_WITH_TIMEOUT(page->property("statusinfo").toStringList().at(2), QString("10.1.2.3"), 5000);
+        WAIT_COMPARE(page->property("statusinfo").toStringList().at(2), QString("10.1.2.3"), 5000);
         QCOMPARE(page->property("statusinfo").toStringList().at(4), QString("7"));
     }
 };

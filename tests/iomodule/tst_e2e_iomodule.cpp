@@ -1,8 +1,13 @@
 #include "ModuleWindow.h"
+#include "Wait.h"
+
+#include "iomodule/PageCalibration.h"
 
 class TestIoModuleEndToEnd : public QObject
 {
     Q_OBJECT
+
+    static constexpr int tick_ms = 50;  // between two calibration commands
 
 private Q_SLOTS:
     void only_update_and_calibration_offered()
@@ -51,16 +56,19 @@ private Q_SLOTS:
 
     void calibration_runs_to_its_end()
     {
-        ModuleWindow window({"--model", "PX30-8TC", "--calibration-time", "3"});
+        ModuleWindow window({"--model", "PX30-8TC", "--calibration-time", "0.5"});
         QVERIFY(window.connect_module());
         QVERIFY(window.wait_for_sequence());
         QObject *page = window.open_page(AppIoModule::CalibrationPage);
         QVERIFY(page);
         QObject *info = ModuleWindow::page_part(page, "info");
         QVERIFY(info);
+        auto *calibration = page->findChild<PageCalibration *>();
+        QVERIFY(calibration);
+        calibration->set_tick_interval_ms(tick_ms);
         QMetaObject::invokeMethod(page, "calibration_work");
         QCOMPARE(info->property("text").toString(), QString("校准中..."));
-        QTRY_COMPARE_WITH_TIMEOUT(info->property("text").toString(), QString("校准完成!"), 15000);
+        WAIT_COMPARE(info->property("text").toString(), QString("校准完成!"), 15000);
         const QStringList commands = window.received("0D FC");
         QVERIFY(commands.size() >= 4);
         for (int i = 0; i < 3; ++i)
@@ -70,9 +78,12 @@ private Q_SLOTS:
         QVERIFY2(window.sim.log_lines("note calibration ended").size() == 1, qPrintable(window.sim.log_lines("note").join(" | ")));
         QVERIFY(ModuleWindow::page_part(page, "select")->property("enabled").toBool());
 
-        // No further commands once the end was reported.
+        // No further commands once the end was reported. A stopped tick
+        // cannot be asked, so three ticks pass; the marker then shows that
+        // nothing written meanwhile is still on its way.
         const int sent = commands.size();
-        QTest::qWait(1500);
+        run_events_for(3 * tick_ms);
+        QVERIFY(window.line_settled());
         QCOMPARE(window.received("0D FC").size(), sent);
     }
 };

@@ -1,4 +1,5 @@
 #include "ModuleWindow.h"
+#include "Wait.h"
 
 #include <csignal>
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
         bench.press(1);
         QVERIFY(bench.window.sim.wait_for_log("in 0D 05", 3000));
         QCOMPARE(bench.window.received("0D 05"), QStringList({worked_payload}));
-        QTRY_VERIFY(bench.message->values.contains("成功"));
+        WAIT_VERIFY(bench.message->values.contains("成功"), default_wait_ms);
         QVERIFY(bench.window.wait_for_sequence());
         QVERIFY(bench.window.received("0D 04").size() >= status_requests + 5);  // read anew
         QCOMPARE(bench.window.module->status_record().parameter_texts(), worked_example);
@@ -77,7 +78,7 @@ private Q_SLOTS:
         ParameterBench bench;
         QVERIFY(bench.open());
         bench.press(button);
-        QTRY_VERIFY(bench.message->values.contains("成功"));
+        WAIT_VERIFY(bench.message->values.contains("成功"), default_wait_ms);
         QCOMPARE(bench.window.received("0D 05"), QStringList({payload}));
     }
 
@@ -86,7 +87,7 @@ private Q_SLOTS:
         ParameterBench bench({"--param-result", "0x00"});
         QVERIFY(bench.open());
         bench.press(2);
-        QTRY_VERIFY(bench.message->values.contains("配置失败,请重试!"));
+        WAIT_VERIFY(bench.message->values.contains("配置失败,请重试!"), default_wait_ms);
     }
 
     void silent_module_times_out()
@@ -96,7 +97,7 @@ private Q_SLOTS:
         const qint64 sim_pid = bench.window.sim.process().processId();
         QVERIFY(::kill(pid_t(sim_pid), SIGSTOP) == 0);
         bench.press(2);
-        QTRY_VERIFY_WITH_TIMEOUT(bench.message->values.contains("配置超时,请重试!"), 10000);
+        WAIT_VERIFY(bench.message->values.contains("配置超时,请重试!"), 10000);
         QVERIFY(::kill(pid_t(sim_pid), SIGCONT) == 0);
         QVERIFY(!bench.message->values.contains("成功"));
     }
@@ -109,8 +110,8 @@ private Q_SLOTS:
         parameters[0] = "192.168.2";
         bench.page->setProperty("paramlist", parameters);
         bench.press(1);
-        QTRY_VERIFY(bench.message->values.contains("IP地址非法!"));
-        QTest::qWait(300);
+        WAIT_VERIFY(bench.message->values.contains("IP地址非法!"), default_wait_ms);
+        QVERIFY(bench.window.line_settled());
         QCOMPARE(bench.window.received("0D 05"), QStringList());
     }
 };

@@ -2,12 +2,16 @@
 // log: a parameter save, a restore or restart, an update, each with its result.
 
 #include "ModuleWindow.h"
+#include "SettingGuard.h"
 #include "TestImage.h"
+#include "Wait.h"
 
 #include "iomodule/ServiceLog.h"
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 const QStringList worked_example{"192.168.2.100", "0", "255.255.255.0", "100", "192.168.2.1", "200", "3000", "300"};
@@ -19,6 +23,7 @@ class TestServiceLogWindow : public QObject
 
 private:
     QTemporaryDir m_state;
+    std::optional<SettingGuard> m_state_home;
     QString log_path() const { return m_state.filePath("orvanetools/service.jsonl"); }
     QList<QJsonObject> entries() const { return ServiceLog::read(log_path()).entries; }
 
@@ -44,8 +49,10 @@ private Q_SLOTS:
         // The log's default place follows XDG_STATE_HOME: a fresh one per case.
         QVERIFY(m_state.isValid());
         QFile::remove(log_path());
-        qputenv("XDG_STATE_HOME", m_state.path().toLocal8Bit());
+        m_state_home.emplace(SettingGuard::environment("XDG_STATE_HOME", m_state.path().toLocal8Bit()));
     }
+
+    void cleanup() { m_state_home.reset(); }
 
     void parameter_commands_data()
     {
@@ -74,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(window.wait_for_sequence());
         page->setProperty("paramlist", worked_example);
         QMetaObject::invokeMethod(page, "button_clik_handle", Q_ARG(QVariant, button));
-        QTRY_COMPARE_WITH_TIMEOUT(entries().size(), 1, 10000);
+        WAIT_COMPARE(entries().size(), 1, 10000);
         const QJsonObject entry = entries().constFirst();
         check_module_fields(entry, window);
         QCOMPARE(entry.value("action").toString(), action);
@@ -108,13 +115,15 @@ private Q_SLOTS:
         QVERIFY(test_image::write(
             path, test_image::make(6000, "PX30-RTU-MT", test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"))));
         ModuleWindow window(sim_args);
-        VxLiftInfo::set_engine_answer_timeout_ms(200);
+        // Short answer waits for the engine the link creates while the page opens.
+        std::optional<SettingGuard> answers(
+            SettingGuard::restoring(&VxLiftInfo::set_engine_answer_timeout_ms, 200, 0));
         QObject *page = open(window, AppIoModule::UpdatePage);
-        VxLiftInfo::set_engine_answer_timeout_ms(0);
+        answers.reset();
         QVERIFY(page);
         page->setProperty("bin_path", path);
         QMetaObject::invokeMethod(page, "update_handle");
-        QTRY_COMPARE_WITH_TIMEOUT(entries().size(), 1, 30000);
+        WAIT_COMPARE(entries().size(), 1, 30000);
         const QJsonObject entry = entries().constFirst();
         check_module_fields(entry, window);
         QCOMPARE(entry.value("action").toString(), QString("update"));

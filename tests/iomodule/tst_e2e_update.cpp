@@ -1,4 +1,6 @@
 #include "ModuleWindow.h"
+#include "SettingGuard.h"
+#include "Wait.h"
 
 #include "firmware/FirmwareRunCheck.h"
 
@@ -68,7 +70,7 @@ public:
     QStringList log_when_shown(const QString &text, int timeout_ms)
     {
         QStringList log;
-        ModSim::run_events_until(
+        wait_until(
             [&] {
                 if (status() != text)
                     return false;
@@ -157,7 +159,7 @@ private Q_SLOTS:
                                                             "等待模块运行新固件…", "success"}));
 
         // The sequence's page setup shows the module's new version.
-        QTRY_COMPARE_WITH_TIMEOUT(bench.page->property("appinfo").toStringList().value(0), QString("V2.0.0"), 10000);
+        WAIT_COMPARE(bench.page->property("appinfo").toStringList().value(0), QString("V2.0.0"), 10000);
         // Late answers to the application version query are no boot loader's.
         QCOMPARE(bench.page->property("bootinfo").toStringList().value(0), QString("V0.9.0"));
         QCOMPARE(bench.window.root->property("app_bin_path").toString(), path);
@@ -183,7 +185,7 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, outcome);
         QFETCH(QString, type_line_after);
-        FirmwareRunCheck::set_limit_ms(4000);
+        const SettingGuard run_check(&FirmwareRunCheck::limit_ms, &FirmwareRunCheck::set_limit_ms, 4000);
         QTemporaryDir dir;
         const QString path = write_file(dir, "fix.bin", application_image("PX30-RTU-MT", "V2.0.0"));
         UpdateBench bench({fault});
@@ -204,8 +206,7 @@ private Q_SLOTS:
         QVERIFY2(found > 0, qPrintable(texts.join(" | ")));
         QVERIFY(found < texts.indexOf("进入升级模式…"));
         QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(bench.type_line(), type_line_after, 10000);
-        FirmwareRunCheck::set_limit_ms(FirmwareRunCheck::default_limit_ms);
+        WAIT_COMPARE(bench.type_line(), type_line_after, 10000);
     }
 
     void image_for_another_model_refused()

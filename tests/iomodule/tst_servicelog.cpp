@@ -1,6 +1,8 @@
 // The service log file: line format, appends that survive a torn line,
 // reading past damaged lines, writers side by side, an unwritable place.
 
+#include "SettingGuard.h"
+
 #include "iomodule/ServiceLog.h"
 
 #include <QDateTime>
@@ -148,12 +150,13 @@ private Q_SLOTS:
 
     void default_place_follows_xdg_state_home()
     {
-        const QByteArray saved = qgetenv("XDG_STATE_HOME");
-        qputenv("XDG_STATE_HOME", "/somewhere/state");
-        QCOMPARE(ServiceLog::default_path(), QString("/somewhere/state/orvanetools/service.jsonl"));
-        qputenv("XDG_STATE_HOME", "relative/state");  // not absolute: ignored
+        {
+            const SettingGuard state_home = SettingGuard::environment("XDG_STATE_HOME", "/somewhere/state");
+            QCOMPARE(ServiceLog::default_path(), QString("/somewhere/state/orvanetools/service.jsonl"));
+        }
+        const SettingGuard state_home = SettingGuard::environment("XDG_STATE_HOME", "relative/state");
+        // Not absolute: ignored.
         QCOMPARE(ServiceLog::default_path(), QDir::homePath() + "/.local/state/orvanetools/service.jsonl");
-        qputenv("XDG_STATE_HOME", saved);
     }
 
     // Threads of one program (the ports of a parallel update) write whole lines.

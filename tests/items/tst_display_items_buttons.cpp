@@ -1,3 +1,5 @@
+#include "Wait.h"
+
 #include "items/ItemFloorButton.h"
 #include "items/ItemTouchButton.h"
 #include "tst_display_items_support.h"
@@ -428,7 +430,7 @@ void TestDisplayItemsButtons::touch_button_lights_while_pressed()
     window.release(QPoint(30, 20));
     QCOMPARE(button.colour(), dark_colour);
     QCOMPARE(spy.count(), 1);
-    QVERIFY(spy.wait(1000));
+    WAIT_COMPARE(spy.count(), 2, 1000);  // after the release delay
     QCOMPARE(spy.last(), (QVariantList{255, false}));
 }
 
@@ -441,7 +443,8 @@ void TestDisplayItemsButtons::touch_button_afterglow()
     QSignalSpy spy(&button.item, &ItemTouchButton::button_click);
 
     window.click(QPoint(30, 20));
-    QVERIFY(spy.wait(1000));
+    const int reported = spy.count();
+    WAIT_VERIFY(spy.count() > reported, 1000);  // after the release delay
     QCOMPARE(spy.last(), (QVariantList{7, false}));
     QCOMPARE(button.colour(), lit_colour);
     QVERIFY(button.item.afterglow_running());
@@ -477,7 +480,10 @@ void TestDisplayItemsButtons::touch_button_in_edit_mode_reports_nothing()
     QSignalSpy spy(&button.item, &ItemTouchButton::button_click);
     QSignalSpy beeps(&button.item, &ItemTouchButton::click_beep);
     window.click(QPoint(30, 20));
-    QTest::qWait(ItemTouchButton::release_delay_ms * 3);
+    // A click outside edit mode reports after the release delay, from a
+    // timer the button does not show: only letting that time pass can show
+    // that none was started.
+    run_events_for(ItemTouchButton::release_delay_ms * 3);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(beeps.count(), 0);
     QCOMPARE(button.colour(), dark_colour);

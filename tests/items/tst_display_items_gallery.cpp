@@ -1,3 +1,5 @@
+#include "Wait.h"
+
 #include "app/GalleryView.h"
 #include "items/ItemArrow.h"
 #include "items/ItemFloor.h"
@@ -69,7 +71,7 @@ void TestDisplayItemsGallery::loads_without_warnings()
     // Warnings of polishing and painting come with a frame.
     QSignalSpy frame(&m_view, &QQuickWindow::frameSwapped);
     m_view.update();
-    QVERIFY(frame.wait(5000));
+    WAIT_VERIFY(!frame.isEmpty(), 5000);
     QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 }
 

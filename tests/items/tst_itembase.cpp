@@ -1,4 +1,5 @@
 #include "ItemEvents.h"
+#include "Wait.h"
 
 #include "items/ItemBase.h"
 
@@ -247,16 +248,16 @@ private Q_SLOTS:
                 return QStringLiteral("no picture");
             return screen.pixelColor(x, y).name(QColor::HexArgb);
         };
-        QTRY_COMPARE(shown(10, 35), red);     // left edge of the frame
+        WAIT_COMPARE(shown(10, 35), red, default_wait_ms);     // left edge of the frame
         QCOMPARE(shown(108, 35), red);        // right edge, at x 100 - 2
         QCOMPARE(shown(50, 35), clear);       // the inside stays see-through
 
         item->setSize(QSizeF(200, 80));
-        QTRY_COMPARE(shown(208, 50), red);
+        WAIT_COMPARE(shown(208, 50), red, default_wait_ms);
         QCOMPARE(shown(108, 50), clear);
 
         item->set_modify(false);
-        QTRY_COMPARE(shown(10, 35), clear);
+        WAIT_COMPARE(shown(10, 35), clear, default_wait_ms);
         QCOMPARE(shown(208, 50), clear);
     }
 

@@ -1,4 +1,5 @@
 #include "ItemEvents.h"
+#include "Wait.h"
 
 #include "items/ItemBaseWindow.h"
 #include "items/UsrItems.h"
@@ -215,7 +216,7 @@ private Q_SLOTS:
         expected.fill(Qt::white);
         QPainter(&expected).drawImage(0, 0, item->rendered());
         const auto shown = [&] { return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32); };
-        QTRY_COMPARE(shown(), expected);
+        WAIT_COMPARE(shown(), expected, default_wait_ms);
 
         const std::unique_ptr<QSGNode> nodes(item->paint_nodes());
         QVERIFY(nodes);

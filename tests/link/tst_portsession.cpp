@@ -1,6 +1,8 @@
 #include "DeviceServer.h"
 #include "EngineRecorder.h"
 #include "ModSim.h"
+#include "SettingGuard.h"
+#include "Wait.h"
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
 
@@ -65,7 +67,7 @@ private Q_SLOTS:
         QVERIFY(session.open());
         EngineRecorder recorder(session.engine());
         session.start();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 10000);
+        WAIT_VERIFY(recorder.lines.contains("finished"), 10000);
         QVERIFY(recorder.lines.contains("mac 0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5"));
         // Two requests sent back to back from this thread arrive whole and in order.
         session.engine()->send_query_info_data(QByteArray(1, '\0'));
@@ -73,12 +75,12 @@ private Q_SLOTS:
         QVERIFY(sim.wait_for_log("in 0D 03 00 00", 5000));
         const QStringList requests = sim.log_lines("in ");
         QCOMPARE(requests.mid(requests.size() - 2), (QStringList{"in 00 00", "in 0D 03 00 00"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.starting_with("com 03 01 50 58 33 30").isEmpty(), 5000);
+        WAIT_VERIFY(!recorder.starting_with("com 03 01 50 58 33 30").isEmpty(), 5000);
         QVERIFY(!recorder.starting_with("info 41 50 50").isEmpty());
         session.stop();
         QVERIFY(session.engine()->isFinished());
         QVERIFY(!session.is_open());
-        QTRY_COMPARE(recorder.count("quit"), 1);
+        WAIT_COMPARE(recorder.count("quit"), 1, default_wait_ms);
     }
 
     // The engine's thread reads the line itself: the module's answers reach
@@ -113,9 +115,9 @@ private Q_SLOTS:
         QStringList failures;
         connect(&session, &PortSession::port_failed, this, [&failures](const QString &m) { failures.append(m); });
         session.start();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 10000);
+        WAIT_VERIFY(recorder.lines.contains("finished"), 10000);
         sim.control("hangup");
-        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 10000);
+        WAIT_COMPARE(failures.size(), 1, 10000);
         QVERIFY(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
         QVERIFY(session.engine()->wait(5000));
         QVERIFY(!session.is_open());
@@ -140,13 +142,9 @@ private Q_SLOTS:
         QFETCH(QString, catalogue);
         QFETCH(QString, expected);
         QTranslator translator;
-        if (!catalogue.isEmpty()) {
-            QVERIFY(translator.load(catalogue));
-            QCoreApplication::installTranslator(&translator);
-        }
-        const QString text = PortSession::port_error_text(QStringLiteral("the line was hung up"));
-        QCoreApplication::removeTranslator(&translator);
-        QCOMPARE(text, expected);
+        QVERIFY(catalogue.isEmpty() || translator.load(catalogue));
+        const SettingGuard language = SettingGuard::translator(translator);
+        QCOMPARE(PortSession::port_error_text(QStringLiteral("the line was hung up")), expected);
     }
 
     void destroying_running_session_stops_engine()

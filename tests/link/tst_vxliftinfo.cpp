@@ -1,6 +1,8 @@
 #include "DeviceServer.h"
 #include "ModSim.h"
 #include "SilentListener.h"
+#include "SettingGuard.h"
+#include "Wait.h"
 
 #include "iomodule/AppIoModule.h"
 #include "items/ItemWaterRipple.h"
@@ -40,9 +42,6 @@ class TestVxLiftInfo : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
     void answering_module_hurries_the_gauge_data() { DeviceServer::add_line_rows(); }
     void answering_module_hurries_the_gauge();
     void module_application_once_per_link();
@@ -59,22 +58,10 @@ private Q_SLOTS:
     void unknown_firmware_code_has_a_text();
     void firmware_error_text_data();
     void firmware_error_text();
+
+private:
+    const SettingGuard m_start_delay{&VxLiftInfo::start_delay_ms, &VxLiftInfo::set_start_delay_ms, short_start_delay_ms};
 };
-
-void TestVxLiftInfo::initTestCase()
-{
-    VxLiftInfo::set_start_delay_ms(short_start_delay_ms);
-}
-
-void TestVxLiftInfo::init()
-{
-    VxLiftInfo::set_engine_answer_timeout_ms(0);
-}
-
-void TestVxLiftInfo::cleanup()
-{
-    VxLiftInfo::set_network_open_timeout_ms(NetworkLine::default_open_timeout_ms);
-}
 
 void TestVxLiftInfo::answering_module_hurries_the_gauge()
 {
@@ -87,12 +74,12 @@ void TestVxLiftInfo::answering_module_hurries_the_gauge()
     window.ripple.set_run(true);
     VxLiftInfo link(server.port_name(), &window.root);
     QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
-    QTRY_VERIFY_WITH_TIMEOUT(link.is_port_open(), 3000);
-    QTRY_COMPARE_WITH_TIMEOUT(ran.count(), 1, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.ripple.ticks_per_step(), 0, 5000);
+    WAIT_VERIFY(link.is_port_open(), 3000);
+    WAIT_COMPARE(ran.count(), 1, 2000);
+    WAIT_COMPARE(window.ripple.ticks_per_step(), 0, 5000);
     QVERIFY(sim.wait_for_log(QStringLiteral("in 00 02"), 1000));
     QSignalSpy ended(&window.ripple, &ItemWaterRipple::runend);
-    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 10000);
+    WAIT_COMPARE(ended.count(), 1, 10000);
 }
 
 void TestVxLiftInfo::module_application_once_per_link()
@@ -101,16 +88,16 @@ void TestVxLiftInfo::module_application_once_per_link()
     QVERIFY(sim.start());
     Window window;
     auto *link = new VxLiftInfo(sim.device(), &window.root);
-    QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 5000);
+    WAIT_COMPARE(window.root.findChildren<AppIoModule *>().size(), 1, 5000);
     // A successful update run reports finished again; no second application.
     Q_EMIT link->engine()->show_firmware_finished();
-    QTest::qWait(100);
+    QVERIFY(handle_posted_events());
     QCOMPARE(window.root.findChildren<AppIoModule *>().size(), 1);
     // The module application asks the engine for the model.
     QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 03 00 00"), 3000));
     // It ends with the engine's loop when the link goes.
     delete link;
-    QTRY_VERIFY_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().isEmpty(), 5000);
+    WAIT_VERIFY(window.root.findChildren<AppIoModule *>().isEmpty(), 5000);
 }
 
 void TestVxLiftInfo::busy_port_fails_at_start_step()
@@ -128,7 +115,7 @@ void TestVxLiftInfo::busy_port_fails_at_start_step()
     QVERIFY(!link.is_port_open());
     QVERIFY(!link.engine());
     QCOMPARE(failed.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 2000);
+    WAIT_COMPARE(failed.count(), 1, 2000);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("通讯口打开异常!"));
     QCOMPARE(ran.count(), 0);
     QVERIFY(window.root.findChildren<VxLiftUiPort *>().isEmpty());
@@ -142,13 +129,14 @@ void TestVxLiftInfo::silent_device_server_leaves_the_window_free()
 {
     SilentListener silent;
     QVERIFY(silent.port() != 0);
-    VxLiftInfo::set_network_open_timeout_ms(1000);
+    const SettingGuard open_timeout = SettingGuard::restoring(&VxLiftInfo::set_network_open_timeout_ms, 1000,
+                                                              NetworkLine::default_open_timeout_ms);
     Window window;
     VxLiftInfo link(QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), &window.root);
     QVERIFY(link.is_connecting());
     QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
     QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 5000);
+    WAIT_COMPARE(failed.count(), 1, 5000);
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("通讯口打开异常!"));
     QVERIFY(!link.is_connecting());
     QCOMPARE(ran.count(), 0);
@@ -157,7 +145,8 @@ void TestVxLiftInfo::silent_device_server_leaves_the_window_free()
 
 void TestVxLiftInfo::silent_module_reports_identity_failure()
 {
-    VxLiftInfo::set_engine_answer_timeout_ms(short_answer_timeout_ms);
+    const SettingGuard answer_timeout =
+        SettingGuard::restoring(&VxLiftInfo::set_engine_answer_timeout_ms, short_answer_timeout_ms, 0);
     ModSim sim({QStringLiteral("--silent")});
     QVERIFY(sim.start());
     Window window;
@@ -167,7 +156,7 @@ void TestVxLiftInfo::silent_module_reports_identity_failure()
     connect(&link, &VxLiftInfo::vxptl_update_error, this, [&](const QString &text) { order << text; });
     connect(&link, &VxLiftInfo::vxptl_error, this, [&] { order << QStringLiteral("error"); });
     connect(&link, &VxLiftInfo::vxptl_finished, this, [&] { order << QStringLiteral("finished"); });
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
+    WAIT_COMPARE(order.size(), 3, 10000);
     QCOMPARE(order, (QStringList{QStringLiteral("获取MAC标签失败"), QStringLiteral("error"), QStringLiteral("finished")}));
     QVERIFY(!window.ripple.run());
     QVERIFY(sim.log_lines(QStringLiteral("in 00 02")).size() >= 10);
@@ -185,13 +174,15 @@ void TestVxLiftInfo::hangup_reports_port_error()
     QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
     QVERIFY(sim.wait_for_log(QStringLiteral("out 01"), 5000));
     sim.control(QStringLiteral("hangup"));
-    QTRY_VERIFY_WITH_TIMEOUT(failed.count() >= 1, 5000);
+    WAIT_VERIFY(failed.count() >= 1, 5000);
     const QString text = failed.at(0).at(0).toString();
     QVERIFY2(text.startsWith(QStringLiteral("通讯口异常!")), qPrintable(text));
     QVERIFY2(text.size() > QStringLiteral("通讯口异常!").size(), "the port's error string follows");
-    // The vanished device is not polled on: one report, then the port is shut.
-    QTRY_VERIFY(!link.is_port_open());
-    QTest::qWait(200);
+    // The vanished device is not polled on: one report, then the port is shut
+    // and the engine ends; what it had still to say is queued by then.
+    WAIT_VERIFY(!link.is_port_open(), default_wait_ms);
+    WAIT_VERIFY(!link.engine() || link.engine()->isFinished(), default_wait_ms);
+    QVERIFY(handle_posted_events());
     QCOMPARE(failed.count(), 1);
 }
 
@@ -210,14 +201,14 @@ void TestVxLiftInfo::module_that_stops_reading_fails_the_link()
         failures.append(text);
         pending_at_failure = link.pending_write_bytes();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(window.root.findChildren<AppIoModule *>().size(), 1, 10000);
+    WAIT_COMPARE(window.root.findChildren<AppIoModule *>().size(), 1, 10000);
     sim.control(QStringLiteral("set fault no-read=on"));
     sim.control(QStringLiteral("set fault flood=09"));
     // Generous: under the sanitizers the line takes long to back up.
-    QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, 150000);
+    WAIT_COMPARE(failures.size(), 1, 150000);
     QVERIFY2(failures.constFirst().startsWith(QStringLiteral("通讯口异常!")), qPrintable(failures.constFirst()));
     QVERIFY(pending_at_failure <= VxLiftInfo::max_pending_write_bytes);
-    QTRY_VERIFY_WITH_TIMEOUT(!link.is_port_open(), 5000);
+    WAIT_VERIFY(!link.is_port_open(), 5000);
     QCOMPARE(failures.size(), 1);
 }
 
@@ -230,7 +221,7 @@ void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()
     QVERIFY(server.start());
     Window window;
     VxLiftInfo link(server.port_name(), &window.root);
-    QTRY_VERIFY_WITH_TIMEOUT(link.engine(), 3000);
+    WAIT_VERIFY(link.engine(), 3000);
     link.engine()->send_common_data(QByteArray::fromHex("030000"));
     link.engine()->send_common_data(QByteArray::fromHex("0400000000"));
     QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 04"), 3000));
@@ -243,14 +234,14 @@ void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()
 
 void TestVxLiftInfo::release_leaves_no_thread_data()
 {
-    QTest::addColumn<int>("lifetime_ms");
-    QTest::newRow("before the start step") << 0;
-    QTest::newRow("while the engine runs") << 1000;
+    QTest::addColumn<bool>("talking");  // released once the engine has queried the module
+    QTest::newRow("before the start step") << false;
+    QTest::newRow("while the engine runs") << true;
 }
 
 void TestVxLiftInfo::release_leaves_no_thread()
 {
-    QFETCH(int, lifetime_ms);
+    QFETCH(bool, talking);
     ModSim sim;
     QVERIFY(sim.start());
     Window window;
@@ -258,11 +249,12 @@ void TestVxLiftInfo::release_leaves_no_thread()
     auto *link = new VxLiftInfo(sim.device(), &window.root);
     QPointer<VxPtl> engine = link->engine();
     QVERIFY(engine);
-    QTest::qWait(lifetime_ms);
+    if (talking)
+        QVERIFY(sim.wait_for_log(QStringLiteral("in 00 02"), default_wait_ms));
     link->deleteLater();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.isNull(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(thread_count(), threads_before, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.root.findChildren<VxLiftUiPort *>().isEmpty(), 1000);
+    WAIT_VERIFY(engine.isNull(), 5000);
+    WAIT_COMPARE(thread_count(), threads_before, 5000);
+    WAIT_VERIFY(window.root.findChildren<VxLiftUiPort *>().isEmpty(), 1000);
 }
 
 void TestVxLiftInfo::unknown_firmware_code_has_a_text()

@@ -1,4 +1,6 @@
 #include "EngineRecorder.h"
+#include "Wait.h"
+
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
 
@@ -42,9 +44,9 @@ struct RunningEngine
 
     void pass_startup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(identity_query_frame), 5000);
+        WAIT_VERIFY(recorder.lines.contains(identity_query_frame), 5000);
         receive_payload(identity_answer());
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 5000);
+        WAIT_VERIFY(recorder.lines.contains("finished"), 5000);
         recorder.lines.clear();
     }
 
@@ -55,7 +57,7 @@ struct RunningEngine
     void sync()
     {
         receive_payload(hex("0EFFFF"));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains(sync_line()), 5000);
+        WAIT_VERIFY(recorder.lines.contains(sync_line()), 5000);
         recorder.lines.removeAll(sync_line());
     }
 
@@ -157,7 +159,7 @@ private Q_SLOTS:
         // A heartbeat after them: its answer shows every frame before it
         // has been dispatched.
         run.receive_payload(hex("09"));
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("frame 80 0A AA 20 81"), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains("frame 80 0A AA 20 81"), 5000);
         QCOMPARE(run.recorder.count("com 01 02" + zeros(64)), expected);
         QCOMPARE(run.recorder.count("info 03" + zeros(63)), expected);
     }
@@ -234,10 +236,10 @@ private Q_SLOTS:
         engine.start();
         // The query is asked again once its answer time has passed: the
         // answers sent before the start were not taken for it.
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.count(identity_query_frame) >= 2, 5000);
+        WAIT_VERIFY(recorder.count(identity_query_frame) >= 2, 5000);
         QVERIFY(!recorder.lines.contains("finished"));
         engine.msg_receive(frame_encode(identity_answer()));
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.lines.contains("finished"), 5000);
+        WAIT_VERIFY(recorder.lines.contains("finished"), 5000);
         QVERIFY(recorder.starting_with("com").isEmpty());
         engine.msg_proc_quit();
         QVERIFY(engine.wait(5000));
@@ -246,7 +248,7 @@ private Q_SLOTS:
     void startup_query_gives_up_after_ten_waits()
     {
         RunningEngine run(false);
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("error 1"), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains("error 1"), 5000);
         QCOMPARE(run.recorder.count(identity_query_frame), 11);
         QVERIFY(!run.recorder.lines.contains("finished"));
         // The loop still runs and dispatches.
@@ -257,11 +259,11 @@ private Q_SLOTS:
     {
         // Only the short answer may bring the second query, no timeout.
         RunningEngine run(false, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
         run.receive_payload(hex("01") + hex("0102030405060708090A0B"));
-        QTRY_COMPARE_WITH_TIMEOUT(run.recorder.count(identity_query_frame), 2, 5000);
+        WAIT_COMPARE(run.recorder.count(identity_query_frame), 2, 5000);
         run.receive_payload(identity_answer(hex("A0A1A2A3A4A5A6A7A8A9AAAB")));
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("finished"), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains("finished"), 5000);
         QVERIFY(run.recorder.lines.contains("mac A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB"));
         QCOMPARE(run.recorder.starting_with("mac").size(), 1);
     }
@@ -271,7 +273,7 @@ private Q_SLOTS:
         RunningEngine run;  // past the start-up query: its loop waits for frames
         run.engine->msg_proc_quit();
         QVERIFY(run.engine->wait(5000));
-        QTRY_COMPARE(run.recorder.count("quit"), 1);
+        WAIT_COMPARE(run.recorder.count("quit"), 1, default_wait_ms);
         // The thread has ended: whatever it sent is posted by now.
         QCoreApplication::sendPostedEvents();
         QCOMPARE(run.recorder.count("quit"), 1);
@@ -284,7 +286,7 @@ private Q_SLOTS:
         engine->msg_proc_quit();
         engine->start();
         QVERIFY(engine->wait(5000));
-        QTRY_COMPARE(recorder.lines, QStringList{"quit"});
+        WAIT_COMPARE(recorder.lines, QStringList{"quit"}, default_wait_ms);
     }
 
     void quit_ends_pause_after_update_at_once()
@@ -293,14 +295,14 @@ private Q_SLOTS:
         run.engine->set_answer_timeout_ms(60000);
         run.engine->set_firmware_path(QStringLiteral("/nonexistent/user.bin"));
         run.engine->request_update();
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
         run.receive_payload(identity_answer());
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("frame 80 00 00 00 81"), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains("frame 80 00 00 00 81"), 5000);
         QByteArray block(64, '\0');
         block.replace(0, 3, "APP");
         block.replace(52, 2, "QH");
         run.receive_payload(hex("01") + block);
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains("error 2"), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains("error 2"), 5000);
         // The engine now pauses before dispatching again; quitting ends that.
         QElapsedTimer timer;
         timer.start();
@@ -314,7 +316,7 @@ private Q_SLOTS:
         auto engine = std::make_unique<VxPtl>();
         engine->set_answer_timeout_ms(60000);
         engine->start();
-        QTRY_VERIFY_WITH_TIMEOUT(engine->is_running(), 5000);
+        WAIT_VERIFY(engine->is_running(), 5000);
         engine.reset();
     }
 
@@ -330,9 +332,9 @@ private Q_SLOTS:
         run.engine->request_update();
         run.release_worker();
 
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
         run.receive_payload(identity_answer(hex("0102030405060708090A0B0C")));
-        QTRY_VERIFY_WITH_TIMEOUT(!run.recorder.starting_with("mac").isEmpty(), 5000);
+        WAIT_VERIFY(!run.recorder.starting_with("mac").isEmpty(), 5000);
         QCOMPARE(run.recorder.starting_with("mac"), QStringList{"mac 01-02-03-04-05-06-07-08-09-0A-0B-0C"});
         QVERIFY(run.recorder.starting_with("com").isEmpty());
     }
@@ -341,7 +343,7 @@ private Q_SLOTS:
     {
         RunningEngine run;  // past the start-up query: its loop waits for frames
         run.engine->request_update();
-        QTRY_VERIFY_WITH_TIMEOUT(run.recorder.lines.contains(identity_query_frame), 5000);
+        WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
         QVERIFY(run.engine->force_update());
     }
 
@@ -355,7 +357,7 @@ private Q_SLOTS:
         run.engine->msg_receive(flood);
         QCOMPARE(run.engine->queued_frames(), VxPtl::max_queued_frames);
         run.release_worker();
-        QTRY_COMPARE_WITH_TIMEOUT(run.engine->queued_frames(), 0, 5000);
+        WAIT_COMPARE(run.engine->queued_frames(), 0, 5000);
         run.sync();
     }
 

@@ -4,6 +4,9 @@
 // and every visible text item is measured as it is painted. With
 // ORVANE_SCREENSHOT_DIR set, a picture of each page in each language is
 // written there (scripts/make-screenshots.sh).
+#include "SettingGuard.h"
+#include "Wait.h"
+
 #include "iomodule/PageRules.h"
 #include "items/ItemText.h"
 #include "items/UsrItems.h"
@@ -136,7 +139,7 @@ class TstTextFit : public QObject
     {
         QSignalSpy drawn(m_view, &QQuickWindow::frameSwapped);
         m_view->update();
-        QVERIFY(!drawn.isEmpty() || drawn.wait(10000));
+        WAIT_VERIFY(!drawn.isEmpty(), 10000);
     }
 
     // Measures every visible text of the window as it stands.
@@ -244,7 +247,7 @@ class TstTextFit : public QObject
     {
         QPointer<QObject> gone(page);
         QMetaObject::invokeMethod(page, "return_to_main_menu");
-        QTRY_VERIFY(!gone);
+        WAIT_VERIFY(!gone, default_wait_ms);
     }
 
     void welcome_page()
@@ -394,10 +397,10 @@ private Q_SLOTS:
         m_failures.clear();
         m_failed.clear();
         QTranslator translator;
-        if (language == QLatin1String("en")) {
+        if (language == QLatin1String("en"))
             QVERIFY(translator.load(QStringLiteral(":/i18n/orvanetools_en.qm")));
-            QCoreApplication::installTranslator(&translator);
-        }
+        // An empty translator translates nothing: the Chinese source texts stay.
+        const SettingGuard catalogue = SettingGuard::translator(translator);
         QQuickView view;
         m_view = &view;
         view.setSource(QUrl(QStringLiteral("qrc:/main.qml")));
@@ -413,7 +416,6 @@ private Q_SLOTS:
         calibration_page();
 
         m_view = nullptr;
-        QCoreApplication::removeTranslator(&translator);
         for (const QString &failure : qAsConst(m_failures))
             qWarning().noquote() << failure;
         QVERIFY2(m_failures.isEmpty(), "texts do not fit (listed above)");

@@ -8,6 +8,7 @@
 #include "ModSim.h"
 #include "SimRow.h"
 #include "TestImage.h"
+#include "Wait.h"
 
 #include "iomodule/ServiceLog.h"
 #include "link/PortSession.h"
@@ -473,7 +474,7 @@ private Q_SLOTS:
         QProcess process;
         process.start(cli_program(), QStringList{"restart", "--answer-timeout", "500", "--service-log", log} +
                                          sims.port_options());
-        QVERIFY(ModSim::run_events_until([&] { return ServiceLog::read(log).entries.size() == 1; }, 20000));
+        QVERIFY(wait_until([&] { return ServiceLog::read(log).entries.size() == 1; }, 20000));
         QCOMPARE(process.state(), QProcess::Running);
         QCOMPARE(finish(process).exit_code, 1);
         QCOMPARE(run_cli(QStringList{"restart", "--service-log", log, "--port", sims.at(0).device()}).exit_code, 0);

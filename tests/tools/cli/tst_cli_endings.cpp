@@ -5,6 +5,7 @@
 #include "CliProcess.h"
 #include "ModSim.h"
 #include "TestImage.h"
+#include "Wait.h"
 #include "iomodule/ServiceLog.h"
 
 #include <QElapsedTimer>
@@ -154,7 +155,7 @@ private Q_SLOTS:
         // Two signals sent at once may arrive as one: the second goes out
         // once the first has been taken.
         QByteArray err;
-        QVERIFY(ModSim::run_events_until([&] {
+        QVERIFY(wait_until([&] {
             err += process.readAllStandardError();
             return err.contains("SIGINT again ends at once");
         }, 20000));

@@ -4,6 +4,7 @@
 #include "AnswerBuffer.h"
 #include "ModSim.h"
 #include "ModuleConnection.h"
+#include "Wait.h"
 
 #include <QtTest>
 
@@ -48,7 +49,7 @@ private Q_SLOTS:
         ModuleConnection module(sim.device(), 500);
         QCOMPARE(module.connect_module(), 0);
         const int wanted = 20 * AnswerBuffer::default_capacity;
-        QVERIFY(ModSim::run_events_until(
+        QVERIFY(wait_until(
             [&] { return module.info_answers().size() + module.info_answers().dropped() >= wanted; }, 60000));
         QVERIFY(module.info_answers().size() <= module.info_answers().capacity());
         QVERIFY(module.info_answers().dropped() >= wanted - module.info_answers().capacity());

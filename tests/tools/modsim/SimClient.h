@@ -3,11 +3,14 @@
 // The client end of a simulator's line for tests: a real QSerialPort that
 // sends payloads as frames and collects the bodies that come back.
 
+#include "LineMarker.h"
 #include "ModSim.h"
+#include "Wait.h"
 
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QSerialPort>
 #include <QTest>
@@ -42,7 +45,7 @@ public:
     // them unchecked (checksum byte still attached) and forgets them.
     QList<QByteArray> take_bodies(int count, int timeout_ms = 2000)
     {
-        ModSim::run_events_until([&] { return m_bodies.size() >= count; }, timeout_ms);
+        wait_until([&] { return m_bodies.size() >= count; }, timeout_ms);
         const QList<QByteArray> taken = m_bodies;
         m_bodies.clear();
         return taken;
@@ -61,7 +64,7 @@ public:
             payload.clear();
             return false;
         };
-        ModSim::run_events_until(good_frame_taken, timeout_ms);
+        wait_until(good_frame_taken, timeout_ms);
         return payload;
     }
 
@@ -70,6 +73,30 @@ public:
     {
         send(payload);
         return take_payload(timeout_ms);
+    }
+
+    // Sends `payload`, then a marker; returns what the module answered to
+    // `payload`: every good payload that came before the marker's echo.
+    QByteArrayList answers_to(const QByteArray &payload, int timeout_ms = 2000)
+    {
+        send(payload);
+        return answers_before_marker(timeout_ms);
+    }
+
+    // Sends a marker and returns the good payloads that came before its
+    // echo; a marker that is not echoed in time ends the list with
+    // "marker not echoed".
+    QByteArrayList answers_before_marker(int timeout_ms = 2000)
+    {
+        const LineMarker marker;
+        send(marker.request());
+        QByteArrayList answers;
+        for (QByteArray payload = take_payload(timeout_ms); !payload.isEmpty(); payload = take_payload(timeout_ms)) {
+            if (payload == marker.answer())
+                return answers;
+            answers << payload;
+        }
+        return answers << "marker not echoed";
     }
 
     int pending_bodies() const { return m_bodies.size(); }

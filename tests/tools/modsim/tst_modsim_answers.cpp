@@ -1,6 +1,7 @@
 #include "ModSim.h"
 #include "SimLine.h"
 #include "SimRequests.h"
+#include "Wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -249,12 +250,14 @@ private Q_SLOTS:
         const QByteArray started = line.client->ask(calibration(true));
         QCOMPARE(started.size(), 67);
         QCOMPARE(started.left(3), hex("0EFC01"));
-        QTest::qWait(100);
+        // The calibration runs for a set time: only time passing can show what
+        // it does at its end, so the waits here are the calibration's own.
+        run_events_for(100);
         QCOMPARE(line.client->ask(calibration(true)).left(3), hex("0EFC01"));  // a repeat does not restart
         const QByteArray early_poll = line.client->ask(calibration(false));
         if (clock.elapsed() < 550)
             QCOMPARE(early_poll.left(3), hex("0EFC01"));
-        QTest::qWait(int(qMax<qint64>(0, 700 - clock.elapsed())));
+        run_events_for(int(qMax<qint64>(0, 700 - clock.elapsed())));
         QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
         QCOMPARE(line.client->ask(calibration(false)).left(3), hex("0EFC00"));
         QCOMPARE(line.sim.log_lines("note calibration ended").size(), 1);

@@ -1,6 +1,7 @@
 #include "ModSim.h"
 #include "SimLine.h"
 #include "SimRequests.h"
+#include "Wait.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,11 +22,13 @@ private Q_SLOTS:
         SimLine line({"--drop-every", "2"});
         QVERIFY(line.open());
         QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
-        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
-        QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
-        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
+        // The second and the fourth request are dropped; the markers after
+        // them are the third and the fifth, and are answered.
+        QCOMPARE(line.client->answers_to(hex("0002")), QByteArrayList());
+        QCOMPARE(line.client->answers_to(hex("0002")), QByteArrayList());
         QCOMPARE(line.sim.log_lines("drop"), (QStringList{"drop 00 02", "drop 00 02"}));
-        QCOMPARE(line.sim.log_lines("in").size(), 2);
+        QCOMPARE(line.sim.log_lines("in 00 02").size(), 1);
+        QCOMPARE(line.sim.log_lines("in").size(), 3);
     }
 
     void corrupt_every_nth_answer()
@@ -48,7 +51,7 @@ private Q_SLOTS:
             }
             return checks.size() >= 4;
         };
-        QVERIFY(ModSim::run_events_until(four_answers, 3000));
+        QVERIFY(wait_until(four_answers, 3000));
         for (const QByteArray &body : others)
             QCOMPARE(body, hex("0909"));
         QCOMPARE(checks, (QList<bool>{true, false, true, false}));
@@ -71,6 +74,8 @@ private Q_SLOTS:
     {
         SimLine line({"--silent", "--heartbeat", "0.05"});
         QVERIFY(line.open());
+        // A silent module echoes no marker either: only a wait of several
+        // heartbeat periods can show that nothing comes.
         QCOMPARE(line.client->ask(hex("0002"), 400), QByteArray());
         QVERIFY(line.client->raw().isEmpty());
         QCOMPARE(line.sim.log_lines("in"), QStringList{"in 00 02"});
@@ -152,6 +157,9 @@ private Q_SLOTS:
         QCOMPARE(line.sim.log_lines("note fault").size(), accepted ? 1 : 0);
         if (request.isEmpty())
             return;
+        // The faults that leave a request unanswered (silent, dropping
+        // everything, not reading) leave a marker unanswered too: those rows
+        // wait a short time instead.
         const QByteArray got = line.client->ask(request, answer.isEmpty() ? 300 : 2000);
         QCOMPARE(got.left(answer.size()).toHex(), answer.toHex());
         if (answer.isEmpty())
@@ -162,7 +170,7 @@ private Q_SLOTS:
     {
         SimLine line({"--silent"});
         QVERIFY(line.open());
-        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());
+        QCOMPARE(line.client->ask(hex("0002"), 300), QByteArray());  // silent: no marker is echoed
         line.sim.control("set fault silent=off");
         QVERIFY(line.sim.wait_for_log("note fault silent=off", 2000));
         QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
@@ -186,7 +194,7 @@ private Q_SLOTS:
         line.client->write(hex("8000020381"));  // check byte 03 instead of 02
         QVERIFY(line.sim.wait_for_log("bad", 2000));
         QCOMPARE(line.sim.log_lines("bad"), QStringList{"bad 00 02 03"});
-        QCOMPARE(line.client->take_payload(300), QByteArray());
+        QCOMPARE(line.client->answers_before_marker(), QByteArrayList());
         // Escaped bytes are logged unescaped.
         QCOMPARE(line.client->ask(hex("0C801B81")), QByteArray());
         QVERIFY(line.sim.wait_for_log("in 0C 80 1B 81", 2000));
@@ -225,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(line.client->ask(hex("0002")).right(12), default_identity);
         if (!control.isEmpty())
             line.sim.control(control);
-        QTRY_VERIFY_WITH_TIMEOUT(!line.client->errors().isEmpty(), 8000);
+        WAIT_VERIFY(!line.client->errors().isEmpty(), 8000);
         // A pseudo-terminal whose master closes reads as end of file: Qt calls it ReadError.
         const QSerialPort::SerialPortError error = line.client->errors().first();
         QVERIFY2(error == QSerialPort::ReadError || error == QSerialPort::ResourceError, qPrintable(QString::number(error)));

@@ -28,7 +28,7 @@ private Q_SLOTS:
 
         QCOMPARE(client.ask(boot_in()), hex("050100000000"));
         QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));  // the boot loader runs
-        QCOMPARE(client.ask(hex("0D030000"), 300), QByteArray());            // and knows no application data
+        QCOMPARE(client.answers_to(hex("0D030000")), QByteArrayList());            // and knows no application data
         QCOMPARE(client.ask(start_request(image)), hex("050200000000"));
         for (int number = 46; number >= 0; --number)  // stored by number, not by arrival
             QCOMPARE(client.ask(packet(image, number)), hex("0503") + little_endian(quint32(number), 4));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         SimClient &client = *line.client;
         QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));
         QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
-        QCOMPARE(client.ask(hex("0D030000"), 300), QByteArray());
+        QCOMPARE(client.answers_to(hex("0D030000")), QByteArrayList());
         QCOMPARE(client.ask(boot_in()).left(2), hex("0501"));
         QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
         for (int number = 0; number < 27; ++number)
@@ -136,7 +136,7 @@ private Q_SLOTS:
         const QList<int> steps{1, 2, 3, 3, 4, 5};
         for (int i = 0; i < requests.size(); ++i) {
             if (steps.at(i) == step) {
-                QCOMPARE(line.client->ask(requests.at(i), 300), QByteArray());
+                QCOMPARE(line.client->answers_to(requests.at(i)), QByteArrayList());
                 // The step was not carried out either: the update cannot go past it.
                 return;
             }
@@ -198,9 +198,9 @@ private Q_SLOTS:
             QCOMPARE(client.ask(packet(image, number)).left(2), hex("0503"));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(client.ask(plain_step(4), 300), QByteArray());
+        QCOMPARE(client.answers_to(plain_step(4)), QByteArrayList());  // not yet
         QCOMPARE(client.ask(hex("0002")).left(1), hex("01"));  // other requests as usual
-        QCOMPARE(client.ask(plain_step(4), 300), QByteArray());  // a repeat is ignored
+        QCOMPARE(client.answers_to(plain_step(4)), QByteArrayList());  // a repeat is ignored
         QVERIFY(!QFile::exists(saved));
         QVERIFY(line.sim.wait_for_log("out 05 04", 5000));
         QVERIFY(clock.elapsed() >= 1200);
@@ -226,8 +226,10 @@ private Q_SLOTS:
         QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
         for (int number = 0; number < 2; ++number)
             QCOMPARE(client.ask(packet(image, number)).left(2), hex("0503"));
-        QCOMPARE(client.ask(plain_step(4), 100), QByteArray());
+        QCOMPARE(client.answers_to(plain_step(4)), QByteArrayList());
         QCOMPARE(client.ask(plain_step(5)), hex("050500000000"));
+        // The dropped confirmation would have come at the end of the delay;
+        // a marker is answered at once, so only waiting past it can show it.
         QCOMPARE(client.take_bodies(1, 1500).size(), 0);
         QVERIFY(!QFile::exists(saved));
         QCOMPARE(line.sim.log_lines("note reboot drops the unfinished end step").size(), 1);
