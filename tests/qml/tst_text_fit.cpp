@@ -298,10 +298,8 @@ class TstTextFit : public QObject
         page->setProperty("bin_model", QStringLiteral("PX30-RTU-MT"));
         check(QStringLiteral("update page"));
         shoot(QStringLiteral("update"));
-        const QStringList texts = texts_of({QStringLiteral("UpdateFlow"), QStringLiteral("ModuleMenu"),
-                                            QStringLiteral("ParameterFlow"), QStringLiteral("CalibrationFlow"),
-                                            QStringLiteral("FirmwareUpdate"), QStringLiteral("FirmwareRunCheck"),
-                                            QStringLiteral("PageDevUpdate"), QStringLiteral("VxLiftInfo")})
+        const QStringList texts = texts_of({"UpdateFlow", "ModuleMenu", "ParameterFlow", "CalibrationFlow",
+                                            "FirmwareUpdate", "FirmwareRunCheck", "PageDevUpdate", "VxLiftInfo"})
                                   << QStringLiteral("success");
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
