@@ -8,17 +8,26 @@
  * same simulated module, as the yardstick of the command line's turnaround.
  *
  *   minimal_client DEVICE IMAGE
+ *   minimal_client tcp:HOST:PORT IMAGE
+ *
+ * The second form speaks the same exchange over a raw TCP connection (a
+ * device server's raw accepter), with nothing but TCP_NODELAY set: the
+ * yardstick of the command line through a device server.
  *
  * Prints "packets N" and exits 0 when the module confirmed every step; an
  * unanswered request is sent again, up to 10 times (3000 ms each). */
 #define _DEFAULT_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -198,8 +207,34 @@ static uint8_t *read_file(const char *path, size_t *size)
     return bytes;
 }
 
+static int connect_tcp(const char *host_and_port)
+{
+    char host[256];
+    const char *colon = strrchr(host_and_port, ':');
+    if (!colon || (size_t)(colon - host_and_port) >= sizeof host)
+        return -1;
+    memcpy(host, host_and_port, (size_t)(colon - host_and_port));
+    host[colon - host_and_port] = 0;
+    struct addrinfo hints = {0}, *found = NULL;
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(host, colon + 1, &hints, &found) != 0)
+        return -1;
+    const int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) != 0) {
+        close(fd);
+        freeaddrinfo(found);
+        return -1;
+    }
+    freeaddrinfo(found);
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    return fd;
+}
+
 static int open_line(const char *device)
 {
+    if (strncmp(device, "tcp:", 4) == 0)
+        return connect_tcp(device + 4);
     const int fd = open(device, O_RDWR | O_NOCTTY);
     if (fd < 0)
         return -1;

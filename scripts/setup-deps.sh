@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     # build
     cmake g++ make pkg-config
-    # Qt 5.15: Core, Gui, Qml, Quick, QuickControls2, SerialPort, QuickTest
-    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev qtquickcontrols2-5-dev libqt5serialport5-dev
+    # Qt 5.15: Core, Gui, Network, Qml, Quick, SerialPort, QuickTest (Quick Controls 2 is
+    # only imported by the documents at run time, below)
+    qtbase5-dev qtbase5-dev-tools qtdeclarative5-dev libqt5serialport5-dev
     # QML modules the documents import at run time
     qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls2
     qml-module-qtquick-templates2 qml-module-qtquick-layouts qml-module-qtquick-dialogs

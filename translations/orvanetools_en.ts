@@ -13,50 +13,10 @@
     </message>
 </context>
 <context>
-    <name>AppIoModule</name>
-    <message>
-        <source>型号：</source>
-        <translation>Model: </translation>
-    </message>
-    <message>
-        <source>成功</source>
-        <translation>Success</translation>
-    </message>
-    <message>
-        <source>配置失败,请重试!</source>
-        <translation>Configuration failed, please try again!</translation>
-    </message>
-    <message>
-        <source>升级中：%1%</source>
-        <translation>Updating: %1%</translation>
-    </message>
-    <message>
-        <source>引导程序</source>
-        <translation>Boot loader</translation>
-    </message>
-    <message>
-        <source>（引导程序）</source>
-        <translation> (boot loader)</translation>
-    </message>
+    <name>CalibrationFlow</name>
     <message>
         <source>校准完成!</source>
         <translation>Calibration finished!</translation>
-    </message>
-    <message>
-        <source>识别中...</source>
-        <translation>identifying...</translation>
-    </message>
-    <message>
-        <source>升级中：%1%（第%2次，共%3次）</source>
-        <translation>Updating: %1% (attempt %2 of %3)</translation>
-    </message>
-    <message>
-        <source>固件不存在!</source>
-        <translation>Firmware file does not exist!</translation>
-    </message>
-    <message>
-        <source>固件打开异常!</source>
-        <translation>Firmware file cannot be opened!</translation>
     </message>
 </context>
 <context>
@@ -228,6 +188,25 @@
     <message>
         <source>版本查询未响应</source>
         <translation>Version query unanswered</translation>
+    </message>
+</context>
+<context>
+    <name>ModuleMenu</name>
+    <message>
+        <source>型号：</source>
+        <translation>Model: </translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>Boot loader</translation>
+    </message>
+    <message>
+        <source>（引导程序）</source>
+        <translation> (boot loader)</translation>
+    </message>
+    <message>
+        <source>识别中...</source>
+        <translation>identifying...</translation>
     </message>
 </context>
 <context>
@@ -516,6 +495,17 @@
     </message>
 </context>
 <context>
+    <name>ParameterFlow</name>
+    <message>
+        <source>成功</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>配置失败,请重试!</source>
+        <translation>Configuration failed, please try again!</translation>
+    </message>
+</context>
+<context>
     <name>PortSession</name>
     <message>
         <source>通讯口异常!%1</source>
@@ -576,6 +566,25 @@
     <message>
         <source>无</source>
         <translation>None</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateFlow</name>
+    <message>
+        <source>升级中：%1%</source>
+        <translation>Updating: %1%</translation>
+    </message>
+    <message>
+        <source>升级中：%1%（第%2次，共%3次）</source>
+        <translation>Updating: %1% (attempt %2 of %3)</translation>
+    </message>
+    <message>
+        <source>固件不存在!</source>
+        <translation>Firmware file does not exist!</translation>
+    </message>
+    <message>
+        <source>固件打开异常!</source>
+        <translation>Firmware file cannot be opened!</translation>
     </message>
 </context>
 <context>

@@ -2,8 +2,8 @@
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
 #include "app/ScreenFit.h"
-#include "app/UiLanguage.h"
 #include "app/WindowSummons.h"
+#include "i18n/UiLanguage.h"
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
 

@@ -24,6 +24,7 @@ void log_version_line(const char *label, const VersionBlock &block)
 FirmwareUpdate::FirmwareUpdate(UpdateChannel *engine, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_exchange(engine)
     , m_firmware_path(engine->firmware_path())
 {
 }
@@ -58,67 +59,21 @@ void FirmwareUpdate::set_image(std::shared_ptr<const FirmwareSnapshot> image)
 
 void FirmwareUpdate::set_identity(const QByteArray &identity)
 {
-    m_identity = identity;
-}
-
-bool FirmwareUpdate::wait_answer(quint8 code, QByteArray &answer, int min_size)
-{
-    const bool came = wait_for([code](const QByteArray &frame) {
-        return !frame.isEmpty() && quint8(frame.at(0)) == code;
-    }, answer);
-    // An answer too short to hold what is read from it is garbled.
-    if (came && answer.size() >= min_size) {
-        m_tries = 0;
-        return true;
-    }
-    ++m_tries;
-    return false;
-}
-
-// Waits one answer time for a frame that `awaited` accepts. A frame that
-// fails its check is taken for this request's answer, garbled: the wait ends
-// and the request goes out again at once. A valid frame that is not awaited
-// is no answer to this request (a late answer to an earlier one, which a
-// module that was busy sends all at once, or a frame sent on its own): it is
-// dropped and the wait goes on to its limit. So a burst of late answers
-// cannot use up the tries of the request after them, and the run's error
-// code names the step that truly failed.
-bool FirmwareUpdate::wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer)
-{
-    const qint64 deadline = m_engine->clock_ms() + m_engine->answer_timeout_ms();
-    for (;;) {
-        const bool valid = m_engine->take_frame(answer, int(qMax<qint64>(deadline - m_engine->clock_ms(), 0)));
-        if (valid && awaited(answer))
-            return true;
-        if (!valid || m_engine->clock_ms() >= deadline || !running())
-            return false;
-    }
+    m_exchange.set_identity(identity);
 }
 
 QByteArray FirmwareUpdate::query_identity()
 {
-    const QByteArray request = protocol::identity_query();
-    m_tries = 0;
-    qDebug() << "query device mac";
-    m_engine->msg_push(request);
-    while (running() && m_tries < max_unanswered_waits) {
-        QByteArray answer;
-        if (wait_answer(code_info, answer, 1 + identity_size)) {
-            const QByteArray identity = answer.right(identity_size);
-            const QString text = identity_text(identity);
-            qDebug().noquote() << text;
-            m_engine->report_identity(text);
-            return identity;
-        }
-        // A wait cut short by the engine's quit asks nothing more.
-        if (!running() || stopping())
-            break;
-        qDebug() << "query device mac";
-        m_engine->msg_push(request);
+    QByteArray answer;
+    if (!m_exchange.exchange(UpdateStep::of(UpdateStep::identity), answer)) {
+        m_error_code = error_identity;
+        return {};
     }
-    m_error_code = error_identity;
-    qDebug() << "error:faild to get device mac";
-    return {};
+    const QByteArray identity = answer.right(identity_size);
+    const QString text = identity_text(identity);
+    qDebug().noquote() << text;
+    m_engine->report_identity(text);
+    return identity;
 }
 
 bool FirmwareUpdate::read_version_block(VersionBlock &block)
@@ -193,47 +148,45 @@ void FirmwareUpdate::pause_for_answer_time()
     m_engine->take_frame(ignored, m_engine->answer_timeout_ms());
 }
 
+bool FirmwareUpdate::wait_past_boot_loader(QByteArray &answer)
+{
+    const UpdateStep &step = UpdateStep::of(UpdateStep::version_check);
+    for (int boot_loader_answers = 1; boot_loader_answers < max_unanswered_waits; ++boot_loader_answers) {
+        if (!VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader())
+            return true;
+        // The boot loader still runs: the module may be restarting. Give
+        // the application time to come up before asking again.
+        pause_for_answer_time();
+        m_engine->msg_push(protocol::version_query());
+        if (!m_exchange.await_answer(step, answer))
+            return false;
+    }
+    return true;
+}
+
 bool FirmwareUpdate::check_version(bool boot_loader_waits)
 {
-    const QByteArray request = protocol::version_query();
-    m_tries = 0;
-    qDebug() << "check version";
-    m_engine->msg_push(request);
-    int boot_loader_answers = 0;
-    while (running() && m_tries < max_unanswered_waits) {
-        QByteArray answer;
-        if (!wait_answer(code_info, answer, 1 + VersionBlock::size)) {
-            if (stopping())
-                break;
-            qDebug() << "check version";
-            m_engine->msg_push(request);
-            continue;
-        }
-        const VersionBlock module_block(answer.mid(1, VersionBlock::size));
-        if (module_block.is_boot_loader() && !boot_loader_waits && ++boot_loader_answers < max_unanswered_waits) {
-            // The boot loader still runs: the module may be restarting. Give
-            // the application time to come up before asking again.
-            pause_for_answer_time();
-            m_engine->msg_push(request);
-            continue;
-        }
-        VersionBlock local;
-        if (!check_local_version_block(local))
-            return false;
-        if (module_block.is_boot_loader()) {
-            // No application came up: the boot loader waits for an image.
-            qDebug() << "device stays in boot loader";
-        } else if (module_block == local && !(m_options & 0x01)) {
-            log_version_line("version", module_block);
-            return false;
-        }
-        log_version_line("old", module_block);
-        log_version_line("new", local);
-        return true;
+    QByteArray answer;
+    const bool answered = m_exchange.exchange(UpdateStep::of(UpdateStep::version_check), answer)
+                          && (boot_loader_waits || wait_past_boot_loader(answer));
+    if (!answered) {
+        m_error_code = error_version_query;
+        return false;
     }
-    m_error_code = error_version_query;
-    qDebug() << "error: query device version no respond";
-    return false;
+    const VersionBlock module_block(answer.mid(1, VersionBlock::size));
+    VersionBlock local;
+    if (!check_local_version_block(local))
+        return false;
+    if (module_block.is_boot_loader()) {
+        // No application came up: the boot loader waits for an image.
+        qDebug() << "device stays in boot loader";
+    } else if (module_block == local && !(m_options & 0x01)) {
+        log_version_line("version", module_block);
+        return false;
+    }
+    log_version_line("old", module_block);
+    log_version_line("new", local);
+    return true;
 }
 
 namespace {
@@ -279,18 +232,16 @@ QString FirmwareUpdate::error_meaning(quint8 code)
     return entry ? QString::fromUtf8(entry->meaning) : QString();
 }
 
-bool FirmwareUpdate::send_start_request()
+bool FirmwareUpdate::announce_image()
 {
     if (!m_image || !m_image->is_usable()) {
         qDebug() << "update bin file error: no image to announce";
         return false;
     }
-    const QByteArray &image = m_image->bytes();
-    qDebug() << "appsize=" << quint32(image.size()) << "appcrc=" << m_image->check_value();
     // The packets are cut from these very bytes, the ones read when the
     // image was checked: a file changed on disk since cannot reach the module.
-    m_announced_image = image;
-    m_engine->msg_push(start_request(image));
+    m_announced_image = m_image->bytes();
+    m_exchange.set_image(*m_announced_image);
     return true;
 }
 
@@ -299,53 +250,23 @@ bool FirmwareUpdate::send_start_request()
 // answering wrongly holds the run no longer than its answer times.
 bool FirmwareUpdate::confirm_step(Step step)
 {
-    static const char *const success_lines[] = {"", "device boot in success", "start update device success", "",
-                                                "end update device success", "device reboot success"};
-    static const char *const failure_lines[] = {"",
-                                                "error: device boot in request no respond",
-                                                "error: start update device no respond",
-                                                "",
-                                                "error: end update device no respond",
-                                                "error: reboot device no respond"};
-    // A confirmation of another step is waited past within the same wait.
-    const auto confirms_step = [step](const QByteArray &frame) {
-        return frame.size() >= 2 && quint8(frame.at(0)) == code_update_answer && quint8(frame.at(1)) == step;
-    };
-    m_tries = 0;
-    send_step_request(step);
-    while (running() && m_tries < max_unanswered_waits) {
-        QByteArray answer;
-        if (wait_for(confirms_step, answer)) {
-            m_tries = 0;
-            qDebug() << success_lines[step];
-            return true;
-        }
-        ++m_tries;
-        if (stopping())
-            break;
-        send_step_request(step);
+    if (step == step_packet || step > step_reboot)
+        return false;
+    const UpdateStep &row = row_of(step);
+    if (step == step_start && !announce_image()) {
+        qDebug() << row.failure_line;
+        return false;
     }
-    qDebug() << failure_lines[step];
-    return false;
+    QByteArray answer;
+    return m_exchange.exchange(row, answer);
 }
 
-bool FirmwareUpdate::send_step_request(Step step)
+const UpdateStep &FirmwareUpdate::row_of(Step step)
 {
-    switch (step) {
-    case step_boot_in:
-        qDebug() << "request boot in";
-        m_engine->msg_push(boot_in_request(m_identity));
-        return true;
-    case step_start:
-        return send_start_request();
-    case step_end:
-    case step_reboot:
-        m_engine->msg_push(step_request(step, {}));
-        return true;
-    case step_packet:
-        break;
-    }
-    return false;
+    static const UpdateStep::Id ids[] = {UpdateStep::boot_in, UpdateStep::boot_in, UpdateStep::start,
+                                         UpdateStep::packets, UpdateStep::end,     UpdateStep::reboot};
+    static_assert(std::size(ids) == step_reboot + 1, "one row per step sub-code");
+    return UpdateStep::of(ids[step <= step_reboot ? step : step_boot_in]);
 }
 
 bool FirmwareUpdate::send_packets()
@@ -356,42 +277,40 @@ bool FirmwareUpdate::send_packets()
         qDebug() << "update bin file error: no image announced";
         return false;
     }
-    const QByteArray &image = *m_announced_image;
-    const qint64 size = image.size();
-    m_tries = 0;
+    const UpdateStep &step = UpdateStep::of(UpdateStep::packets);
+    const qint64 size = m_announced_image->size();
     quint32 number = 0;
-    int refusals = 0;
-    while (running() && m_tries < max_unanswered_waits && refusals < max_unanswered_waits) {
+    int unanswered = 0;  // waits in a row without an answer
+    int refusals = 0;    // answers in a row that did not confirm the packet
+    while (running() && unanswered < step.waits && refusals < step.waits) {
         m_engine->report_progress(progress(number, size));
-        const qint64 offset = qint64(number) * packet_size;
-        if (offset >= size) {
-            qDebug() << "update packet send finished!";
+        if (qint64(number) * packet_size >= size) {
+            qDebug() << step.success_line;
             return true;
         }
-        m_engine->msg_push(packet_request(image.mid(int(offset), packet_size), number));
+        m_exchange.ask(step, number);
         QByteArray answer;
-        const bool answered = wait_answer(code_update_answer, answer, 2);
-        if (answered) {
+        if (!m_exchange.wait_once(step, m_engine->answer_timeout_ms(), answer)) {
+            ++unanswered;
+        } else {
+            unanswered = 0;
             const quint8 confirmation = quint8(answer.at(1));
-            if (confirmation == step_packet || confirmation == packet_accepted_alt) {
-                ++number;
-                refusals = 0;
-            } else {
-                ++refusals;
-            }
+            const bool confirmed = confirmation == step_packet || confirmation == packet_accepted_alt;
+            number += confirmed ? 1 : 0;
+            refusals = confirmed ? 0 : refusals + 1;
         }
         if (stopping()) {
             qDebug() << "update stopped after packet" << number;
             return false;
         }
     }
-    qDebug() << "error: send update packet no respond";
+    qDebug() << step.failure_line;
     return false;
 }
 
 bool FirmwareUpdate::send_image(const QByteArray &identity)
 {
-    m_identity = identity;
+    m_exchange.set_identity(identity);
     m_announced_image.reset();
     if (!confirm_step(step_boot_in)) {
         m_error_code = error_boot_in;
@@ -446,6 +365,7 @@ void FirmwareUpdate::run_update()
     }
     // An image can be large; it is not kept from one run to the next.
     m_announced_image.reset();
+    m_exchange.set_image({});
     m_image.reset();
     if (m_error_code != no_error)
         m_engine->report_error(m_error_code);

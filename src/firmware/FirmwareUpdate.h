@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/StepExchange.h"
 #include "firmware/UpdateRequests.h"
 #include "firmware/VersionBlock.h"
 
@@ -7,7 +8,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -81,6 +81,8 @@ public:
     // confirmations of other steps; after a stop request no request goes
     // out again.
     bool confirm_step(Step step);
+    // The row of the update's step table that runs `step`.
+    static const UpdateStep &row_of(Step step);
     void set_identity(const QByteArray &identity);
 
     // The image's version block at its fixed offset; false (with error code
@@ -100,31 +102,30 @@ public:
     static QString error_meaning(quint8 code);
 
 private:
-    bool wait_answer(quint8 code, QByteArray &answer, int min_size = 1);
-    // One answer time for a frame `awaited` accepts; other valid frames are
-    // dropped on the way. False when none came, or a garbled frame did.
-    bool wait_for(const std::function<bool(const QByteArray &)> &awaited, QByteArray &answer);
     // Waits one answer time without counting it as a try; a frame that comes
     // in the meantime is dropped, nothing was asked.
     void pause_for_answer_time();
-    bool send_step_request(Step step);
+    // Asks the module's version again while it answers from its boot loader
+    // (it may be restarting), at most max_unanswered_waits answers in all.
+    bool wait_past_boot_loader(QByteArray &answer);
+    // Takes the image as the start request announces it; false when there
+    // is none to announce.
+    bool announce_image();
     // A stop was asked for: the current request has had its wait, nothing
     // more goes out.
     bool stopping() const;
-    bool send_start_request();
     bool check_local_version_block(VersionBlock &local);
     // Error code 2 or 3 when the image could not be read, else 0.
     static quint8 read_error(const FirmwareImage &image);
     bool running() const;
 
     UpdateChannel *m_engine = nullptr;  // the engine that owns the thread
+    StepExchange m_exchange;            // holds the identity and the announced image
     quint8 m_options = 0;
     QString m_firmware_path;
     std::shared_ptr<const FirmwareSnapshot> m_image;
-    QByteArray m_identity;  // sent with every boot-in request of a run
     // The image as read for the last start request that went out in this
     // attempt: its size and check value are what the module was told.
     std::optional<QByteArray> m_announced_image;
-    quint8 m_tries = 0;
     quint8 m_error_code = no_error;
 };

@@ -4,6 +4,7 @@
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/UpdateChannel.h"
 #include "firmware/UpdateRequests.h"
+#include "firmware/UpdateStep.h"
 #include "firmware/VersionBlock.h"
 
 #include <QCoreApplication>
@@ -15,10 +16,6 @@ namespace {
 
 using namespace update_requests;
 
-using protocol::code_common;
-using protocol::code_common_answer;
-using protocol::model_query;
-using protocol::version_query;
 constexpr int model_offset = 3;  // 0E, the identification's sub-code and its status, then the name
 constexpr int max_model_length = 64;
 
@@ -45,6 +42,7 @@ UpdateJob::UpdateJob(UpdateChannel *channel, std::shared_ptr<const FirmwareSnaps
     , m_image(std::move(image))
     , m_options(options)
     , m_steps(channel)
+    , m_exchange(channel)
 {
     m_steps.set_image(m_image);
     m_steps.set_force(true);
@@ -94,7 +92,7 @@ bool UpdateJob::attempt(int number)
                         : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_identity));
         return false;
     }
-    m_identity = identity;
+    m_exchange.set_identity(identity);
     m_outcome.identity = identity_text(identity);
     if (check_module(number == 1) == Verdict::ended)
         return false;
@@ -183,58 +181,43 @@ QString UpdateJob::boot_loader_model_text()
 
 bool UpdateJob::query_version(QByteArray &block)
 {
-    const QByteArray request = version_query();
-    for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
-        qDebug() << "check version";
-        m_channel->msg_push(request);
-        QByteArray answer;
-        if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
-            block = answer.mid(1, VersionBlock::size);
-            return true;
-        }
-    }
-    qDebug() << "error: query device version no respond";
-    return false;
+    QByteArray answer;
+    if (!m_exchange.exchange(UpdateStep::of(UpdateStep::version), answer))
+        return false;
+    block = answer.mid(1, VersionBlock::size);
+    return true;
 }
 
 bool UpdateJob::query_model(QByteArray &model)
 {
-    const QByteArray request = model_query();
-    Q_ASSERT(quint8(request.at(0)) == code_common);
-    for (int wait = 0; wait < max_unanswered_waits && m_channel->is_running() && !stopping(); ++wait) {
-        qDebug() << "query model";
-        m_channel->msg_push(request);
-        QByteArray answer;
-        if (take_answer(code_common_answer, model_offset, m_channel->answer_timeout_ms(), answer)) {
-            model = model_of(answer);
-            qDebug() << "model" << model;
-            return true;
-        }
-    }
-    qDebug() << "error: query model no respond";
-    return false;
+    QByteArray answer;
+    if (!m_exchange.exchange(UpdateStep::of(UpdateStep::model), answer))
+        return false;
+    model = model_of(answer);
+    qDebug() << "model" << model;
+    return true;
 }
 
 bool UpdateJob::write_image(const QByteArray &identity)
 {
     m_steps.set_identity(identity);
     m_boot_in_sent = true;
-    if (!confirm(FirmwareUpdate::step_boot_in, stage_boot_in, FirmwareUpdate::error_boot_in))
+    if (!confirm(FirmwareUpdate::step_boot_in))
         return false;
     m_boot_in_confirmed = true;
     m_in_boot_loader = true;
-    if (!confirm(FirmwareUpdate::step_start, stage_start, FirmwareUpdate::error_start))
+    if (!confirm(FirmwareUpdate::step_start))
         return false;
     stage(stage_packets);
     if (!m_steps.send_packets()) {
-        m_failure = FirmwareUpdate::error_packets;
+        m_failure = UpdateStep::of(UpdateStep::packets).error;
         if (line_lost() || stopping())
             end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
         return false;
     }
     // Only a confirmation asked for by the end request below counts.
     m_channel->discard_received();
-    if (!confirm(FirmwareUpdate::step_end, stage_end, FirmwareUpdate::error_end))
+    if (!confirm(FirmwareUpdate::step_end))
         return false;
     m_end_confirmed = true;
     // The image is committed; the reboot goes out even when a stop was asked
@@ -250,16 +233,17 @@ bool UpdateJob::write_image(const QByteArray &identity)
 
 // A step that fails leaves its error code for the attempt; a lost line or a
 // stop ends the job at once.
-bool UpdateJob::confirm(FirmwareUpdate::Step step, int stage_of_step, int error)
+bool UpdateJob::confirm(FirmwareUpdate::Step step)
 {
     if (line_lost() || stopping()) {
         end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
         return false;
     }
-    stage(stage_of_step);
+    const UpdateStep &row = FirmwareUpdate::row_of(step);
+    stage(row.stage);
     if (m_steps.confirm_step(step))
         return true;
-    m_failure = error;
+    m_failure = row.error;
     if (line_lost() || stopping())
         end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
     return false;
@@ -270,22 +254,22 @@ void UpdateJob::run_check()
     stage(stage_run_check);
     FirmwareRunCheck check(m_image->version_block());
     check.start();
-    const QByteArray request = version_query();
+    const UpdateStep &step = UpdateStep::of(UpdateStep::run_check);
     while (check.verdict() == FirmwareRunCheck::Waiting) {
         if (line_lost() || stopping()) {
             end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
             return;
         }
-        m_channel->msg_push(request);
+        m_exchange.ask(step);
         QByteArray answer;
         const int wait_ms = qMax(0, qMin(m_channel->answer_timeout_ms(), check.remaining_ms()));
-        if (!take_version_answer(wait_ms, answer))
+        if (!m_exchange.wait_once(step, wait_ms, answer))
             continue;
         const QByteArray block = answer.mid(1, VersionBlock::size);
         if (check.take_answer(block) == FirmwareRunCheck::Running)
             break;
         m_in_boot_loader = VersionBlock(block).is_boot_loader();
-        drop_frames_for(qMax(0, qMin(run_check_poll_ms, check.remaining_ms())));
+        m_exchange.drop_frames_for(qMax(0, qMin(run_check_poll_ms, check.remaining_ms())));
     }
     if (check.verdict() == FirmwareRunCheck::Running)
         end(UpdateOutcome::success);
@@ -295,52 +279,13 @@ void UpdateJob::run_check()
 
 void UpdateJob::settle_unconfirmed_boot_in()
 {
-    m_channel->msg_push(version_query());
+    const UpdateStep &step = UpdateStep::of(UpdateStep::run_check);
+    m_exchange.ask(step);
     QByteArray answer;
-    if (take_version_answer(m_channel->answer_timeout_ms(), answer)) {
+    if (m_exchange.wait_once(step, m_channel->answer_timeout_ms(), answer)) {
         m_in_boot_loader = VersionBlock(answer.mid(1, VersionBlock::size)).is_boot_loader();
         m_boot_in_sent = m_in_boot_loader;  // an application answers: boot-in did not take
     }
-}
-
-bool UpdateJob::take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer)
-{
-    const qint64 deadline = m_channel->clock_ms() + timeout_ms;
-    for (;;) {
-        const qint64 left = qMax<qint64>(deadline - m_channel->clock_ms(), 0);
-        const bool valid = m_channel->take_frame(answer, int(left));
-        if (valid && !answer.isEmpty() && quint8(answer.at(0)) == code && answer.size() >= min_size)
-            return true;
-        // A garbled frame is taken for this request's answer: it goes out again.
-        if (!valid || m_channel->clock_ms() >= deadline || !m_channel->is_running())
-            return false;
-    }
-}
-
-// The identity and version queries are both answered with code 0x01. An
-// identity answer (an empty first text, the identity in its last bytes)
-// that comes late, after its query was sent again, is no version block:
-// taken for one, it would hide a boot loader.
-bool UpdateJob::take_version_answer(int timeout_ms, QByteArray &answer)
-{
-    const qint64 deadline = m_channel->clock_ms() + timeout_ms;
-    while (take_answer(code_info, 1 + VersionBlock::size, int(qMax<qint64>(deadline - m_channel->clock_ms(), 0)), answer)) {
-        const VersionBlock block(answer.mid(1, VersionBlock::size));
-        const bool identity_answer = !m_identity.isEmpty() && block.text(1).isEmpty()
-                                     && block.bytes().endsWith(m_identity);
-        if (!identity_answer)
-            return true;
-        qDebug() << "late identity answer passed over";
-    }
-    return false;
-}
-
-void UpdateJob::drop_frames_for(int ms)
-{
-    const qint64 deadline = m_channel->clock_ms() + ms;
-    QByteArray ignored;
-    while (m_channel->is_running() && m_channel->clock_ms() < deadline)
-        m_channel->take_frame(ignored, int(deadline - m_channel->clock_ms()));
 }
 
 void UpdateJob::stage(int stage_now)
@@ -391,23 +336,12 @@ bool UpdateJob::stopping() const
 
 QString UpdateJob::stage_text(int stage_now, int attempt, int attempts)
 {
-    static const char *const texts[] = {
-        QT_TRANSLATE_NOOP("UpdateJob", "读取模块标识…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "查询模块版本…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "模块在引导程序中，直接写入固件"),
-        QT_TRANSLATE_NOOP("UpdateJob", "查询模块型号…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "进入升级模式…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "开始升级…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "发送升级包…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "模块正在校验并写入固件..."),
-        QT_TRANSLATE_NOOP("UpdateJob", "重启模块…"),
-        QT_TRANSLATE_NOOP("UpdateJob", "等待模块运行新固件…"),
-    };
     if (stage_now == stage_new_attempt)
         return QCoreApplication::translate("UpdateJob", "重新开始第%1次尝试").arg(attempt);
-    if (stage_now < 0 || stage_now >= int(std::size(texts)))
+    const UpdateStep *step = stage_now >= 0 ? UpdateStep::of_stage(stage_now) : nullptr;
+    if (!step || !step->stage_text)
         return QString();
-    QString text = QCoreApplication::translate("UpdateJob", texts[stage_now]);
+    QString text = QCoreApplication::translate("UpdateJob", step->stage_text);
     if (attempt > 1)
         text += QCoreApplication::translate("UpdateJob", "（第%1次，共%2次）").arg(attempt).arg(attempts);
     return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/StepExchange.h"
 #include "firmware/UpdateOutcome.h"
 
 #include <QByteArray>
@@ -85,18 +86,12 @@ private:
     bool query_version(QByteArray &block);
     bool query_model(QByteArray &model);
     bool write_image(const QByteArray &identity);
-    bool confirm(FirmwareUpdate::Step step, int stage, int error);
+    // Boot-in, start or end with its confirmation, in its stage.
+    bool confirm(FirmwareUpdate::Step step);
     void run_check();
     // Asks the module's version once more after a boot-in that went out
     // unconfirmed: has it entered its boot loader after all?
     void settle_unconfirmed_boot_in();
-    // Takes frames until one is an answer of `code` of at least `min_size`
-    // bytes or `timeout_ms` passes; other frames are dropped.
-    bool take_answer(quint8 code, int min_size, int timeout_ms, QByteArray &answer);
-    // The same for an answer to the version query.
-    bool take_version_answer(int timeout_ms, QByteArray &answer);
-    // Waits `ms`, dropping whatever comes: nothing was asked.
-    void drop_frames_for(int ms);
 
     void stage(int stage);
     void end(int code, const QString &text = QString());
@@ -108,8 +103,8 @@ private:
     std::shared_ptr<const FirmwareSnapshot> m_image;
     Options m_options;
     FirmwareUpdate m_steps;
+    StepExchange m_exchange;  // the job's own queries: version, model, run check
     UpdateOutcome m_outcome;
-    QByteArray m_identity;  // the module's, as it answered the identity query
     bool m_ended = false;
     int m_attempt = 1;
     int m_failure = FirmwareUpdate::no_error;  // the code of the step that failed last

@@ -3,13 +3,17 @@
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/UpdateOutcome.h"
 #include "iomodule/ModelList.h"
+#include "iomodule/ModuleMenu.h"
+#include "iomodule/ModulePage.h"
+#include "iomodule/ModuleServiceLog.h"
+#include "iomodule/ParameterFlow.h"
 #include "iomodule/ServiceLog.h"
-#include "iomodule/StatusDownload.h"
+#include "iomodule/SyncSequence.h"
+#include "iomodule/UpdateFlow.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -17,9 +21,13 @@
 
 Q_DECLARE_METATYPE(std::shared_ptr<const FirmwareSnapshot>)
 
-// The application logic for one connected module: identifies it, offers the
-// menu functions that suit it, reads its version texts and (for adapters) its
-// status record, and serves the function pages the main menu opens.
+// The application logic for one connected module, as the window sees it:
+// identifies it, offers the menu functions that suit it, reads its version
+// texts and (for adapters) its status record, and serves the function pages
+// the main menu opens. The logic itself lies in plain parts (SyncSequence,
+// ParameterFlow, UpdateFlow, PageCalibration's CalibrationFlow); this object
+// runs the timer, carries their requests to the engine and their results to
+// the pages, the main menu and the service log.
 class AppIoModule : public QObject
 {
     Q_OBJECT
@@ -28,36 +36,35 @@ public:
     // Page kinds announced by the main menu.
     enum PageId { UpdatePage = 0, ParameterPage = 1, StatusPage = 2, CalibrationPage = 3 };
 
-    static constexpr int first_tick_ms = 1000;
-    static constexpr int adapter_tick_ms = 200;
-    static constexpr int restart_tick_ms = 100;
-    // Unanswered identification ticks after which the module is also asked
-    // which firmware it runs: a boot loader does not tell its model.
-    static constexpr int boot_probe_ticks = 3;
-    // Version answers of such questions still awaited are counted up to this
-    // (lost ones cost the boot info step one tick each).
-    static constexpr int max_probe_answers_due = 64;
+    static constexpr int first_tick_ms = SyncSequence::first_tick_ms;
+    static constexpr int adapter_tick_ms = SyncSequence::adapter_tick_ms;
+    static constexpr int restart_tick_ms = SyncSequence::restart_tick_ms;
+    static constexpr int boot_probe_ticks = SyncSequence::boot_probe_ticks;
+    static constexpr int max_probe_answers_due = SyncSequence::max_probe_answers_due;
 
     // `root` is the main document's window item; it becomes the parent.
     explicit AppIoModule(QObject *root);
     ~AppIoModule() override;
 
-    const StatusRecord &status_record() const { return m_status.record(); }
-    bool sync_running() const { return m_sync_running; }
-    bool sequence_complete() const { return m_step >= m_step_limit; }
-    bool status_complete() const { return m_status.complete(); }
-    const ModelList &models() const { return m_models; }
+    const StatusRecord &status_record() const { return m_sequence.status().record(); }
+    bool sync_running() const { return m_sequence.running(); }
+    bool sequence_complete() const { return m_sequence.complete(); }
+    bool status_complete() const { return m_sequence.status().complete(); }
+    const ModelList &models() const { return m_sequence.models(); }
     // From the update request to the update's outcome.
-    bool update_running() const { return m_update_running; }
-    bool boot_loader_runs() const { return m_boot_loader_runs; }
-    QString model() const { return m_model; }
+    bool update_running() const { return m_update.running(); }
+    bool boot_loader_runs() const { return m_sequence.boot_loader_runs(); }
+    QString model() const { return m_sequence.model(); }
     // Interval of the running synchronisation timer, or 0 when it is stopped.
-    int tick_interval_ms() const;
+    int tick_interval_ms() const { return m_work_timer->isActive() ? m_work_timer->interval() : 0; }
 
     // What the service log lines of this module name it by, and where they
     // go (the default place unless given).
     void set_service_log(const QString &port, const QString &identity,
-                         const QString &path = ServiceLog::default_path());
+                         const QString &path = ServiceLog::default_path())
+    {
+        m_service_log.set(port, identity, path);
+    }
 
 Q_SIGNALS:
     void app_data_out(QByteArray dat);
@@ -88,66 +95,21 @@ public Q_SLOTS:
 private:
     void start_sync();
     void finish_sequence();
-    void log_sequence_result() const;
-    void run_step();
-    void handle_identification(const QByteArray &dat);
-    void handle_status_chunk(const QByteArray &dat);
-    void handle_parameter_result(const QByteArray &dat);
-    void handle_boot_probe(const QByteArray &dat);
-    void handle_application_info(const QByteArray &dat);
-    void note_boot_loader(bool runs);
-    void show_model_line();
-    void offer_update_only_until_identified();
-    bool model_known() const;
-    static QString identifying_line();
-
+    void show_learnt(const SyncSequence::Learnt &learnt);
+    void take_parameter_result(const QByteArray &dat);
     bool image_acceptable(const FirmwareSnapshot &image);
-    static QString image_problem_text(const FirmwareSnapshot &image);
-    QString progress_text(uchar percent) const;
 
     void page_setup();
     void setup_update_page();
     void setup_parameter_page();
     void setup_status_page();
     void setup_calibration_page();
-    void show_update_info(const QString &text);
-    void unlock_update_page();
-    void name_image_model_for_boot_loader(const QString &image_model);
 
-    void log_parameter_result(bool success, const QString &text);
-    void log_service(const QString &action, const QJsonValue &before, const QJsonValue &after, int result,
-                     const QString &text);
-
-    QString module_type_text() const;
-    void call_main_menu(const char *function, const QVariant &argument = QVariant());
-
-    QPointer<QObject> m_module_type;
-    QPointer<QObject> m_main_menu;
     std::unique_ptr<QTimer> m_work_timer = std::make_unique<QTimer>();  // no parent: owned here
-    QString m_boot_info;
-    QString m_app_info;
-    int m_step = 0;
-    int m_step_limit = 3;
-    bool m_sync_running = false;
-    StatusDownload m_status;
-    int m_page_id = 0;
-    QPointer<QObject> m_page;
-    bool m_page_hooked = false;
-    bool m_config_pending = false;
-    QString m_model;                 // as the module told it; empty until identified
-    bool m_boot_loader_runs = false; // the module answered its version query from its boot loader
-    int m_identification_ticks = 0;
-    int m_probe_answers_due = 0;     // answers to the identification step's version queries
-    bool m_update_running = false;   // from the update request to its outcome
-    int m_update_attempt = 1;        // of the update under way, as it reported last
-    int m_update_attempts = 1;
-    ModelList m_models = ModelList::load(ModelList::default_path());
-
-    // The service log and what its lines need to know of commands under way.
-    std::unique_ptr<ServiceLog> m_service_log = std::make_unique<ServiceLog>();
-    QString m_port;
-    QString m_identity;
-    int m_pending_type = 0;
-    StatusRecord m_pending_record;     // the record when the command went out
-    QStringList m_pending_parameters;  // what a save command writes
+    ModuleMenu m_menu;
+    ModulePage m_page;
+    SyncSequence m_sequence{ModelList::load(ModelList::default_path())};
+    ParameterFlow m_parameters;
+    UpdateFlow m_update;
+    ModuleServiceLog m_service_log;
 };

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "iomodule/CalibrationFlow.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
 
-// The native side of the calibration page: sends the start command three
-// times a tick apart, then polls once a tick until the module reports the end,
-// and then tells the page.
+// The native side of the calibration page: runs the calibration's commands
+// (CalibrationFlow) a tick apart until the module reports the end, and then
+// tells the page.
 class PageCalibration : public QObject
 {
     Q_OBJECT
@@ -34,10 +36,7 @@ public Q_SLOTS:
     void on_start_calibration();
 
 private:
-    static constexpr int start_repeats = 3;
-    static constexpr int polling = 5;
-
     std::unique_ptr<QTimer> m_tick_timer = std::make_unique<QTimer>();  // no parent: owned here
-    int m_tick_count = 0;
+    CalibrationFlow m_flow;
     int m_tick_interval_ms = default_tick_ms;
 };

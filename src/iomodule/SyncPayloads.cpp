@@ -1,9 +1,6 @@
 #include "iomodule/SyncPayloads.h"
 
 #include "firmware/ProtocolCodes.h"
-#include "firmware/VersionBlock.h"
-
-#include <QStringBuilder>
 
 QByteArray SyncPayloads::identification_request()
 {
@@ -25,12 +22,4 @@ QString SyncPayloads::model_name(const QByteArray &answer)
     const QByteArray tail = answer.mid(2);
     const int end = tail.indexOf('\0');
     return QString::fromLocal8Bit(end < 0 ? tail : tail.left(end));
-}
-
-QString SyncPayloads::info_text(const QByteArray &block)
-{
-    const VersionBlock version(block);
-    // Joined in one piece (QStringBuilder), not through a temporary per part.
-    return QString::fromUtf8(version.text(2)) % QLatin1Char('$') % QString::fromUtf8(version.text(3))
-           % QLatin1Char('$') % QString::fromUtf8(version.text(4));
 }

@@ -16,6 +16,4 @@ public:
     // Model name of an identification answer: from byte 2 to the first zero
     // byte or the end, in the local 8-bit encoding.
     static QString model_name(const QByteArray &answer);
-    // Texts 2, 3 and 4 of a version block joined with "$".
-    static QString info_text(const QByteArray &block);
 };

@@ -1,4 +1,9 @@
+// Every system call on a line (poll, reads and writes, pipes, sockets) is in
+// this file; PortLineUnsupported.cpp gives the same functions on systems
+// without them, where frames go through QSerialPort instead.
 #include "link/PortLine.h"
+
+#ifdef Q_OS_UNIX
 
 #include "link/LineCodec.h"
 
@@ -6,9 +11,7 @@
 #include <QFile>
 #include <QMutexLocker>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -19,11 +22,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace port_line {
-
-#ifdef Q_OS_UNIX
 
 namespace {
 
@@ -123,6 +123,21 @@ int connect_one(const addrinfo &address, const QDeadlineTimer &deadline, int &fd
             return errno;
         return error_number;
     }
+}
+
+// A device server may hold back the rest of an answer until the first
+// part is acknowledged (Nagle's rule on its side), while this side would
+// delay that acknowledgement by up to 40 ms: every answer that reaches the
+// server's socket in two pieces would pay it. Linux falls back to delayed
+// acknowledgements after a while, so the choice is renewed after each read.
+void acknowledge_at_once(qintptr handle)
+{
+#ifdef TCP_QUICKACK
+    const int on = 1;
+    ::setsockopt(int(handle), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#else
+    Q_UNUSED(handle)
+#endif
 }
 
 }  // namespace
@@ -286,6 +301,8 @@ LineReader::Result LineReader::read_once(QByteArray &out, short events)
     char buffer[max_read_bytes];
     for (;;) {
         const ssize_t n = ::read(int(m_handle), buffer, sizeof buffer);
+        if (n > 0 && m_stream)
+            acknowledge_at_once(m_handle);
         if (n > 0 && m_codec)
             return decode(buffer, int(n), out);
         if (n > 0) {
@@ -366,62 +383,6 @@ QString LineReader::failure_text() const
     return m_failure_text;
 }
 
-#else
-
-bool direct_writes_supported()
-{
-    return false;
-}
-
-bool write_all(qintptr, const QByteArray &, const QDeadlineTimer &, const std::function<bool()> &, bool)
-{
-    return false;
-}
-
-qintptr connect_stream(const QString &, quint16, const QDeadlineTimer &, QString &error)
-{
-    error = QStringLiteral("network lines are not supported on this system");
-    return -1;
-}
-
-bool read_stream(qintptr, QByteArray &, const QDeadlineTimer &, QString &error)
-{
-    error = QStringLiteral("network lines are not supported on this system");
-    return false;
-}
-
-void close_stream(qintptr) {}
-
-LineReader::LineReader(qintptr, bool, std::shared_ptr<LineCodec>) {}
-LineReader::~LineReader() = default;
-void LineReader::wake() {}
-void LineReader::clear_stale_wake() {}
-LineReader::Result LineReader::wait_and_read(QByteArray &, int)
-{
-    return Result::failed;
-}
-LineReader::Result LineReader::read_once(QByteArray &, short)
-{
-    return Result::failed;
-}
-LineReader::Result LineReader::wait_without_line(int)
-{
-    return Result::failed;
-}
-LineReader::Result LineReader::decode(const char *, int, QByteArray &)
-{
-    return Result::failed;
-}
-void LineReader::drain_wakes() {}
-void LineReader::discard_pending_input() {}
-void LineReader::detach() {}
-QString LineReader::failure_text() const
-{
-    return {};
-}
-
-#endif
-
 QString device_key(const QString &port_name)
 {
     struct stat info {};
@@ -431,3 +392,5 @@ QString device_key(const QString &port_name)
 }
 
 }  // namespace port_line
+
+#endif

@@ -97,9 +97,20 @@ bool PortSession::open()
 // connection from the start, and every frame is written to it directly.
 bool PortSession::open_network_line()
 {
-    auto line = std::make_unique<NetworkLine>(LineAddress::parse(m_port_name));
-    line->set_open_timeout_ms(m_network_open_timeout_ms);
-    if (!line->open())
+    return open_connected(connect_network_line(m_port_name, m_network_open_timeout_ms));
+}
+
+std::unique_ptr<NetworkLine> PortSession::connect_network_line(const QString &port_name, int timeout_ms)
+{
+    auto line = std::make_unique<NetworkLine>(LineAddress::parse(port_name));
+    line->set_open_timeout_ms(timeout_ms);
+    line->open();
+    return line;
+}
+
+bool PortSession::open_connected(std::unique_ptr<NetworkLine> line)
+{
+    if (!line->is_open())
         return fail_to_open(line->error_text());
     m_network_line = std::move(line);
     m_codec = m_network_line->codec();

@@ -65,6 +65,13 @@ public:
     bool open();
     // Tests shorten the wait for a server that does not answer.
     void set_network_open_timeout_ms(int ms) { m_network_open_timeout_ms = ms; }
+    // Opening a network line in two halves, for a caller whose thread must
+    // not wait for the server: connect_network_line makes the connection and
+    // agrees the serial settings in any thread, touching no session;
+    // open_connected then takes the line (open or failed) in the session's
+    // thread and does what open() does after connecting.
+    static std::unique_ptr<NetworkLine> connect_network_line(const QString &port_name, int timeout_ms);
+    bool open_connected(std::unique_ptr<NetworkLine> line);
     // Starts the engine's worker thread at once.
     void start();
     // Tells the engine to quit, waits for its thread and closes the port.

@@ -4,14 +4,18 @@
 #include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
 #include "items/VxLiftUiPort.h"
+#include "link/LineAddress.h"
+#include "link/NetworkLine.h"
 #include "link/VxPtl.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QTimer>
 
 namespace {
 int g_start_delay_ms = VxLiftInfo::default_start_delay_ms;
 int g_engine_answer_timeout_ms = 0;
+int g_network_open_timeout_ms = NetworkLine::default_open_timeout_ms;
 }  // namespace
 
 void VxLiftInfo::set_start_delay_ms(int ms)
@@ -27,6 +31,11 @@ int VxLiftInfo::start_delay_ms()
 void VxLiftInfo::set_engine_answer_timeout_ms(int ms)
 {
     g_engine_answer_timeout_ms = ms;
+}
+
+void VxLiftInfo::set_network_open_timeout_ms(int ms)
+{
+    g_network_open_timeout_ms = ms;
 }
 
 QString VxLiftInfo::firmware_error_text(uchar err)
@@ -57,10 +66,41 @@ VxLiftInfo::~VxLiftInfo()
 
 void VxLiftInfo::open_port()
 {
+    if (LineAddress::names_network_line(m_port_name)) {
+        connect_in_background();
+        return;
+    }
     if (!m_session.open())
         return;
     create_engine();
     connect_engine();
+}
+
+// A device server may take up to the open timeout to answer, or never do;
+// the window keeps drawing and answering meanwhile. The thread touches
+// nothing but the line it makes; a link destroyed before it ends never
+// hears of it, and the line closes with the thread's last reference.
+void VxLiftInfo::connect_in_background()
+{
+    m_connecting = true;
+    auto line = std::make_shared<std::unique_ptr<NetworkLine>>();
+    QThread *connecting = QThread::create([line, name = m_port_name, timeout = g_network_open_timeout_ms] {
+        *line = PortSession::connect_network_line(name, timeout);
+    });
+    connect(connecting, &QThread::finished, connecting, &QObject::deleteLater);
+    connect(connecting, &QThread::finished, this, [this, line] { on_connected(std::move(*line)); });
+    connecting->start();
+}
+
+void VxLiftInfo::on_connected(std::unique_ptr<NetworkLine> line)
+{
+    m_connecting = false;
+    if (m_session.open_connected(std::move(line))) {
+        create_engine();
+        connect_engine();
+    }
+    if (m_start_due)
+        vxlift_info_work();
 }
 
 void VxLiftInfo::create_engine()
@@ -114,6 +154,10 @@ void VxLiftInfo::stop_engine()
 
 void VxLiftInfo::vxlift_info_work()
 {
+    if (m_connecting) {
+        m_start_due = true;
+        return;
+    }
     if (m_engine) {
         m_session.start();
         Q_EMIT vxptl_run();

@@ -36,6 +36,8 @@ public:
     static int start_delay_ms();
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
+    // How long connecting to a device server may take; tests shorten it.
+    static void set_network_open_timeout_ms(int ms);
 
     // Text shown for a firmware error code of the engine.
     static QString firmware_error_text(uchar err);
@@ -46,6 +48,8 @@ public:
     QString port_name() const { return m_port_name; }
     VxPtl *engine() const { return m_engine; }
     bool is_port_open() const { return m_session.is_open(); }
+    // A device server is being connected to, away from the GUI thread.
+    bool is_connecting() const { return m_connecting; }
     // Bytes that may wait to be written before the link counts as failed.
     static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
     qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
@@ -91,6 +95,8 @@ private:
     // Codes of the update's steps: the module stopped following the run.
     static bool ends_the_link(int code);
     void open_port();
+    void connect_in_background();
+    void on_connected(std::unique_ptr<NetworkLine> line);
     void create_engine();
     void connect_engine();
     void stop_engine();
@@ -107,4 +113,6 @@ private:
     QString m_held_port_error;  // a port failure that waits for the update's outcome
     QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
+    bool m_connecting = false;
+    bool m_start_due = false;  // the start step came while still connecting
 };

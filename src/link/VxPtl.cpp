@@ -10,38 +10,27 @@
 #include <QDebug>
 #include <QMutexLocker>
 
-namespace {
-
-// The data bytes after the code, exactly `length` of them: a short frame is
-// padded with zero bytes so nothing reads past what the module sent.
-QByteArray data_after_code(const QByteArray &payload, int length)
-{
-    QByteArray data = payload.mid(1, length);
-    if (data.size() < length)
-        data.append(QByteArray(length - data.size(), '\0'));
-    return data;
-}
-
-QString floor_text(quint8 flags, quint8 d5, quint8 d6, quint8 d7)
-{
-    if (flags & 0x02)
-        return QString::number(int(d5) * 100 + int(d6) * 10 + int(d7));
-    QString text;
-    for (quint8 c : {d5, d6, d7}) {
-        if (c == 0)
-            break;
-        text.append(QChar::fromLatin1(char(c)));
-    }
-    return text;
-}
-
-}  // namespace
-
 VxPtl::VxPtl(QObject *parent)
     : QThread(parent)
     , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
 {
     qRegisterMetaType<UpdateOutcome>();
+    forward_dispatcher_signals();
+}
+
+// Direct connections: each signal leaves from the worker thread, as one the
+// engine emits itself would, and reaches its receivers as before.
+void VxPtl::forward_dispatcher_signals()
+{
+    const FrameDispatcher *from = &m_dispatcher;
+    connect(from, &FrameDispatcher::show_arrow_notice, this, &VxPtl::show_arrow_notice, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_floor_notice, this, &VxPtl::show_floor_notice, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_func_notice, this, &VxPtl::show_func_notice, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_input_notice, this, &VxPtl::show_input_notice, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_com_data, this, &VxPtl::show_com_data, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_test_result, this, &VxPtl::show_test_result, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::show_info_data, this, &VxPtl::show_info_data, Qt::DirectConnection);
+    connect(from, &FrameDispatcher::reply, this, &VxPtl::msg_push, Qt::DirectConnection);
 }
 
 VxPtl::~VxPtl()
@@ -96,7 +85,7 @@ bool VxPtl::dispatch_next_frame(int timeout_ms)
     QByteArray payload;
     const bool taken = take_frame(payload, timeout_ms);
     if (taken && !payload.isEmpty())
-        dispatch(payload);
+        m_dispatcher.dispatch(payload);
     return taken;
 }
 
@@ -371,36 +360,6 @@ void VxPtl::msg_push(QByteArray msgctx)
     emit msg_frame_push(frame_encode(msgctx));
 }
 
-void VxPtl::report_identity(const QString &text)
-{
-    emit show_device_mac(text);
-}
-
-void VxPtl::report_progress(uchar percent)
-{
-    emit show_firmware_update(percent);
-}
-
-void VxPtl::report_finished()
-{
-    emit show_firmware_finished();
-}
-
-void VxPtl::report_error(uchar code)
-{
-    emit show_firmware_err_info(code);
-}
-
-void VxPtl::report_stage(int stage, int attempt, int attempts)
-{
-    emit update_stage(stage, attempt, attempts);
-}
-
-void VxPtl::report_checked(const UpdateOutcome &facts)
-{
-    emit update_checked(facts);
-}
-
 void VxPtl::send_output_notice(QByteArray out)
 {
     msg_push(char(code_output_notice) + out);
@@ -408,7 +367,7 @@ void VxPtl::send_output_notice(QByteArray out)
 
 void VxPtl::send_common_data(QByteArray dat)
 {
-    m_common_answers_due.asked();
+    m_dispatcher.common_asked();
     msg_push(char(code_common) + dat);
 }
 
@@ -419,117 +378,11 @@ void VxPtl::send_test_data(QByteArray dat)
 
 void VxPtl::send_query_info_data(QByteArray dat)
 {
-    m_info_answers_due.asked();
+    m_dispatcher.info_asked();
     msg_push(char(code_query) + dat);
 }
 
 void VxPtl::drop_unasked_answers()
 {
-    m_drop_unasked = true;
-}
-
-void VxPtl::AnswersDue::asked()
-{
-    int due = count.load();
-    while (due < max_answers_due && !count.compare_exchange_weak(due, due + 1)) {
-    }
-}
-
-bool VxPtl::AnswersDue::take()
-{
-    int due = count.load();
-    while (due > 0) {
-        if (count.compare_exchange_weak(due, due - 1))
-            return true;
-    }
-    return false;
-}
-
-bool VxPtl::answer_asked_for(AnswersDue &due)
-{
-    if (!m_drop_unasked || due.take())
-        return true;
-    // Said once: a flood would otherwise fill the debug output as well.
-    if (m_unasked_dropped++ == 0)
-        qDebug() << "unasked answers dropped";
-    return false;
-}
-
-// A code the engine acts on: the data length it expects after the code
-// (shorter data is padded with zeros, longer cut) and what it does with it.
-// Codes not in the table are ignored.
-struct VxPtl::Route
-{
-    quint8 code;
-    int data_length;
-    void (VxPtl::*handle)(const QByteArray &data);
-};
-
-void VxPtl::dispatch(const QByteArray &payload)
-{
-    static const Route routes[] = {
-        {protocol::code_info, protocol::info_answer_length, &VxPtl::emit_info_answer},
-        {protocol::code_test_result, protocol::test_result_length, &VxPtl::emit_test_result},
-        {protocol::code_display_state, protocol::display_state_length, &VxPtl::dispatch_display_state},
-        {protocol::code_heartbeat, 0, &VxPtl::answer_heartbeat},
-        {protocol::code_input_notice, protocol::input_notice_length, &VxPtl::emit_input_notice},
-        {protocol::code_common_answer, protocol::common_answer_length, &VxPtl::emit_common_answer},
-    };
-    const quint8 code = quint8(payload.at(0));
-    for (const Route &route : routes) {
-        if (route.code == code) {
-            (this->*route.handle)(data_after_code(payload, route.data_length));
-            return;
-        }
-    }
-}
-
-void VxPtl::emit_info_answer(const QByteArray &data)
-{
-    if (answer_asked_for(m_info_answers_due))
-        emit show_info_data(data);
-}
-
-void VxPtl::emit_test_result(const QByteArray &data)
-{
-    emit show_test_result(data);
-}
-
-void VxPtl::answer_heartbeat(const QByteArray &)
-{
-    msg_push(protocol::heartbeat_answer());
-}
-
-void VxPtl::emit_input_notice(const QByteArray &data)
-{
-    emit show_input_notice(data);
-}
-
-void VxPtl::emit_common_answer(const QByteArray &data)
-{
-    if (answer_asked_for(m_common_answers_due))
-        emit show_com_data(data);
-}
-
-// d0..d2 are unused; d3 holds the floor format flag, d4 the direction,
-// d5..d7 the floor and d8 one bit per function.
-void VxPtl::dispatch_display_state(const QByteArray &data)
-{
-    const auto d = [&data](int i) { return quint8(data.at(i)); };
-
-    if (d(4) & 0x08)
-        emit show_arrow_notice(1, d(4) & 0x03);
-    else if (d(4) & 0x04)
-        emit show_arrow_notice(0, d(4) & 0x03);
-    else
-        emit show_arrow_notice(0, 0);
-
-    emit show_floor_notice(floor_text(d(3), d(5), d(6), d(7)));
-
-    for (uchar i = 0; i < 8; ++i) {
-        const bool set = d(8) & (1u << i);
-        emit show_func_notice(i, set ? 1 : 0);
-        if (set)
-            break;
-    }
+    m_dispatcher.drop_unasked_answers();
 }

@@ -6,6 +6,7 @@
 #include "firmware/UpdateOutcome.h"
 #include "firmware/UpdateRequests.h"
 #include "link/FrameAssembler.h"
+#include "link/FrameDispatcher.h"
 
 #include <QByteArray>
 #include <QList>
@@ -103,7 +104,7 @@ public:
     // they cross to the receivers' thread. A module that floods answers then
     // costs no more than the sequence asked of it.
     void drop_unasked_answers();
-    static constexpr int max_answers_due = 16;
+    static constexpr int max_answers_due = FrameDispatcher::max_answers_due;
 
     // How long the update procedure waits for an answer; also the pause after
     // an update run. Tests shorten it.
@@ -156,14 +157,14 @@ protected:
     bool dispatch_next_frame(int timeout_ms = -1);
 
 private:
-    struct Route;
     // The update procedure's reports, as the engine's signals.
-    void report_identity(const QString &text) override;
-    void report_progress(uchar percent) override;
-    void report_finished() override;
-    void report_error(uchar code) override;
-    void report_stage(int stage, int attempt, int attempts) override;
-    void report_checked(const UpdateOutcome &facts) override;
+    void report_identity(const QString &text) override { emit show_device_mac(text); }
+    void report_progress(uchar percent) override { emit show_firmware_update(percent); }
+    void report_finished() override { emit show_firmware_finished(); }
+    void report_error(uchar code) override { emit show_firmware_err_info(code); }
+    void report_stage(int stage, int attempt, int attempts) override { emit update_stage(stage, attempt, attempts); }
+    void report_checked(const UpdateOutcome &facts) override { emit update_checked(facts); }
+    void forward_dispatcher_signals();
 
     void run_startup_query(FirmwareUpdate &procedure);
     void run_requested_updates(FirmwareUpdate &procedure);
@@ -171,16 +172,6 @@ private:
     void run_requested_job();
     void prepare_update_run(FirmwareUpdate &procedure);
     void pause_after_update();
-    // Turns a received payload into its signal, through the table of codes
-    // the engine acts on.
-    void dispatch(const QByteArray &payload);
-    // What dispatch does with the data of each code it acts on.
-    void emit_info_answer(const QByteArray &data);
-    void emit_test_result(const QByteArray &data);
-    void dispatch_display_state(const QByteArray &data);
-    void answer_heartbeat(const QByteArray &data);
-    void emit_input_notice(const QByteArray &data);
-    void emit_common_answer(const QByteArray &data);
     void queue_body(QByteArray body);
     void wake_worker();
     // Waits for a frame on the attached line: reads until a body is queued,
@@ -200,18 +191,9 @@ private:
     // started from being undone when the worker sets running.
     bool m_quit_requested = false;
     QString m_firmware_path;
-    // Answers of each kind still asked for (drop_unasked_answers).
-    struct AnswersDue
-    {
-        std::atomic<int> count{0};
-        void asked();
-        bool take();
-    };
-    bool answer_asked_for(AnswersDue &due);
-    std::atomic<bool> m_drop_unasked{false};
-    std::atomic<qint64> m_unasked_dropped{0};
-    AnswersDue m_info_answers_due;
-    AnswersDue m_common_answers_due;
+    // Turns each received payload into its signal; its signals are this
+    // engine's, forwarded as they are emitted.
+    FrameDispatcher m_dispatcher;
 
     mutable QMutex m_lock;
     QWaitCondition m_frame_available;

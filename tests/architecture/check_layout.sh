@@ -4,6 +4,7 @@
 # Each rule prints what breaks it; the script fails when any rule is broken.
 set -u
 src=$1/src
+tools=$1/tools
 bin=$2/bin
 failed=0
 
@@ -27,17 +28,6 @@ for program in orvanetools-cli orvane-modsim; do
     [ -z "$own_udev" ] || fail "$program links libudev: $own_udev"
 done
 
-# Includes between folders: firmware/ knows none of the others; the codec,
-# the assembler and the engine know nothing of the module logic or the UI.
-includes_of() {  # FILES... -> the quoted includes, one "file: header" a line
-    grep -H '^#include "' "$@" 2>/dev/null
-}
-bad=$(includes_of "$src"/firmware/* | grep -E '"(link|iomodule|items|app)/')
-[ -z "$bad" ] || fail "firmware/ includes another folder: $bad"
-bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/link/VxPtl.* \
-    | grep -E '"(iomodule|items|app)/')
-[ -z "$bad" ] || fail "the codec or the engine includes module logic or UI: $bad"
-
 # System calls live in two platform files, one per kind of descriptor:
 #   link/PortLine.cpp        writes to the serial port's descriptor from any thread
 #   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
@@ -47,6 +37,40 @@ bad=$(includes_of "$src"/link/FrameCodec.* "$src"/link/FrameAssembler.* "$src"/l
 posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" | sed "s|^$src/||" | sort | tr '\n' ' ')
 [ "$posix" = "firmware/RegularFile.cpp link/PortLine.cpp " ] \
     || fail "POSIX headers outside link/PortLine.cpp and firmware/RegularFile.cpp: $posix"
+
+# The C++ sources of both trees.
+mapfile -t sources < <(find "$src" "$tools" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
+
+# Payload bytes are named once, in firmware/ProtocolCodes.h, and the frame
+# bytes around them in the frame codec. Anywhere else a byte string
+# ("\x0D..."), hex text turned into bytes (fromHex("0002")), a byte cast
+# from a hex number (char(0x01)) or a payload compared as hex text
+# (== "0AAA") is a payload written out again.
+payload_literal='\\x[0-9A-Fa-f]{2}|fromHex\("|char\(0x[0-9A-Fa-f]+\)|(==|!=|startsWith\(|endsWith\(|contains\() *"[0-9A-Fa-f]{4,}"'
+bad=$(printf '%s\n' "${sources[@]}" | grep -vE "^$src/(firmware/ProtocolCodes\.h|link/FrameCodec\.(h|cpp))$" \
+    | xargs grep -HnE "$payload_literal" | sed "s|^$1/||")
+[ -z "$bad" ] || fail "payload literals outside firmware/ProtocolCodes.h: $bad"
+
+# Error texts are made in any thread, so none comes from strerror (whose
+# buffer is shared); a translated text takes its values through arg(), never
+# as a printf format a translation could get wrong.
+bad=$(grep -HnE '(^|[^_[:alnum:]])strerror\(' "${sources[@]}" | sed "s|^$1/||")
+[ -z "$bad" ] || fail "strerror (not thread-safe; use qt_error_string or strerror_r): $bad"
+bad=$(grep -HnE 'asprintf\( *(tr|QObject::tr|QCoreApplication::translate|qtTrId)\(' "${sources[@]}" | sed "s|^$1/||")
+[ -z "$bad" ] || fail "asprintf on a translated format (use arg()): $bad"
+
+# Small files: a source of more than 400 lines does more than one job.
+max_lines() {  # LIMIT FILES... -> "file: N lines" for each file over LIMIT
+    local limit=$1
+    shift
+    wc -l "$@" | awk -v limit="$limit" '$2 != "total" && $1 > limit { print $2 ": " $1 " lines" }' \
+        | sed "s|$src/|src/|; s|$tools/|tools/|"
+}
+long=$(max_lines 400 "${sources[@]}")
+[ -z "$long" ] || fail "files over 400 lines: $long"
+# The module application only forwards to its parts.
+long=$(max_lines 299 "$src/iomodule/AppIoModule.cpp")
+[ -z "$long" ] || fail "AppIoModule.cpp does more than forward (under 300 lines): $long"
 
 # Every document, icon and qmldir under qml/ is in the resource file.
 missing=$(cd "$src/qml" && find . -type f \( -name '*.qml' -o -name '*.js' -o -name '*.png' -o -name qmldir \) \

@@ -6,8 +6,12 @@
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
 
+#include <QHash>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <functional>
 #include <memory>
@@ -275,6 +279,68 @@ private Q_SLOTS:
         });
         QCOMPARE(run_update(peer, image_path()), QStringLiteral("error 8"));
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("0404")), 3 * 11);
+    }
+
+    // Every step of a job counts its own unanswered waits: a module that
+    // misses several answers of each step, more in all than one step may
+    // wait for, is still updated in the first attempt. So are packets, each
+    // counting the waits in a row since the last answer.
+    void each_step_counts_its_own_waits_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("missing");
+        QTest::addColumn<int>("packets_missing");
+        const auto hex = [](const char *text) { return QByteArray::fromHex(text); };
+        QTest::newRow("queries") << QList<QByteArray>{hex("0002"), hex("0000"), hex("0D03")} << 0;
+        QTest::newRow("confirmations") << QList<QByteArray>{hex("0401"), hex("0402"), hex("0404"), hex("0405")} << 0;
+        QTest::newRow("packets") << QList<QByteArray>{} << 3;
+    }
+
+    void each_step_counts_its_own_waits()
+    {
+        QFETCH(QList<QByteArray>, missing);
+        QFETCH(int, packets_missing);
+        // Five of ten waits per step: a late answer on a loaded machine
+        // costs a wait, and five such leave the step its answer.
+        const int misses = 5;
+        QHash<QByteArray, int> asked;  // each distinct request, e.g. each packet
+        bool rebooted = false;
+        const auto misses_of = [&](const QByteArray &request) {
+            const bool packet = is_request(request, "0403");
+            const bool listed = std::any_of(missing.cbegin(), missing.cend(),
+                                            [&](const QByteArray &prefix) { return request.startsWith(prefix); });
+            const quint32 number = packet ? qFromLittleEndian<quint32>(request.constData() + 66) : 0;
+            return listed || (packet && number < quint32(packets_missing)) ? misses : 0;
+        };
+        ScriptedPeer peer([&](const QByteArray &request) -> QList<QByteArray> {
+            if (++asked[request] <= misses_of(request))
+                return {};
+            if (is_request(request, "0002"))
+                return {identity_answer()};
+            if (is_request(request, "0000"))
+                return {rebooted ? QByteArray(1, char(0x01)) + test_image::application_block() : version_answer()};
+            if (is_request(request, "0D03"))
+                return {QByteArray::fromHex("0E0300") + QByteArray("PX30-RTU-MT")};
+            if (is_request(request, "0405"))
+                rebooted = true;
+            if (request.size() > 1 && quint8(request.at(0)) == 0x04)
+                return {QByteArray::fromHex("05") + request.mid(1, 1)};
+            return {};
+        }, 60);
+        WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
+        asked.clear();
+        QList<int> stages;
+        std::optional<UpdateOutcome> outcome;
+        QObject::connect(peer.engine.get(), &VxPtl::update_stage, this,
+                         [&stages](int stage, int, int) { stages.append(stage); });
+        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, this,
+                         [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        peer.engine->start_update_job(
+            std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(test_image::make(2000))), {});
+        WAIT_VERIFY(outcome.has_value(), 30000);
+        QCOMPARE(outcome->code, 0);
+        QVERIFY(!stages.contains(UpdateJob::stage_new_attempt));
+        for (const QByteArray &prefix : missing)
+            QVERIFY2(peer.requests_starting(prefix) > misses, prefix.toHex().constData());
     }
 
     // Answers to a step that come after its time limit, all at once (the

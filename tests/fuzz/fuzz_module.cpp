@@ -11,6 +11,7 @@
 
 #include "iomodule/AppIoModule.h"
 #include "iomodule/CalibrationCommand.h"
+#include "iomodule/ModuleVersions.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/StatusDownload.h"
@@ -138,8 +139,7 @@ void read_answer_alone(const QByteArray &answer)
     CalibrationCommand::is_end(answer);
     ParameterCommand::is_success(answer);
     fuzz::require(SyncPayloads::model_name(answer).size() <= qMax(0, answer.size() - 2), "model name inside the answer");
-    const QStringList info = SyncPayloads::info_text(answer).split('$');
-    fuzz::require(info.size() >= 3, "info text of three parts");
+    fuzz::require(ModuleVersions::Texts::from_block(answer).rows().size() == 3, "version texts of three rows");
     const StatusRecord record(answer);
     fuzz::require(record.status_texts().size() == 8 && record.parameter_texts().size() == 8, "record texts");
 }

@@ -1,6 +1,7 @@
 #include "iomodule/CalibrationCommand.h"
 #include "firmware/FirmwareImage.h"
 #include "iomodule/ModelList.h"
+#include "iomodule/ModuleVersions.h"
 #include "iomodule/SyncPayloads.h"
 #include "HostileFiles.h"
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE(SyncPayloads::model_name(answer), name);
     }
 
-    void info_text()
+    void version_texts()
     {
         QByteArray block(64, '\0');
         block.replace(0, 8, "APP.PX30");
@@ -137,11 +138,11 @@ private Q_SLOTS:
         block.replace(31, 10, "2026-01-01");
         block.replace(43, 5, "HW1.0");
         block.replace(52, 7, "QH-PX30");
-        QCOMPARE(SyncPayloads::info_text(block), QString("V1.2.3$2026-01-01$HW1.0"));
-        QCOMPARE(SyncPayloads::info_text(QByteArray(64, '\0')), QString("$$"));
+        QCOMPARE(ModuleVersions::Texts::from_block(block).rows(), QStringList({"V1.2.3", "2026-01-01", "HW1.0"}));
+        QCOMPARE(ModuleVersions::Texts::from_block(QByteArray(64, '\0')).rows(), QStringList({"", "", ""}));
         // A full block without zero bytes: texts run on but stop at byte 63.
-        QCOMPARE(SyncPayloads::info_text(QByteArray(64, 'x')),
-                 QString(42, 'x') + "$" + QString(33, 'x') + "$" + QString(21, 'x'));
+        QCOMPARE(ModuleVersions::Texts::from_block(QByteArray(64, 'x')).rows(),
+                 QStringList({QString(42, 'x'), QString(33, 'x'), QString(21, 'x')}));
     }
 
     void requests()

@@ -2,6 +2,7 @@
 // device servers do; the servers here are small fakes on loopback that
 // answer the Telnet opening with a fixed script.
 #include "FakeDeviceServer.h"
+#include "SilentListener.h"
 #include "link/PortSession.h"
 
 #include <QtTest>
@@ -58,6 +59,21 @@ private Q_SLOTS:
         QVERIFY(session.engine());
         session.stop();
         QVERIFY(!session.is_open());
+    }
+
+    // A server that never completes the connection: the wait ends with
+    // the time given for opening, and the text says nothing answered.
+    void connection_without_answer()
+    {
+        SilentListener silent;
+        QVERIFY(silent.port() != 0);
+        const QString address = QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port());
+        PortSession session(address);
+        session.set_network_open_timeout_ms(300);
+        QVERIFY(!session.open());
+        QVERIFY2(session.error_text().endsWith(address + " gave no answer within 0.3 s"),
+                 qPrintable(session.error_text()));
+        QVERIFY(!session.engine());
     }
 
     void unknown_host()

@@ -1,11 +1,13 @@
 #include "DeviceServer.h"
 #include "ModSim.h"
 #include "SettingGuard.h"
+#include "SilentListener.h"
 #include "Wait.h"
 
 #include "iomodule/AppIoModule.h"
 #include "items/ItemWaterRipple.h"
 #include "items/VxLiftUiPort.h"
+#include "link/NetworkLine.h"
 #include "link/VxLiftInfo.h"
 #include "link/VxPtl.h"
 
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void answering_module_hurries_the_gauge();
     void module_application_once_per_link();
     void busy_port_fails_at_start_step();
+    void silent_device_server_leaves_the_window_free();
     void silent_module_reports_identity_failure();
     void hangup_reports_port_error_data() { DeviceServer::add_line_rows(); }
     void hangup_reports_port_error();
@@ -70,8 +73,8 @@ void TestVxLiftInfo::answering_module_hurries_the_gauge()
     Window window;
     window.ripple.set_run(true);
     VxLiftInfo link(server.port_name(), &window.root);
-    QVERIFY(link.is_port_open());
     QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
+    WAIT_VERIFY(link.is_port_open(), 3000);
     WAIT_COMPARE(ran.count(), 1, 2000);
     WAIT_COMPARE(window.ripple.ticks_per_step(), 0, 5000);
     QVERIFY(sim.wait_for_log(QStringLiteral("in 00 02"), 1000));
@@ -116,6 +119,28 @@ void TestVxLiftInfo::busy_port_fails_at_start_step()
     QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("通讯口打开异常!"));
     QCOMPARE(ran.count(), 0);
     QVERIFY(window.root.findChildren<VxLiftUiPort *>().isEmpty());
+}
+
+// A device server that never answers: the link is made at once and the
+// window's thread stays free while it connects; the start step, due long
+// before the connection gives up, waits for it and then reports the port as
+// one that did not open.
+void TestVxLiftInfo::silent_device_server_leaves_the_window_free()
+{
+    SilentListener silent;
+    QVERIFY(silent.port() != 0);
+    const SettingGuard open_timeout = SettingGuard::restoring(&VxLiftInfo::set_network_open_timeout_ms, 1000,
+                                                              NetworkLine::default_open_timeout_ms);
+    Window window;
+    VxLiftInfo link(QStringLiteral("tcp://127.0.0.1:%1").arg(silent.port()), &window.root);
+    QVERIFY(link.is_connecting());
+    QSignalSpy failed(&link, &VxLiftInfo::vxptl_hw_err);
+    QSignalSpy ran(&link, &VxLiftInfo::vxptl_run);
+    WAIT_COMPARE(failed.count(), 1, 5000);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("通讯口打开异常!"));
+    QVERIFY(!link.is_connecting());
+    QCOMPARE(ran.count(), 0);
+    QVERIFY(!link.engine());
 }
 
 void TestVxLiftInfo::silent_module_reports_identity_failure()
@@ -196,7 +221,7 @@ void TestVxLiftInfo::frames_reach_the_port_whole_and_in_order()
     QVERIFY(server.start());
     Window window;
     VxLiftInfo link(server.port_name(), &window.root);
-    QVERIFY(link.engine());
+    WAIT_VERIFY(link.engine(), 3000);
     link.engine()->send_common_data(QByteArray::fromHex("030000"));
     link.engine()->send_common_data(QByteArray::fromHex("0400000000"));
     QVERIFY(sim.wait_for_log(QStringLiteral("in 0D 04"), 3000));

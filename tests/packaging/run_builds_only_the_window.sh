@@ -26,7 +26,7 @@ linked=$( (grep -oE ' -o [^ ]+' "$work/plan.txt" | awk '{print $2}' | grep -vE '
            grep -oE ' qc [^ ]+\.a' "$work/plan.txt" | awk '{print $2}') | sort -u)
 echo "$linked" | grep -qx 'bin/orvanetools' || fail "run.sh does not build the window: $(echo $linked)"
 echo "$linked" | grep -qx 'bin/orvane-modsim' || fail "run.sh does not build the simulator: $(echo $linked)"
-extra=$(echo "$linked" | grep -vxE 'bin/orvanetools|bin/orvane-modsim|src/liborvane_(core|ui)\.a' || true)
+extra=$(echo "$linked" | grep -vxE 'bin/orvanetools|bin/orvane-modsim|src/liborvane_[a-z0-9_]+\.a' || true)
 [ -z "$extra" ] || fail "run.sh builds more than it starts: $(echo $extra)"
 ! grep -qE 'help2man|cpack' "$work/plan.txt" || fail "run.sh builds manual pages or packages"
 echo "run.sh builds: $(echo $linked)"

@@ -275,9 +275,9 @@ class TstTextFit : public QObject
         QObject *menu = find("ui_pagemainmenu");
         menu->setProperty("visible", true);
         find("ui_moduletype")
-            ->setProperty("txt", shown(QStringLiteral("AppIoModule"), QStringLiteral("型号：")) +
+            ->setProperty("txt", shown(QStringLiteral("ModuleMenu"), QStringLiteral("型号：")) +
                                      QStringLiteral("PX30-8AI-I-16") +
-                                     shown(QStringLiteral("AppIoModule"), QStringLiteral("（引导程序）")));
+                                     shown(QStringLiteral("ModuleMenu"), QStringLiteral("（引导程序）")));
         check(QStringLiteral("main menu"));
         shoot(QStringLiteral("main-menu"));
         QObject *question = find("ui_disconnect_question");
@@ -298,9 +298,10 @@ class TstTextFit : public QObject
         page->setProperty("bin_model", QStringLiteral("PX30-RTU-MT"));
         check(QStringLiteral("update page"));
         shoot(QStringLiteral("update"));
-        const QStringList texts = texts_of({QStringLiteral("AppIoModule"), QStringLiteral("FirmwareUpdate"),
-                                            QStringLiteral("FirmwareRunCheck"), QStringLiteral("PageDevUpdate"),
-                                            QStringLiteral("VxLiftInfo")})
+        const QStringList texts = texts_of({QStringLiteral("UpdateFlow"), QStringLiteral("ModuleMenu"),
+                                            QStringLiteral("ParameterFlow"), QStringLiteral("CalibrationFlow"),
+                                            QStringLiteral("FirmwareUpdate"), QStringLiteral("FirmwareRunCheck"),
+                                            QStringLiteral("PageDevUpdate"), QStringLiteral("VxLiftInfo")})
                                   << QStringLiteral("success");
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
@@ -331,8 +332,8 @@ class TstTextFit : public QObject
         // The waiting texts run up to three dots.
         for (const char *waiting : {"恢复中", "保存中", "重启中"})
             texts << shown(QStringLiteral("PageParamConfig"), QString::fromUtf8(waiting)) + QStringLiteral("...");
-        texts << shown(QStringLiteral("AppIoModule"), QStringLiteral("成功"))
-              << shown(QStringLiteral("AppIoModule"), QStringLiteral("配置失败,请重试!"));
+        texts << shown(QStringLiteral("ParameterFlow"), QStringLiteral("成功"))
+              << shown(QStringLiteral("ParameterFlow"), QStringLiteral("配置失败,请重试!"));
         each_text(QStringLiteral("parameter page"), texts, [line](const QString &t) { line->setProperty("text", t); });
         QObject *question = page->findChild<QObject *>(QStringLiteral("ui_restore_question"));
         QVERIFY(question);

@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "ResultTable.h"
-#include "app/UiLanguage.h"
+#include "i18n/UiLanguage.h"
 
 #include <OrvaneVersion.h>
 

@@ -9,18 +9,23 @@
 // shows. Zero in a counter or a time means "off".
 struct SimConfig
 {
+    // The module's identity unless --identity gives another.
+    static constexpr const char *default_identity_hex = "0A1B2C3D4E5F60718293A4B5";
+    // Byte 1 of a parameter command answer: the command was carried out.
+    static constexpr quint8 parameter_success = 0xBB;
+
     QString link_path;         // symlink to the device, if wanted
     QString log_path;          // frame log, if wanted
     QString save_image_path;   // where a verified update image is written
     QString hold_boot_in_path; // boot-in is confirmed only once this file exists
     QByteArray model = "PX30-RTU-MT";
-    QByteArray identity = QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
+    QByteArray identity = QByteArray::fromHex(default_identity_hex);
     QByteArray app_version;    // 64-byte block
     QByteArray boot_version;   // 64-byte block
     QList<QPair<QString, QString>> status_fields;  // FIELD=VALUE in the given order
     double calibration_seconds = 3.0;
     double heartbeat_seconds = 0.0;
-    quint8 param_result = 0xBB;
+    quint8 param_result = parameter_success;
     bool ignore_stdin = false;
 
     // Faults.

@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include "SimSettingTable.h"
 #include "SimStatusRecord.h"
 
 #include <QCommandLineParser>
@@ -51,101 +52,13 @@ QString description()
     return lines.join('\n');
 }
 
-bool positive_int(const QString &text, int minimum, int maximum, int &value)
-{
-    bool ok = false;
-    const int parsed = text.toInt(&ok, 0);
-    if (!ok || parsed < minimum || parsed > maximum)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool seconds(const QString &text, double &value)
-{
-    bool ok = false;
-    const double parsed = text.toDouble(&ok);
-    if (!ok || parsed < 0 || parsed > 1e6)
-        return false;
-    value = parsed;
-    return true;
-}
-
-struct IntOption
-{
-    const char *name;
-    int minimum;
-    int maximum;
-    int SimConfig::*field;
-};
-
-struct ByteOption
-{
-    const char *name;
-    quint8 SimConfig::*field;
-};
-
-struct FlagOption
-{
-    const char *name;
-    bool SimConfig::*field;
-};
-
-struct TimeOption
-{
-    const char *name;
-    double SimConfig::*field;
-};
-
-const IntOption int_options[] = {
-    {"drop-every", 1, 1000000, &SimConfig::drop_every},
-    {"corrupt-every", 1, 1000000, &SimConfig::corrupt_every},
-    {"refuse-every", 1, 1000000, &SimConfig::refuse_every},
-    {"no-confirm", 1, 5, &SimConfig::no_confirm_step},
-    {"baud", 50, 10000000, &SimConfig::baud},
-    {"chunk-count", 0, 255, &SimConfig::chunk_count},
-    {"truncate-answers", 1, 1000, &SimConfig::truncate_answers},
-    {"busy-step", 1, 5, &SimConfig::busy_step},
-};
-
-const ByteOption byte_options[] = {
-    {"refuse-byte", &SimConfig::refuse_byte},
-    {"param-result", &SimConfig::param_result},
-};
-
-// Faults that a control line may switch on and off while the module runs.
-const FlagOption flag_options[] = {
-    {"silent", &SimConfig::silent},
-    {"noise", &SimConfig::noise},
-    {"ack-fe", &SimConfig::ack_fe},
-    {"no-read", &SimConfig::no_read},
-};
-
-const TimeOption time_options[] = {
-    {"calibration-time", &SimConfig::calibration_seconds},
-    {"heartbeat", &SimConfig::heartbeat_seconds},
-    {"hangup-after", &SimConfig::hangup_after_seconds},
-    {"busy-time", &SimConfig::busy_seconds},
-    {"end-delay", &SimConfig::end_delay_seconds},
-};
-
-bool flood_payload(const QString &text, QByteArray &payload)
-{
-    QString digits = text;
-    digits.remove(' ');
-    if (digits.isEmpty() || digits.size() % 2 != 0 || digits.size() > 2 * 256
-        || !QRegularExpression("^[0-9A-Fa-f]+$").match(digits).hasMatch())
-        return false;
-    payload = QByteArray::fromHex(digits.toLatin1());
-    return true;
-}
-
 void add_options(QCommandLineParser &parser)
 {
     parser.addOptions({
         {"link", "Also make a symlink PATH to the device.", "PATH"},
         {"model", "Model name of the identification answer (default PX30-RTU-MT).", "NAME"},
-        {"identity", "The 12 identity bytes as 24 hex digits (default 0A1B2C3D4E5F60718293A4B5).", "HEX"},
+        {"identity", QString("The 12 identity bytes as 24 hex digits (default %1).").arg(SimConfig::default_identity_hex),
+         "HEX"},
         {"app-version", QString("Texts 1 to 5 of the application version block (default \"%1\").")
                             .arg(SimOptions::default_app_version), "T1,T2,T3,T4,T5"},
         {"boot-version", QString("Texts 1 to 5 of the boot-loader version block (default \"%1\").")
@@ -192,30 +105,27 @@ void add_options(QCommandLineParser &parser)
 
 bool read_numbers(const QCommandLineParser &parser, SimConfig &config, QString &error)
 {
-    for (const IntOption &option : int_options) {
+    for (const SimSettingTable::WholeNumber &option : SimSettingTable::whole_numbers()) {
         if (!parser.isSet(option.name))
             continue;
-        if (!positive_int(parser.value(option.name), option.minimum, option.maximum, config.*option.field)) {
+        if (!SimSettingTable::read_whole_number(parser.value(option.name), option.minimum, option.maximum,
+                                                config.*option.field)) {
             error = QString("--%1 needs a whole number from %2 to %3, not \"%4\"")
                         .arg(option.name).arg(option.minimum).arg(option.maximum).arg(parser.value(option.name));
             return false;
         }
     }
-    for (const TimeOption &option : time_options) {
-        if (parser.isSet(option.name) && !seconds(parser.value(option.name), config.*option.field)) {
+    for (const SimSettingTable::Seconds &option : SimSettingTable::times()) {
+        if (parser.isSet(option.name) && !SimSettingTable::read_seconds(parser.value(option.name), config.*option.field)) {
             error = QString("--%1 needs a number of seconds, not \"%2\"").arg(option.name, parser.value(option.name));
             return false;
         }
     }
-    for (const ByteOption &option : byte_options) {
-        int byte = 0;
-        if (!parser.isSet(option.name))
-            continue;
-        if (!positive_int(parser.value(option.name), 0, 255, byte)) {
+    for (const SimSettingTable::Byte &option : SimSettingTable::bytes()) {
+        if (parser.isSet(option.name) && !SimSettingTable::read_byte(parser.value(option.name), config.*option.field)) {
             error = QString("--%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(option.name);
             return false;
         }
-        config.*option.field = quint8(byte);
     }
     return true;
 }
@@ -253,78 +163,6 @@ bool read_status(const QCommandLineParser &parser, SimConfig &config, QString &e
 }
 
 }  // namespace
-
-bool SimOptions::set_fault(const QString &name, const QString &value, SimConfig &config, QString &error)
-{
-    const QString text = value.trimmed();
-    const bool off = text == "off" || text == "0";
-    for (const FlagOption &option : flag_options) {
-        if (name != QLatin1String(option.name))
-            continue;
-        if (!off && text != "on" && text != "1") {
-            error = QString("fault %1 is on or off, not \"%2\"").arg(name, value);
-            return false;
-        }
-        config.*option.field = !off;
-        return true;
-    }
-    for (const IntOption &option : int_options) {
-        if (name != QLatin1String(option.name) || name == QLatin1String("baud"))
-            continue;
-        if (off) {
-            config.*option.field = name == QLatin1String("chunk-count") && text == "off" ? -1 : 0;
-            return true;
-        }
-        if (!positive_int(text, option.minimum, option.maximum, config.*option.field)) {
-            error = QString("fault %1 needs a whole number from %2 to %3, or off")
-                        .arg(name).arg(option.minimum).arg(option.maximum);
-            return false;
-        }
-        return true;
-    }
-    for (const ByteOption &option : byte_options) {
-        if (name != QLatin1String(option.name))
-            continue;
-        int byte = 0;
-        if (!positive_int(text, 0, 255, byte)) {
-            error = QString("%1 needs a byte value (0 to 255 or 0x00 to 0xFF)").arg(name);
-            return false;
-        }
-        config.*option.field = quint8(byte);
-        return true;
-    }
-    for (const char *time_name : {"calibration-time", "busy-time"}) {
-        if (name != QLatin1String(time_name))
-            continue;
-        double &field = name == QLatin1String("busy-time") ? config.busy_seconds : config.calibration_seconds;
-        if (seconds(text, field))
-            return true;
-        error = name + " needs a number of seconds";
-        return false;
-    }
-    if (name == QLatin1String("flood")) {
-        if (text == "off") {
-            config.flood_payload.clear();
-            return true;
-        }
-        if (flood_payload(text, config.flood_payload))
-            return true;
-        error = "flood needs a payload of 1 to 256 bytes in hex, or off";
-        return false;
-    }
-    if (name == QLatin1String("end-delay")) {
-        if (text == "off") {
-            config.end_delay_seconds = 0;
-            return true;
-        }
-        if (seconds(text, config.end_delay_seconds))
-            return true;
-        error = "end-delay needs a number of seconds, or off";
-        return false;
-    }
-    error = QString("\"%1\" cannot be changed while running").arg(name);
-    return false;
-}
 
 bool SimOptions::version_block(const QString &texts, QByteArray &block, QString &error)
 {
@@ -385,7 +223,7 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     config.ack_fe = parser.isSet("ack-fe");
     config.ignore_stdin = parser.isSet("ignore-stdin");
     config.no_read = parser.isSet("no-read");
-    if (parser.isSet("flood") && !flood_payload(parser.value("flood"), config.flood_payload)) {
+    if (parser.isSet("flood") && !SimSettingTable::read_payload(parser.value("flood"), config.flood_payload)) {
         error = "--flood needs a payload of 1 to 256 bytes in hex, not \"" + parser.value("flood") + "\"";
         return false;
     }

@@ -14,10 +14,6 @@ public:
     // help or version text was asked for (then `error` holds that text).
     static bool parse(const QStringList &arguments, SimConfig &config, QString &error, bool &help);
 
-    // Changes one fault or answer option of a running module ("silent",
-    // "drop-every", ... as on the command line, with "on"/"off" or a value).
-    static bool set_fault(const QString &name, const QString &value, SimConfig &config, QString &error);
-
     // A 64-byte version block from up to five comma-separated texts.
     static bool version_block(const QString &texts, QByteArray &block, QString &error);
 

@@ -1,6 +1,6 @@
 #include "SimSession.h"
 
-#include "SimOptions.h"
+#include "SimFaultControl.h"
 
 #include "firmware/ProtocolCodes.h"
 #include "link/FrameCodec.h"
@@ -302,7 +302,7 @@ void SimSession::run_set(const QString &what)
         if (error.isEmpty())
             m_log.note("status " + value);
     } else if (target == "fault" && equals > 0) {
-        if (SimOptions::set_fault(name, setting, m_config, error)) {
+        if (SimFaultControl::set(name, setting, m_config, error)) {
             m_faults.restart_counts();
             apply_line_faults();
             m_log.note("fault " + value);

@@ -132,6 +132,14 @@ private Q_SLOTS:
         QTest::newRow("bad value") << "drop-every=often" << false << hex("0002") << hex("0100");
         QTest::newRow("flag needs on or off") << "silent=maybe" << false << hex("0002") << hex("0100");
         QTest::newRow("baud is fixed") << "baud=9600" << false << hex("0002") << hex("0100");
+        // A claimed count of 0 is a fault of its own; off gives the true count back.
+        QTest::newRow("chunk claims no bytes") << "chunk-count=0" << true << status_request(0, 16, 1)
+                                               << hex("0E0401000000");
+        QTest::newRow("chunk count off") << "chunk-count=off" << true << status_request(0, 16, 1)
+                                         << hex("0E0401000010");
+        QTest::newRow("end delay off") << "end-delay=off" << true << hex("0002") << hex("0100");
+        QTest::newRow("time not a number") << "calibration-time=soon" << false << hex("0002") << hex("0100");
+        QTest::newRow("byte out of range") << "refuse-byte=256" << false << hex("0002") << hex("0100");
     }
 
     void faults_change_while_running()

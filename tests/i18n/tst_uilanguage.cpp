@@ -1,6 +1,6 @@
 #include "SettingGuard.h"
 
-#include "app/UiLanguage.h"
+#include "i18n/UiLanguage.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -1,4 +1,4 @@
-#include "app/UiLanguage.h"
+#include "i18n/UiLanguage.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

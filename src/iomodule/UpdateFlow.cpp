@@ -1,0 +1,50 @@
+#include "iomodule/UpdateFlow.h"
+
+#include "firmware/FirmwareSnapshot.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateJob.h"
+
+#include <QCoreApplication>
+
+// A file too large is named with its size, any other fault by the update's
+// code: only a missing or unreadable file has words of the page's own.
+QString UpdateFlow::image_problem_text(const FirmwareSnapshot &image)
+{
+    if (image.error_code() == FirmwareUpdate::error_image_missing && image.size() == 0)
+        return QCoreApplication::translate("UpdateFlow", "固件不存在!");
+    if (image.error_code() == FirmwareUpdate::error_image_unreadable)
+        return QCoreApplication::translate("UpdateFlow", "固件打开异常!");
+    return image.problem_text();
+}
+
+void UpdateFlow::start()
+{
+    m_running = true;
+    m_attempt = 1;
+    m_attempts = 1;
+}
+
+QString UpdateFlow::stage_text(int stage, int attempt, int attempts)
+{
+    m_attempt = attempt;
+    m_attempts = attempts;
+    return UpdateJob::stage_text(stage, attempt, attempts);
+}
+
+QString UpdateFlow::progress_text(uchar percent) const
+{
+    if (m_attempt > 1)
+        return QCoreApplication::translate("UpdateFlow", "升级中：%1%（第%2次，共%3次）")
+            .arg(percent)
+            .arg(m_attempt)
+            .arg(m_attempts);
+    return QCoreApplication::translate("UpdateFlow", "升级中：%1%").arg(percent);
+}
+
+UpdateFlow::Ending UpdateFlow::finish(const UpdateOutcome &outcome)
+{
+    m_running = false;
+    if (outcome.succeeded())
+        return {QStringLiteral("success"), false};
+    return {outcome.text + QLatin1Char('\n') + UpdateOutcome::state_text(outcome.state), true};
+}
