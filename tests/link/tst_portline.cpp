@@ -67,6 +67,9 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         std::thread waker([&line] {
+            // Meant to land while the reader waits; one that came first
+            // would end the wait as well, so the pause only makes the case
+            // the interesting one, never the outcome.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             line.reader->wake();
         });

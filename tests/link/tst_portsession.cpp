@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(session.engine()->wait(5000));
         QVERIFY(!session.is_open());
         // Engine ended and port closed: nothing is left to report but what is queued.
-        QCoreApplication::processEvents();
+        QVERIFY(handle_posted_events());
         QCOMPARE(failures.size(), 1);
         QCOMPARE(recorder.count("quit"), 1);
     }

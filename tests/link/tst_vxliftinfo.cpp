@@ -1,7 +1,7 @@
 #include "DeviceServer.h"
 #include "ModSim.h"
-#include "SilentListener.h"
 #include "SettingGuard.h"
+#include "SilentListener.h"
 #include "Wait.h"
 
 #include "iomodule/AppIoModule.h"
