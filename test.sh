@@ -2,6 +2,7 @@
 # Installs what is missing, builds and runs every test.
 #   ./test.sh              normal build in build/
 #   ./test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#                          (every test but the include rules between the folders)
 #   ./test.sh --tsan       ThreadSanitizer build in build-tsan/, running the tests of the
 #                          engine, the update procedure and the serial link (label "threads")
 set -euo pipefail
@@ -14,7 +15,10 @@ ctest_args=(-LE bench)
 sanitizer=
 for arg in "$@"; do
     case "$arg" in
-        --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON); sanitizer=address ;;
+        # The include rules between the folders are the same in every
+        # build; the plain suite checks them.
+        --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON); sanitizer=address
+                    ctest_args=(-LE 'bench|build_rules') ;;
         --tsan) build_dir=build-tsan; cmake_args+=(-DORVANE_TSAN=ON); ctest_args+=(-L threads); sanitizer=thread ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
