@@ -87,7 +87,14 @@ void VxLiftInfo::connect_in_background()
     m_connecting_thread.reset(QThread::create([line, name = m_port_name, timeout = g_network_open_timeout_ms] {
         *line = PortSession::connect_network_line(name, timeout);
     }));
-    connect(m_connecting_thread.get(), &QThread::finished, this, [this, line] { on_connected(std::move(*line)); });
+    connect(m_connecting_thread.get(), &QThread::finished, this, [this, line] {
+        // The thread has ended its work; waiting for it returns at once and
+        // orders its writing of the line before the reading here.
+        m_connecting_thread->wait();
+        std::unique_ptr<NetworkLine> connected = std::move(*line);
+        m_connecting_thread.reset();
+        on_connected(std::move(connected));
+    });
     m_connecting_thread->start();
 }
 
@@ -115,10 +122,6 @@ void VxLiftInfo::let_connecting_thread_go()
 
 void VxLiftInfo::on_connected(std::unique_ptr<NetworkLine> line)
 {
-    // The thread has ended its work; waiting for it returns at once and
-    // orders what it wrote before what this thread reads.
-    m_connecting_thread->wait();
-    m_connecting_thread.reset();
     m_connecting = false;
     if (m_session.open_connected(std::move(line))) {
         create_engine();
