@@ -111,7 +111,7 @@ timed_minimal() {
 }
 
 remote_ports=()
-for port in "${ports[@]}"; do remote_ports+=(--port "rfc2217://127.0.0.1:$port"); done
+for port in "${ports[@]:0:8}"; do remote_ports+=(--port "rfc2217://127.0.0.1:$port"); done
 
 direct=() remote=() eight=() minimal_direct=() minimal_remote=()
 for run in $(seq "$runs"); do
