@@ -82,7 +82,6 @@ void VxLiftInfo::open_port()
 // nothing but the line it makes.
 void VxLiftInfo::connect_in_background()
 {
-    m_connecting = true;
     auto line = std::make_shared<std::unique_ptr<NetworkLine>>();
     m_connecting_thread.reset(QThread::create([line, name = m_port_name, timeout = g_network_open_timeout_ms] {
         *line = PortSession::connect_network_line(name, timeout);
@@ -122,7 +121,6 @@ void VxLiftInfo::let_connecting_thread_go()
 
 void VxLiftInfo::on_connected(std::unique_ptr<NetworkLine> line)
 {
-    m_connecting = false;
     if (m_session.open_connected(std::move(line))) {
         create_engine();
         connect_engine();
@@ -182,7 +180,7 @@ void VxLiftInfo::stop_engine()
 
 void VxLiftInfo::vxlift_info_work()
 {
-    if (m_connecting) {
+    if (is_connecting()) {
         m_start_due = true;
         return;
     }

@@ -50,7 +50,7 @@ public:
     VxPtl *engine() const { return m_engine; }
     bool is_port_open() const { return m_session.is_open(); }
     // A device server is being connected to, away from the GUI thread.
-    bool is_connecting() const { return m_connecting; }
+    bool is_connecting() const { return m_connecting_thread != nullptr; }
     // Bytes that may wait to be written before the link counts as failed.
     static constexpr qint64 max_pending_write_bytes = PortSession::max_pending_write_bytes;
     qint64 pending_write_bytes() const { return m_session.pending_write_bytes(); }
@@ -116,6 +116,5 @@ private:
     QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
     std::unique_ptr<QThread> m_connecting_thread;
-    bool m_connecting = false;
     bool m_start_due = false;  // the start step came while still connecting
 };
