@@ -51,7 +51,7 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_PREFIX_PATH="$qt" \
     -DORVANE_WINDOWS_QT="$qt" \
     -DQt5LinguistTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt5LinguistTools \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
     $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake --build "$build" -j"$jobs"
 echo "build-windows: programs in $build/bin"

@@ -4,6 +4,8 @@
 
 #include "link/WindowsHandles.h"
 
+#include <QDebug>
+
 #include <mstcpip.h>
 
 namespace port_line {
@@ -41,8 +43,10 @@ void acknowledge_at_once(SOCKET socket)
 {
     DWORD every_segment = 1;
     DWORD returned = 0;
-    WSAIoctl(socket, SIO_TCP_SET_ACK_FREQUENCY, &every_segment, sizeof every_segment, nullptr, 0, &returned,
-             nullptr, nullptr);
+    if (WSAIoctl(socket, SIO_TCP_SET_ACK_FREQUENCY, &every_segment, sizeof every_segment, nullptr, 0, &returned,
+                 nullptr, nullptr)
+        != 0)
+        qDebug().noquote() << "acknowledgements stay delayed:" << system_text(DWORD(WSAGetLastError()));
 }
 
 // Starts a connection to one address; 0 once connected, else the error.
