@@ -2,6 +2,7 @@
 
 #include "link/LineAddress.h"
 #include "link/PortLine.h"
+#include "link/PortSession.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -52,6 +53,16 @@ QStringList SerialPortList::usable_ports(const QStringList &extra_ports)
 
 bool SerialPortList::can_open(const QString &port_name)
 {
+    // Opened as the session will open it: where the session opens ports
+    // itself, QSerialPort's close can wait for ever for a read that never
+    // completes (Wine).
+    if (port_line::opens_ports_itself()) {
+        QString error;
+        bool held = false;
+        const qintptr handle = port_line::open_port(port_name, PortSession::baud_rate, error, held);
+        port_line::close_port(handle);
+        return handle != -1;
+    }
     QSerialPort port;
     port.setPortName(port_name);
     if (!port.open(QIODevice::ReadWrite))
