@@ -64,14 +64,18 @@ bool PortSession::fail_to_open(const QString &reason)
     return false;
 }
 
-QString PortSession::open_error_reason() const
+bool PortSession::held_by_other_program() const
 {
     // Another program holding the port shows as its lock file or as the
     // device's exclusive mode (EBUSY); both mean the same to the user.
     const QString raw = m_port.errorString();
-    const bool held = m_port.error() == QSerialPort::PermissionError &&
-                      (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
-    return held ? tr("串口被其他程序占用") : raw;
+    return m_port.error() == QSerialPort::PermissionError &&
+           (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
+}
+
+QString PortSession::open_error_reason() const
+{
+    return held_by_other_program() ? tr("串口被其他程序占用") : m_port.errorString();
 }
 
 bool PortSession::open()

@@ -89,6 +89,8 @@ public:
     // Why the port did not open, in the user's words where the system's are
     // no help (the port held by another program).
     QString open_error_reason() const;
+    // The port did not open because another program holds it.
+    bool held_by_other_program() const;
     // The user's text for a port that failed while in use.
     static QString port_error_text(const QString &error_string);
 

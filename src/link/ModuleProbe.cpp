@@ -1,26 +1,17 @@
-#include "ModuleProbe.h"
+#include "link/ModuleProbe.h"
 
-#include "ExitStatus.h"
-#include "ModuleConnection.h"
-#include "ModuleReport.h"
-#include "ParallelPorts.h"
 #include "firmware/ProtocolCodes.h"
+#include "firmware/UpdateOutcome.h"
 #include "firmware/VersionBlock.h"
-#include "iomodule/ModelList.h"
+#include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 #include "link/SerialPortList.h"
+
+#include <QTimer>
 
 #include <vector>
 
 namespace {
-
-QString kind_name(ModelList::Kind kind)
-{
-    switch (kind) {
-    case ModelList::Adapter: return QStringLiteral("adapter");
-    case ModelList::IoModule: return QStringLiteral("io module");
-    default: return QStringLiteral("unknown");
-    }
-}
 
 QString open_problem(const ModuleConnection &module)
 {
@@ -32,49 +23,55 @@ QString open_problem(const ModuleConnection &module)
 
 }  // namespace
 
-ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms)
+ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, int limit_ms)
 {
     ProbeResult result;
     result.port = port;
     ModuleConnection module(port, answer_timeout_ms);
     module.limit_waits(asks_per_question);
+    // The limit is watched from this thread's event loop, which turns while
+    // the connection waits for an answer.
+    QTimer limit;
+    if (limit_ms >= 0) {
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &module, &ModuleConnection::cancel);
+        limit.start(limit_ms);
+    }
     const int connected = module.connect_module();
-    if (connected == exit_status::port_open_failed) {
+    if (connected == UpdateOutcome::port_open_failed) {
         result.problem = open_problem(module);
+        result.port_held = module.port_held();
         return result;
     }
-    if (connected != exit_status::success) {
+    if (connected != UpdateOutcome::success) {
         result.problem = module.port_failed() ? module.error_text() : QStringLiteral("no answer");
         return result;
     }
     result.identity = module.identity();
     // A boot loader knows no model; its version answers tell the rest.
     QByteArray model;
-    if (module.query_model(model)) {
+    if (module.query_model(model))
         result.model = QString::fromLocal8Bit(model);
-        result.kind = kind_name(ModelList::load(ModelList::default_path()).kind(result.model));
-    } else {
-        result.kind = kind_name(ModelList::Other);
-    }
     QByteArray application;
     if (module.request_info(protocol::query_application_info, application)) {
-        result.application = module_report::version_text(application);
+        result.application = VersionBlock(application).summary();
         result.in_boot_loader = VersionBlock(application).is_boot_loader();
     }
     QByteArray boot_loader;
     if (module.request_info(protocol::query_boot_info, boot_loader))
-        result.boot_loader = module_report::version_text(boot_loader);
+        result.boot_loader = VersionBlock(boot_loader).summary();
     if (module.port_failed())
         result.problem = module.error_text();
     module.close();
     return result;
 }
 
-QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_timeout_ms)
+QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_timeout_ms, int limit_ms)
 {
     std::vector<ProbeResult> results(size_t(ports.size()));
-    ParallelPorts::run(ports.size(),
-                       [&](int index) { results[size_t(index)] = probe(ports.at(index), answer_timeout_ms); });
+    ParallelPorts::run(ports.size(), [&](int index) {
+        results[size_t(index)] = probe(ports.at(index), answer_timeout_ms, limit_ms);
+    });
     return QList<ProbeResult>(results.begin(), results.end());
 }
 
