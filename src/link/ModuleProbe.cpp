@@ -7,6 +7,7 @@
 #include "link/ParallelPorts.h"
 #include "link/SerialPortList.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <vector>
@@ -21,9 +22,12 @@ QString open_problem(const ModuleConnection &module)
     return QStringLiteral("cannot open: ") + (reason >= 0 ? text.mid(reason + 6) : text);
 }
 
+// How often a limited probe looks at its limit.
+constexpr int limit_check_ms = 20;
+
 }  // namespace
 
-ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, int limit_ms)
+ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, ProbeLimit limit)
 {
     ProbeResult result;
     result.port = port;
@@ -31,11 +35,15 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, int l
     module.limit_waits(asks_per_question);
     // The limit is watched from this thread's event loop, which turns while
     // the connection waits for an answer.
-    QTimer limit;
-    if (limit_ms >= 0) {
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &module, &ModuleConnection::cancel);
-        limit.start(limit_ms);
+    QElapsedTimer started;
+    started.start();
+    QTimer limit_check;
+    if (limit.total_ms >= 0 || limit.stop) {
+        QObject::connect(&limit_check, &QTimer::timeout, &module, [&] {
+            if ((limit.total_ms >= 0 && started.hasExpired(limit.total_ms)) || (limit.stop && *limit.stop))
+                module.cancel();
+        });
+        limit_check.start(limit_check_ms);
     }
     const int connected = module.connect_module();
     if (connected == UpdateOutcome::port_open_failed) {
@@ -48,15 +56,17 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, int l
         return result;
     }
     result.identity = module.identity();
-    // A boot loader knows no model; its version answers tell the rest.
-    QByteArray model;
-    if (module.query_model(model))
-        result.model = QString::fromLocal8Bit(model);
+    // The version comes first: a boot loader answers it from there but
+    // knows no model, and is not asked one it would leave unanswered.
     QByteArray application;
     if (module.request_info(protocol::query_application_info, application)) {
         result.application = VersionBlock(application).summary();
+        result.application_block = application;
         result.in_boot_loader = VersionBlock(application).is_boot_loader();
     }
+    QByteArray model;
+    if (!result.in_boot_loader && module.query_model(model))
+        result.model = QString::fromLocal8Bit(model);
     QByteArray boot_loader;
     if (module.request_info(protocol::query_boot_info, boot_loader))
         result.boot_loader = VersionBlock(boot_loader).summary();
@@ -66,11 +76,11 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, int l
     return result;
 }
 
-QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_timeout_ms, int limit_ms)
+QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_timeout_ms, ProbeLimit limit)
 {
     std::vector<ProbeResult> results(size_t(ports.size()));
     ParallelPorts::run(ports.size(), [&](int index) {
-        results[size_t(index)] = probe(ports.at(index), answer_timeout_ms, limit_ms);
+        results[size_t(index)] = probe(ports.at(index), answer_timeout_ms, limit);
     });
     return QList<ProbeResult>(results.begin(), results.end());
 }
