@@ -59,6 +59,7 @@ void PortSession::apply_port_settings()
 
 bool PortSession::fail_to_open(const QString &reason)
 {
+    m_open_failure_reason = reason;
     m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, reason);
     qDebug() << qPrintable(m_error_text);
     return false;

@@ -101,6 +101,9 @@ public:
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
+    // Why the line did not open, without the port's name; empty while it
+    // has not failed to.
+    QString open_failure_reason() const { return m_open_failure_reason; }
     // The line failed (port_failed was sent). What the engine reports after
     // that, such as an update step the loss broke, is a consequence: the
     // port's error is the one to show.
@@ -141,6 +144,7 @@ private:
     // end within the stop wait, so no thread loses its object under it.
     QPointer<VxPtl> m_engine;
     QString m_error_text;
+    QString m_open_failure_reason;
     bool m_failed = false;
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed

@@ -13,6 +13,8 @@ Item {
     // Set by the display adapter when the module has answered its identity
     // query; without it the main menu is not shown.
     property bool module_answered: false
+    // Why the chosen port did not open, under "通讯口打开异常!" (MainLogic).
+    property string port_error_cause: ""
 
     signal ui_dev_connect(string name)
     signal ui_enter_mainpage()
@@ -33,6 +35,7 @@ Item {
         ui_connect.visible = false
         ui_com.enabled = false
         ui_error.txt = ""
+        root.port_error_cause = ""
         root.module_answered = false
         root.ui_dev_connect(ui_com.comname)
     }
@@ -136,7 +139,8 @@ Item {
     }
 
     // A module that gave no identity is most often not reached at all: the
-    // line under the status points at what to check.
+    // line under the status points at what to check. A port that did not
+    // open gives its cause there.
     ItemText {
         id: ui_error_hint
         objectName: "ui_info_hint"
@@ -146,7 +150,8 @@ Item {
         anchors.topMargin: 6
         anchors.horizontalCenter: ui_error.horizontalCenter
         txtcolor: "red"
-        txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源") : ""
+        txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源")
+             : ui_error.txt === qsTranslate("VxLiftInfo", "通讯口打开异常!") ? root.port_error_cause : ""
     }
 
     // What the module runs after an update that failed or was cut off.

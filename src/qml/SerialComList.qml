@@ -93,7 +93,8 @@ Rectangle {
     }
 
     // The name keeps clear of the arrow at the right; a name too long even
-    // for the widest box shrinks, whole, so every port reads as itself.
+    // for the widest box shrinks, onto a second line if need be, whole, so
+    // every port reads as itself.
     Text {
         id: ui_comname
         objectName: "ui_comname"
@@ -101,6 +102,7 @@ Rectangle {
         anchors.leftMargin: 8
         anchors.rightMargin: 26
         text: root.comname
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font_family

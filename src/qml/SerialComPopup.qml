@@ -180,7 +180,8 @@ Popup {
                 border.width: ListView.isCurrentItem && listview.activeFocus ? 2 : 0
                 border.color: Theme.accent
 
-                // The whole name, shrunk to fit the row when it is long.
+                // The whole name, shrunk to fit the row (on two lines) when
+                // it is long.
                 Text {
                     id: txt
                     objectName: "port_name"
@@ -192,6 +193,7 @@ Popup {
                     anchors.topMargin: 4
                     height: 22
                     text: com
+                    wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                     verticalAlignment: Text.AlignVCenter
                     color: "white"

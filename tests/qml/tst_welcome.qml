@@ -63,15 +63,18 @@ TestCase {
     // port, the cable and the power; it goes with the next attempt.
     function test_silent_module_hint_data() {
         return [
-            { tag: "no identity", error: "获取MAC标签失败", hint: "请检查串口、接线和模块电源" },
-            { tag: "port error", error: "通讯口异常!the line was hung up", hint: "" },
-            { tag: "no error", error: "", hint: "" }
+            { tag: "no identity", error: "获取MAC标签失败", cause: "", hint: "请检查串口、接线和模块电源" },
+            { tag: "port error", error: "通讯口异常!the line was hung up", cause: "", hint: "" },
+            { tag: "port did not open", error: "通讯口打开异常!", cause: "串口被其他程序占用",
+              hint: "串口被其他程序占用" },
+            { tag: "no error", error: "", cause: "", hint: "" }
         ]
     }
 
     function test_silent_module_hint(data) {
         page.run_start()
         part("ui_info").txt = data.error
+        page.port_error_cause = data.cause
         part("ui_waterripple").run = false
         compare(part("ui_info_hint").txt, data.hint)
         page.run_start()
@@ -114,10 +117,10 @@ TestCase {
 
     function test_popup_rows_data() {
         return [
-            { tag: "none", ports: [], height: 40 },
-            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 160 },
-            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 240 },
-            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 240 }
+            { tag: "none", ports: [], height: 80 },
+            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 254 },
+            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 370 },
+            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 370 }
         ]
     }
 
@@ -144,7 +147,7 @@ TestCase {
         // A list changed while the pop-up exists is shown in it.
         picker.namelist = ["x", "y"]
         compare(list.count, 2)
-        compare(popup.height, 120)
+        compare(popup.height, 196)
     }
 
     // The list's last row opens a field for a serial device server's
