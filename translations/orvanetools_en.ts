@@ -317,6 +317,10 @@
         <source>）</source>
         <translation>)</translation>
     </message>
+    <message>
+        <source>等待模块应答…（%1 秒）</source>
+        <translation>Waiting for the module… (%1 s)</translation>
+    </message>
 </context>
 <context>
     <name>PageMainMenu</name>
