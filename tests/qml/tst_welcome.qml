@@ -305,7 +305,7 @@ TestCase {
     }
 
     function test_version_line() {
-        var version = page_child(function (c) { return c.hasOwnProperty("text") })
+        var version = page_child(function (c) { return c.hasOwnProperty("text") && String(c.text).indexOf("ver") === 0 })
         verify(version !== null)
         compare(version.text, "ver" + Qt.application.version)
         compare(version.x, 20)

@@ -276,6 +276,8 @@ Item {
         anchors.bottomMargin: 30
         anchors.horizontalCenter: select.horizontalCenter
 
+        // A status of several lines grows upwards, clear of the notice and
+        // the button below.
         Text {
             id: updateinfo
             anchors.fill: parent
@@ -283,7 +285,7 @@ Item {
             wrapMode: Text.WordWrap
             color: "red"
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            verticalAlignment: Text.AlignBottom
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
         }
@@ -296,13 +298,15 @@ Item {
         Text {
             objectName: "ui_update_wait"
             width: parent.width
-            y: (parent.height + updateinfo.contentHeight) / 2
+            y: parent.height + 2
             visible: root.locked && root.waited_steps >= 2
             text: visible ? qsTr("等待模块应答…（%1 秒）").arg(Math.round(root.waited_steps * root.wait_step_ms / 1000)) : ""
             color: "#7A7A7A"
             horizontalAlignment: Text.AlignHCenter
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
         }
 
         Timer {
