@@ -181,6 +181,76 @@ TestCase {
         picker.network_port_entered.disconnect(refuse)
     }
 
+    // Addresses that differ only in their middle stay whole in the box and
+    // in the rows; the box grows for a long one, up to its widest.
+    function test_whole_port_names_data() {
+        return [
+            { tag: "short", name: "COM3", width: 110 },
+            { tag: "local", name: "/dev/pts/14", width: 0 },
+            { tag: "raw server", name: "tcp://127.0.0.1:2001", width: 0 },
+            { tag: "telnet server", name: "rfc2217://[::1]:2001", width: 0 },
+            { tag: "long", name: "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", width: 280 }
+        ]
+    }
+
+    function test_whole_port_names(data) {
+        var picker = part("ui_seriallist")
+        picker.comname = data.name
+        var shown = findChild(picker, "ui_comname")
+        compare(shown.text, data.name)
+        compare(shown.elide, Text.ElideNone)
+        verify(!shown.truncated)
+        if (data.width === 0)
+            verify(picker.width > 110 && picker.width <= picker.widest, picker.width)
+        else
+            compare(picker.width, data.width)
+        picker.namelist = [data.name, "tcp://127.0.0.2:2001"]
+        var popup = open_list(picker)
+        var list = findChild(picker, "listview")
+        tryVerify(function () { return list.itemAtIndex(1) !== null })
+        for (var i = 0; i < 2; i++) {
+            var name = findChild(list.itemAtIndex(i), "port_name")
+            compare(name.text, picker.namelist[i])
+            compare(name.elide, Text.ElideNone)
+            verify(!name.truncated)
+        }
+        popup.close()
+    }
+
+    // Opening the list asks what answers; its rows show it under each
+    // name; F5 asks every port; closing it says so.
+    function test_rows_show_answers() {
+        var picker = part("ui_seriallist")
+        var opened = 0, closed = 0, asked = 0
+        var on_open = function () {
+            opened++
+            picker.port_answers = { "ttyUSB0": "PX30-RTU-MT · 适配器 · V1.0.0\n0A-01", "ttyS0": "无应答" }
+        }
+        var on_close = function () { closed++ }
+        var on_ask = function () { asked++ }
+        picker.list_opened.connect(on_open)
+        picker.list_closed.connect(on_close)
+        picker.ask_every_port.connect(on_ask)
+        picker.namelist = ["ttyUSB0", "ttyS0", "ttyS1"]
+        var popup = open_list(picker)
+        compare(opened, 1)
+        var list = findChild(picker, "listview")
+        tryVerify(function () { return list.itemAtIndex(2) !== null })
+        compare(findChild(list.itemAtIndex(0), "port_answer").text, "PX30-RTU-MT · 适配器 · V1.0.0\n0A-01")
+        compare(findChild(list.itemAtIndex(1), "port_answer").text, "无应答")
+        compare(findChild(list.itemAtIndex(2), "port_answer").text, "")
+        keyClick(Qt.Key_F5)
+        compare(asked, 1)
+        mouseClick(findChild(picker, "ui_ask_every_port"))
+        compare(asked, 2)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !popup.visible })
+        compare(closed, 1)
+        picker.list_opened.disconnect(on_open)
+        picker.list_closed.disconnect(on_close)
+        picker.ask_every_port.disconnect(on_ask)
+    }
+
     function test_row_click_chooses_port() {
         var picker = part("ui_seriallist")
         picker.namelist = ["ttyUSB0", "ttyUSB1"]
