@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Long enough for a module to finish what it is sending when the list
@@ -82,7 +84,11 @@ QString PickerProbe::not_asked_text()
 
 void PickerProbe::ask(const QStringList &ports)
 {
-    if (m_thread || ports.isEmpty())
+    if (m_thread) {
+        m_next = ports;
+        return;
+    }
+    if (ports.isEmpty())
         return;
     auto round = std::make_shared<Round>();
     round->ports = ports;
@@ -114,6 +120,7 @@ void PickerProbe::stop()
     if (!m_thread)
         return;
     m_round->stop = true;
+    m_next.clear();
     QThread *thread = m_thread;
     if (!thread->wait(stop_wait_ms)) {
         // The thread keeps its round; it deletes itself once it ends.
@@ -150,6 +157,8 @@ void PickerProbe::on_round_ended()
     m_round.reset();
     publish();
     Q_EMIT answered();
+    if (!stopped && !m_next.isEmpty())
+        ask(std::exchange(m_next, QStringList()));
 }
 
 void PickerProbe::publish()

@@ -29,8 +29,8 @@ public:
     explicit PickerProbe(QObject *picker);
     ~PickerProbe() override;
 
-    // Asks `ports` unless a round runs already; each is shown as being
-    // asked until its answer comes.
+    // Asks `ports`, each shown as being asked until its answer comes; while
+    // a round runs they are asked once it ends.
     void ask(const QStringList &ports);
     // Ports not asked yet, and not answered before, say so.
     void show_not_asked(const QStringList &ports);
@@ -63,4 +63,5 @@ private:
     std::shared_ptr<Round> m_round;
     QThread *m_thread = nullptr;
     QVariantMap m_answers;
+    QStringList m_next;  // asked for while a round ran
 };

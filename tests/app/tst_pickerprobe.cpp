@@ -75,6 +75,23 @@ private Q_SLOTS:
         QVERIFY(!sims.back()->log_lines(QStringLiteral("in ")).size());
     }
 
+    // F5 while a round runs is not lost: those ports are asked after it.
+    void asked_during_a_round_asked_after_it()
+    {
+        ModSim first({"--model", "PX30-RTU-MT"});
+        ModSim second({"--model", "PX30-8TC"});
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        QObject picker;
+        PickerProbe probe(&picker);
+        QSignalSpy answered(&probe, &PickerProbe::answered);
+        probe.ask({first.device()});
+        probe.ask({second.device()});
+        WAIT_COMPARE(answered.count(), 2, 5000);
+        QVERIFY(answer(picker, first.device()).startsWith("PX30-RTU-MT"));
+        QVERIFY(answer(picker, second.device()).startsWith("PX30-8TC"));
+    }
+
     // Closing the list ends the round at once and frees the port for the
     // connection; a port the round did not finish says it was not asked.
     void stop_frees_the_port()
