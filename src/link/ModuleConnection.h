@@ -50,6 +50,10 @@ public:
     // `waits` times; a scan uses it to pass silent ports quickly.
     void limit_waits(int waits);
 
+    // How long a device server may take to connect (and agree the serial
+    // settings); set before connect_module.
+    void set_network_open_timeout_ms(int ms) { m_session.set_network_open_timeout_ms(ms); }
+
     // Opens the port, starts the engine and waits for the module's identity.
     // Returns the tool's exit status: 0 when the module answered.
     int connect_module();

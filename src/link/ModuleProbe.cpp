@@ -37,6 +37,9 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, Probe
     // the connection waits for an answer.
     QElapsedTimer started;
     started.start();
+    // Connecting to a device server blocks: its time is limited up front.
+    if (limit.total_ms >= 0)
+        module.set_network_open_timeout_ms(limit.total_ms);
     QTimer limit_check;
     if (limit.total_ms >= 0 || limit.stop) {
         QObject::connect(&limit_check, &QTimer::timeout, &module, [&] {

@@ -1,4 +1,5 @@
 #include "ModSim.h"
+#include "SilentListener.h"
 #include "Wait.h"
 
 #include "app/PickerProbe.h"
@@ -105,6 +106,20 @@ private Q_SLOTS:
         QVERIFY(!probe.running());
         QVERIFY(SerialPortList::can_open(sim.device()));
         QCOMPARE(answer(picker, sim.device()), PickerProbe::not_asked_text());
+    }
+
+    // A device server asked with F5 that never takes the connection cannot
+    // hold the round past its limit: its connecting is limited too.
+    void silent_device_server_within_the_limit()
+    {
+        SilentListener server;
+        QVERIFY(server.port() > 0);
+        ProbeLimit limit;
+        limit.total_ms = PickerProbe::total_ms;
+        const ProbeResult result = ModuleProbe::probe(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port()),
+                                                      ModuleProbe::default_answer_timeout_ms, limit);
+        QVERIFY2(result.problem.contains(QLatin1String("within 1 s")), qPrintable(result.problem));
+        QCOMPARE(PickerProbe::answer_text(result), QString("无法打开"));
     }
 
     // A module's own texts cannot reorder or hide what is drawn: control and
