@@ -102,7 +102,11 @@ void PickerProbe::ask(const QStringList &ports)
         limit.stop = &round->stop;
         round->results = ModuleProbe::probe_all(round->ports, ModuleProbe::default_answer_timeout_ms, limit);
     });
-    connect(m_thread, &QThread::finished, this, &PickerProbe::on_round_ended);
+    // A round that stop() has already ended may still have its call queued.
+    connect(m_thread, &QThread::finished, this, [this, round] {
+        if (round == m_round)
+            on_round_ended();
+    });
     m_thread->start();
 }
 
