@@ -317,6 +317,10 @@
         <source>）</source>
         <translation>)</translation>
     </message>
+    <message>
+        <source>等待模块应答…（%1 秒）</source>
+        <translation>Waiting for the module… (%1 s)</translation>
+    </message>
 </context>
 <context>
     <name>PageMainMenu</name>
@@ -506,6 +510,49 @@
     </message>
 </context>
 <context>
+    <name>PickerProbe</name>
+    <message>
+        <source>适配器</source>
+        <translation>adapter</translation>
+    </message>
+    <message>
+        <source>IO模块</source>
+        <translation>IO module</translation>
+    </message>
+    <message>
+        <source>未知类型</source>
+        <translation>unknown kind</translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>boot loader</translation>
+    </message>
+    <message>
+        <source>未报告型号</source>
+        <translation>no model reported</translation>
+    </message>
+    <message>
+        <source>被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>无法打开</source>
+        <translation>cannot be opened</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>询问中…</source>
+        <translation>asking…</translation>
+    </message>
+    <message>
+        <source>未询问（F5 询问全部）</source>
+        <translation>not asked (F5 asks every port)</translation>
+    </message>
+</context>
+<context>
     <name>PortSession</name>
     <message>
         <source>通讯口异常!%1</source>
@@ -555,6 +602,10 @@
     <message>
         <source>添加网络端口…</source>
         <translation>Add network port…</translation>
+    </message>
+    <message>
+        <source>询问全部端口（F5）</source>
+        <translation>Ask every port (F5)</translation>
     </message>
 </context>
 <context>

@@ -171,6 +171,8 @@ void MainLogic::on_com_hardware_error(QString er)
 {
     if (auto *info = find<ItemText>("ui_info"))
         info->setProperty("txt", er);
+    if (QObject *welcome = find("ui_pagewelcome"))
+        welcome->setProperty("port_error_cause", m_link ? m_link->open_failure_reason() : QString());
     show_module_state(m_link ? m_link->module_state_text() : QString());
     if (auto *ripple = find<ItemWaterRipple>("ui_waterripple"))
         ripple->set_run(false);

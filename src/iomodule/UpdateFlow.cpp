@@ -28,6 +28,10 @@ QString UpdateFlow::stage_text(int stage, int attempt, int attempts)
 {
     m_attempt = attempt;
     m_attempts = attempts;
+    // The packets are the progress, from 0 % in every attempt: the first
+    // acknowledgement may be a long time coming.
+    if (stage == UpdateJob::stage_packets)
+        return progress_text(0);
     return UpdateJob::stage_text(stage, attempt, attempts);
 }
 

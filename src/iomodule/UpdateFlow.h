@@ -30,7 +30,8 @@ public:
     bool running() const { return m_running; }
 
     // The text of a stage the update reports; empty for a stage it passes
-    // silently. Remembers the attempt for the progress texts.
+    // silently. Remembers the attempt for the progress texts. The packets'
+    // stage is their progress at 0 %.
     QString stage_text(int stage, int attempt, int attempts);
     // From the second attempt on the percentage starts again from the
     // image's first packet; the attempt beside it says why it fell back.

@@ -59,24 +59,29 @@ void PortSession::apply_port_settings()
 
 bool PortSession::fail_to_open(const QString &reason)
 {
+    m_open_failure_reason = reason;
     m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, reason);
     qDebug() << qPrintable(m_error_text);
     return false;
 }
 
-QString PortSession::open_error_reason() const
+bool PortSession::held_by_other_program() const
 {
     // Another program holding the port shows as its lock file or as the
     // device's exclusive mode (EBUSY); both mean the same to the user.
     const QString raw = m_port.errorString();
-    const bool held = m_port.error() == QSerialPort::PermissionError &&
-                      (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
-    return held ? port_held_text() : raw;
+    return m_port.error() == QSerialPort::PermissionError &&
+           (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
 }
 
 QString PortSession::port_held_text()
 {
     return tr("串口被其他程序占用");
+}
+
+QString PortSession::open_error_reason() const
+{
+    return held_by_other_program() ? port_held_text() : m_port.errorString();
 }
 
 bool PortSession::open()

@@ -89,6 +89,8 @@ public:
     // Why the port did not open, in the user's words where the system's are
     // no help (the port held by another program).
     QString open_error_reason() const;
+    // The port did not open because another program holds it.
+    bool held_by_other_program() const;
     // The user's text for a port that failed while in use.
     static QString port_error_text(const QString &error_string);
 
@@ -99,6 +101,9 @@ public:
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
+    // Why the line did not open, without the port's name; empty while it
+    // has not failed to.
+    QString open_failure_reason() const { return m_open_failure_reason; }
     // The line failed (port_failed was sent). What the engine reports after
     // that, such as an update step the loss broke, is a consequence: the
     // port's error is the one to show.
@@ -144,6 +149,7 @@ private:
     // end within the stop wait, so no thread loses its object under it.
     QPointer<VxPtl> m_engine;
     QString m_error_text;
+    QString m_open_failure_reason;
     bool m_failed = false;
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed

@@ -66,6 +66,9 @@ public:
     // What the module runs after the last update that did not end with the
     // new image running ("" when nothing is to be said).
     QString module_state_text() const { return m_module_state_text; }
+    // Why the port did not open (the system's or the device server's
+    // words); empty when it did.
+    QString open_failure_reason() const { return m_session.open_failure_reason(); }
 
 Q_SIGNALS:
     void vxptl_finished();

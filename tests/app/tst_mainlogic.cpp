@@ -130,7 +130,8 @@ private Q_SLOTS:
     void product_images();
     void missing_product_dir_gives_empty_list();
     void connect_reaches_main_menu_and_disconnects();
-    void busy_port();
+    void port_that_cannot_open_data();
+    void port_that_cannot_open();
     void silent_module_then_connect_again();
     void silent_module_after_a_good_one();
     void failed_update_returns_to_welcome_data();
@@ -242,25 +243,48 @@ void TestMainLogic::connect_reaches_main_menu_and_disconnects()
     QVERIFY(!app.shown("ui_pagemainmenu"));
 }
 
-void TestMainLogic::busy_port()
+// A port that does not open says why under the error, as the system or the
+// device server put it; the cause goes with the next attempt.
+void TestMainLogic::port_that_cannot_open_data()
 {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("held by another program") << "held" << "串口被其他程序占用";
+    QTest::newRow("missing device") << "/dev/orvane-no-such-port" << "No such file or directory";
+    QTest::newRow("refused device server") << "tcp://127.0.0.1:1" << "refused";
+}
+
+void TestMainLogic::port_that_cannot_open()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, cause);
     ModSim sim;
     QVERIFY(sim.start());
     App app({sim.device()});
     QVERIFY(app.ready());
     QSerialPort holder;
-    holder.setPortName(sim.device());
-    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    if (port == QLatin1String("held")) {
+        port = sim.device();
+        holder.setPortName(port);
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    }
 
-    app.choose_port(sim.device());
+    app.choose_port(port);
     app.click(connect_button);
     QCOMPARE(app.info(), QString());
-    WAIT_COMPARE(app.info(), QStringLiteral("通讯口打开异常!"), 3000);
+    WAIT_COMPARE(app.info(), QStringLiteral("通讯口打开异常!"), 5000);
+    const QString hint = app.find("ui_info_hint")->property("txt").toString();
+    QVERIFY2(hint.contains(cause, Qt::CaseInsensitive), qPrintable(hint));
     QVERIFY(!app.logic()->link());
     QVERIFY(!app.ripple()->run());
     QVERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(app.find("ui_connect")->property("visible").toBool());
     QVERIFY(app.find("ui_seriallist")->property("enabled").toBool());
+
+    holder.close();
+    app.choose_port(sim.device());
+    app.click(connect_button);
+    QCOMPARE(app.find("ui_info_hint")->property("txt").toString(), QString());
 }
 
 void TestMainLogic::silent_module_then_connect_again()

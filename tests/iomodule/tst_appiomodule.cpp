@@ -543,9 +543,16 @@ private Q_SLOTS:
                                                          "info:进入升级模式…（第2次，共3次）"});
         QTest::newRow("packets again") << QList<QVariantList>({{UpdateJob::stage_packets, 1, 3}, {48},
                                                                {UpdateJob::stage_new_attempt, 2, 3}, {0}, {5}})
-                                       << QStringList({"info:发送升级包…", "info:升级中：48%", "info:重新开始第2次尝试",
+                                       << QStringList({"info:升级中：0%", "info:升级中：48%", "info:重新开始第2次尝试",
                                                        "info:升级中：0%（第2次，共3次）",
                                                        "info:升级中：5%（第2次，共3次）"});
+        // A packet refused from the first one on brings no progress at all:
+        // the attempt still shows as the packets' progress, not their stage.
+        QTest::newRow("packets refused from the first") << QList<QVariantList>({{UpdateJob::stage_packets, 1, 3},
+                                                                                {UpdateJob::stage_new_attempt, 2, 3},
+                                                                                {UpdateJob::stage_packets, 2, 3}})
+                                                        << QStringList({"info:升级中：0%", "info:重新开始第2次尝试",
+                                                                        "info:升级中：0%（第2次，共3次）"});
         QTest::newRow("boot loader found") << QList<QVariantList>({{UpdateJob::stage_boot_loader_found, 1, 3}})
                                            << QStringList({"info:模块在引导程序中，直接写入固件"});
         QTest::newRow("end step") << QList<QVariantList>({{100}, {UpdateJob::stage_end, 1, 3}})

@@ -249,9 +249,13 @@ private Q_SLOTS:
         QVERIFY(bench.unlocked());
 
         const QStringList &texts = bench.status_line->values;
+        // The page puts a status too long for its line on two, at a clause.
+        QStringList unbroken;
+        for (const QString &text : texts)
+            unbroken << QString(text).remove(QLatin1Char('\n'));
         for (const QString &expected : {step_text, QString("重新开始第2次尝试"), step_text + "（第2次，共3次）",
                                         QString("重新开始第3次尝试"), step_text + "（第3次，共3次）"})
-            QVERIFY2(texts.contains(expected), qPrintable(expected + " not in: " + texts.join(" | ")));
+            QVERIFY2(unbroken.contains(expected), qPrintable(expected + " not in: " + texts.join(" | ")));
         static const QRegularExpression progress("^升级中：(\\d+)%");
         int last_percent = -1;
         for (const QString &text : texts) {

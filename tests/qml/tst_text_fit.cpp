@@ -266,8 +266,53 @@ class TstTextFit : public QObject
         info->setProperty("txt", shown(QStringLiteral("FirmwareUpdate"), QStringLiteral("获取MAC标签失败")));
         check(QStringLiteral("welcome, silent module"));
         shoot(QStringLiteral("welcome-silent-module"));
+        info->setProperty("txt", shown(QStringLiteral("VxLiftInfo"), QStringLiteral("通讯口打开异常!")));
+        find("ui_pagewelcome")->setProperty(
+            "port_error_cause", QStringLiteral("the server did not confirm the baud rate 115200 within 3 s"));
+        check(QStringLiteral("welcome, port that did not open"));
+        find("ui_pagewelcome")->setProperty("port_error_cause", QString());
         info->setProperty("txt", QString());
+        port_list(picker);
         find("ui_pagewelcome")->setProperty("visible", false);
+    }
+
+    // The list of ports with what answered behind each: whole names, device
+    // servers among them, and every kind of answer.
+    void port_list(QObject *picker)
+    {
+        const QString rtu = QStringLiteral("/dev/ttyUSB0");
+        const QString io = QStringLiteral("/dev/ttyUSB1");
+        const QString long_name = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        const QString server = QStringLiteral("rfc2217://[fd00:1234:5678:9abc::17]:2001");
+        const QString raw = QStringLiteral("tcp://127.0.0.1:2001");
+        const QString sep = QStringLiteral(" · ");
+        auto probe = [](const char *source) { return shown(QStringLiteral("PickerProbe"), QString::fromUtf8(source)); };
+        QVariantMap answers;
+        answers[rtu] = QStringLiteral("PX30-RTU-MT") + sep + probe("适配器") + sep +
+                       QStringLiteral("V1.2.0\n0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5");
+        answers[io] = QStringLiteral("PY30-8AI-U-16") + sep + probe("IO模块") + sep +
+                      QStringLiteral("V10.20.30\n0A-00-00-00-00-00-00-00-00-00-00-02");
+        answers[long_name] = probe("引导程序") + QStringLiteral("\n0A-00-00-00-00-00-00-00-00-00-00-03");
+        answers[server] = probe("未询问（F5 询问全部）");
+        answers[raw] = probe("被其他程序占用");
+        picker->setProperty("namelist", QStringList({rtu, io, long_name, server, raw}));
+        picker->setProperty("port_answers", answers);
+        picker->setProperty("comname", server);
+        check(QStringLiteral("welcome with a device server's address"));
+        QMetaObject::invokeMethod(picker, "open_list");
+        check(QStringLiteral("port list"));
+        shoot(QStringLiteral("port-list"));
+        QObject *list = picker->property("comlist").value<QObject *>();
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "close");
+        for (const QString &text : {probe("无应答"), probe("无法打开"), probe("询问中…"), probe("未报告型号")}) {
+            answers[raw] = text;
+            picker->setProperty("port_answers", answers);
+            QMetaObject::invokeMethod(picker, "open_list");
+            check(QStringLiteral("port list with \"") + text + QLatin1Char('"'));
+            QMetaObject::invokeMethod(list, "close");
+        }
+        picker->setProperty("comname", rtu);
     }
 
     void main_menu()
@@ -304,6 +349,20 @@ class TstTextFit : public QObject
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
         });
+        // A status that stays while an update runs, with the waiting notice
+        // under it.
+        QMetaObject::invokeMethod(page, "disable_select");
+        page->setProperty("wait_step_ms", 10);
+        QMetaObject::invokeMethod(
+            page, "set_update_info",
+            Q_ARG(QVariant, QCoreApplication::translate("UpdateJob", "模块正在校验并写入固件...") +
+                                QCoreApplication::translate("UpdateJob", "（第%1次，共%2次）").arg(2).arg(3)));
+        WAIT_VERIFY(page->property("waited_steps").toInt() >= 2, default_wait_ms);
+        page->setProperty("wait_step_ms", 1000);
+        page->setProperty("waited_steps", 12);
+        check(QStringLiteral("update page, waiting for the module"));
+        shoot(QStringLiteral("update-waiting"));
+        QMetaObject::invokeMethod(page, "enable_select");
         close_page(page);
     }
 

@@ -4,10 +4,10 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/CalibrationCommand.h"
 

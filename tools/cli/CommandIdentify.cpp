@@ -3,10 +3,10 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
+#include "link/ModuleConnection.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "PortBatch.h"
 #include "ResultTable.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
 

@@ -4,7 +4,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
+#include "link/ModuleConnection.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>

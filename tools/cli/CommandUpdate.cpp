@@ -3,7 +3,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleProbe.h"
+#include "ModuleReport.h"
 #include "MultiProgressDisplay.h"
 #include "PortBatch.h"
 #include "PortUpdate.h"
@@ -11,6 +11,7 @@
 #include "ResultTable.h"
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "link/ModuleProbe.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
@@ -176,7 +177,7 @@ QStringList ports_for_images(const QStringList &given, const QList<PortUpdate::I
         else if (std::none_of(images.begin(), images.end(), [&](const PortUpdate::Image &image) {
                      return image.snapshot->model_name() == module.model.toLocal8Bit();
                  }))
-            why = QStringLiteral("%1 of model %2: no image for it").arg(module.kind, module.model);
+            why = QStringLiteral("%1 of model %2: no image for it").arg(module_report::kind_text(module), module.model);
         if (why.isEmpty())
             ports << module.port;
         else

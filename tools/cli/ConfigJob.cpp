@@ -5,8 +5,8 @@
 #include "CliOutput.h"
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ResultTable.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
 

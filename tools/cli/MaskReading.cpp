@@ -2,10 +2,10 @@
 
 #include "AdapterAccess.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
-#include "ParallelPorts.h"
 #include "ResultTable.h"
+#include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 
 #include <QTimer>
 

@@ -3,11 +3,11 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "SignalStop.h"
-#include "firmware/ProtocolCodes.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "firmware/ProtocolCodes.h"
+#include "link/ModuleConnection.h"
 
 #include <QDir>
 #include <QHash>
@@ -150,7 +150,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_settings.answer_timeout_ms);
-    module.stop_on_signal();
+    module.watch_engine(&SignalStop::watch, &SignalStop::unwatch);
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);

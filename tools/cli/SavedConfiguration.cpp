@@ -5,8 +5,8 @@
 #include "CommandLine.h"
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
-#include "ParallelPorts.h"
+#include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 
 #include "firmware/RegularFile.h"
 #include "iomodule/ModelList.h"

@@ -68,18 +68,69 @@ Item {
     }
 
     function set_update_info(txt) {
-        updateinfo.text = txt
+        updateinfo.text = root.clause_lines(txt)
+        root.waited_steps = 0
+        wait_clock.restart()
         if (txt === "success")
             enable_select()
     }
+
+    // A status line too wide for its box goes on in further lines at clause
+    // boundaries (before "（" or after "，", ", " and the like), else
+    // between words, each time where the two parts come out most even;
+    // never inside a word or a number.
+    function clause_lines(txt) {
+        var lines = String(txt).split("\n")
+        for (var i = 0; i < lines.length; i++)
+            lines[i] = root.break_line(lines[i])
+        return lines.join("\n")
+    }
+
+    function break_line(line) {
+        if (status_metrics.advanceWidth(line) <= updateinfo.width)
+            return line
+        var at = root.most_even_break(line, function (before, after) {
+            return "（(".indexOf(before) >= 0 || "，,：:；;、）)".indexOf(after) >= 0
+        })
+        if (at < 0)
+            at = root.most_even_break(line, function (before, after) { return after === " " })
+        if (at < 0)
+            return line
+        return root.break_line(line.substring(0, at).trim()) + "\n" + root.break_line(line.substring(at).trim())
+    }
+
+    // The break position (the first character of the second part) among
+    // those `allowed` (the characters either side) whose wider part is the
+    // narrowest; -1 when there is none.
+    function most_even_break(line, allowed) {
+        var best = -1
+        var best_width = Infinity
+        for (var at = 1; at < line.length; at++) {
+            if (!allowed(line[at], line[at - 1]))
+                continue
+            var widest = Math.max(status_metrics.advanceWidth(line.substring(0, at).trim()),
+                                  status_metrics.advanceWidth(line.substring(at).trim()))
+            if (widest < best_width) {
+                best_width = widest
+                best = at
+            }
+        }
+        return best
+    }
+
+    // While an update runs, a status that has not changed for two steps of
+    // the clock says under it that the module is being waited for, and
+    // how long; every new status starts the count again.
+    property int wait_step_ms: 1000
+    property int waited_steps: 0
 
     function update_handle() {
         if (root.bin_path.length === 0) {
             set_update_info(qsTr("固件未选择"))
             return
         }
-        updateinfo.text = qsTr("更新准备中....")
         disable_select()
+        set_update_info(qsTr("更新准备中...."))
         root.firmware_select(root.bin_path)
     }
 
@@ -225,6 +276,8 @@ Item {
         anchors.bottomMargin: 30
         anchors.horizontalCenter: select.horizontalCenter
 
+        // A status of several lines grows upwards, clear of the notice and
+        // the button below.
         Text {
             id: updateinfo
             anchors.fill: parent
@@ -232,9 +285,36 @@ Item {
             wrapMode: Text.WordWrap
             color: "red"
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            verticalAlignment: Text.AlignBottom
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
+        }
+
+        FontMetrics {
+            id: status_metrics
+            font: updateinfo.font
+        }
+
+        Text {
+            objectName: "ui_update_wait"
+            width: parent.width
+            y: parent.height + 2
+            visible: root.locked && root.waited_steps >= 2
+            text: visible ? qsTr("等待模块应答…（%1 秒）").arg(Math.round(root.waited_steps * root.wait_step_ms / 1000)) : ""
+            color: "#7A7A7A"
+            horizontalAlignment: Text.AlignHCenter
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_medium
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+        }
+
+        Timer {
+            id: wait_clock
+            interval: root.wait_step_ms
+            repeat: true
+            running: root.locked
+            onTriggered: root.waited_steps += 1
         }
     }
 

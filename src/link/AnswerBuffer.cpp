@@ -1,4 +1,4 @@
-#include "AnswerBuffer.h"
+#include "link/AnswerBuffer.h"
 
 #include <QtGlobal>
 

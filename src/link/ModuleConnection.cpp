@@ -1,7 +1,5 @@
-#include "ModuleConnection.h"
+#include "link/ModuleConnection.h"
 
-#include "ExitStatus.h"
-#include "SignalStop.h"
 #include "firmware/ProtocolCodes.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
@@ -25,9 +23,10 @@ ModuleConnection::~ModuleConnection()
     close();
 }
 
-void ModuleConnection::stop_on_signal()
+void ModuleConnection::watch_engine(EngineWatch watch, EngineWatch unwatch)
 {
-    m_stop_on_signal = true;
+    m_watch = std::move(watch);
+    m_unwatch = std::move(unwatch);
 }
 
 bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout_ms)
@@ -51,12 +50,12 @@ void ModuleConnection::limit_waits(int waits)
 int ModuleConnection::connect_module()
 {
     if (!m_session.open())
-        return exit_status::port_open_failed;
+        return UpdateOutcome::port_open_failed;
     VxPtl *engine = m_session.engine();
     engine->set_answer_timeout_ms(m_answer_timeout_ms);
-    if (m_stop_on_signal) {
+    if (m_watch) {
         m_watched_engine = engine;
-        SignalStop::watch(engine);
+        m_watch(engine);
     }
     connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
     connect(engine, &VxPtl::show_firmware_finished, this, [this] {
@@ -85,7 +84,7 @@ int ModuleConnection::connect_module()
         m_waits_limited ? m_max_waits * m_answer_timeout_ms - m_answer_timeout_ms / 10 : -1;
     const bool answered = wait_until([this] { return m_startup_done; }, startup_limit_ms);
     if (m_session.failed())
-        return exit_status::port_failed;
+        return UpdateOutcome::port_failed;
     if (!answered) {
         m_session.stop();
         return FirmwareUpdate::error_identity;
@@ -165,7 +164,7 @@ UpdateOutcome ModuleConnection::run_update_job(std::shared_ptr<const FirmwareSna
     for (const QMetaObject::Connection &connection : connections)
         disconnect(connection);
     if (m_session.failed()) {
-        outcome->code = exit_status::port_failed;
+        outcome->code = UpdateOutcome::port_failed;
         outcome->text = m_session.error_text();
     }
     return *outcome;
@@ -174,7 +173,8 @@ UpdateOutcome ModuleConnection::run_update_job(std::shared_ptr<const FirmwareSna
 void ModuleConnection::close()
 {
     if (m_watched_engine) {
-        SignalStop::unwatch(m_watched_engine);
+        if (m_unwatch)
+            m_unwatch(m_watched_engine);
         m_watched_engine = nullptr;
     }
     m_session.stop();

@@ -1,10 +1,10 @@
 // The command line's conversation with a module: what it keeps of answers
 // the module sends on its own.
 
-#include "AnswerBuffer.h"
 #include "ModSim.h"
-#include "ModuleConnection.h"
 #include "Wait.h"
+#include "link/AnswerBuffer.h"
+#include "link/ModuleConnection.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "ParallelPorts.h"
+#include "link/ParallelPorts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AnswerBuffer.h"
+#include "link/AnswerBuffer.h"
 #include "firmware/UpdateJob.h"
 #include "firmware/UpdateOutcome.h"
 #include "link/PortSession.h"
@@ -19,7 +19,8 @@ class FirmwareSnapshot;
 // One command's conversation with a module: opens the port, waits for the
 // engine's identity query and then asks one request at a time, sending it
 // again after every unanswered wait, as the window program's engine does.
-// Every command of the tool talks to the module through this class.
+// Every command of the command line, and the window's port probe, talk to
+// the module through this class.
 class ModuleConnection : public QObject
 {
     Q_OBJECT
@@ -38,13 +39,20 @@ public:
     explicit ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent = nullptr);
     ~ModuleConnection() override;
 
-    // The engine's update job stops when the program is signalled
-    // (SignalStop); set before connect_module.
-    void stop_on_signal();
+    // Called with the engine once it exists (before the module is asked
+    // anything) and again before it goes, so that a program can stop its
+    // update job from outside (the command line's signals); set before
+    // connect_module.
+    using EngineWatch = std::function<void(VxPtl *engine)>;
+    void watch_engine(EngineWatch watch, EngineWatch unwatch);
 
     // Asks every request (the engine's identity query included) at most
     // `waits` times; a scan uses it to pass silent ports quickly.
     void limit_waits(int waits);
+
+    // How long a device server may take to connect (and agree the serial
+    // settings); set before connect_module.
+    void set_network_open_timeout_ms(int ms) { m_session.set_network_open_timeout_ms(ms); }
 
     // Opens the port, starts the engine and waits for the module's identity.
     // Returns the tool's exit status: 0 when the module answered.
@@ -71,6 +79,8 @@ public:
 
     QString identity() const { return m_identity; }
     bool port_failed() const { return m_session.failed(); }
+    // The port did not open because another program holds it.
+    bool port_held() const { return m_session.held_by_other_program(); }
     QString error_text() const { return m_session.error_text(); }
     // Answers of codes 0x0E and 0x01 that no request has taken yet.
     const AnswerBuffer &common_answers() const { return m_common_answers; }
@@ -92,6 +102,7 @@ private:
     bool m_startup_done = false;
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
-    bool m_stop_on_signal = false;
+    EngineWatch m_watch;
+    EngineWatch m_unwatch;
     VxPtl *m_watched_engine = nullptr;
 };
