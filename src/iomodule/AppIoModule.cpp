@@ -192,13 +192,14 @@ void AppIoModule::take_parameter_result(const QByteArray &dat)
     start_sync();
 }
 
-// The page gave up waiting for the result: the command is forgotten, and
-// the module is read again, as after a result.
+// The page gave up waiting for the result: the command is forgotten and
+// logged as unanswered, and the module is read again, as after a result.
 void AppIoModule::on_param_cfg_timeout()
 {
-    if (!m_parameters.forget())
+    if (!m_parameters.pending())
         return;
     qDebug() << "parameter command unanswered";
+    m_service_log.append(m_parameters.time_out(), model());
     if (!sync_running())
         start_sync();
 }

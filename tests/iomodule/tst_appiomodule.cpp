@@ -359,7 +359,10 @@ private Q_SLOTS:
     // sequence reads the module again.
     void parameter_wait_ended_by_page()
     {
+        QTemporaryDir dir;
+        const QString log_path = dir.filePath("service.jsonl");
         Fixture fixture("PX30-RTU-MT");
+        fixture.module->set_service_log("/dev/ttyS9", "0A-1B", log_path);
         fixture.run_sequence();
         QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
         fixture.run_sequence();
@@ -370,6 +373,15 @@ private Q_SLOTS:
         fixture.run_sequence(5);
         QVERIFY(fixture.data_out.isEmpty());  // frozen while the result is awaited
         QMetaObject::invokeMethod(page, "param_cfg_timeout");
+        // The unanswered command is in the service log.
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(entry.value("action").toString(), QString("restart"));
+        QCOMPARE(entry.value("result").toInt(), int(UpdateOutcome::no_answer));
+        QCOMPARE(entry.value("port").toString(), QString("/dev/ttyS9"));
         fixture.answering = true;
         fixture.run_sequence();
         QVERIFY(fixture.data_out.size() >= 6);  // identification and five status chunks

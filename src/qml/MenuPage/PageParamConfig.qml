@@ -44,17 +44,23 @@ Item {
 
     readonly property var inputs: [p1, p2, p3, p4, p5, p6, p7, p8]
 
+    // The fields are being filled from the module, not edited by the user.
+    property bool filling: false
+
     function param_init() {
         console.log("param init")
+        root.filling = true
         for (var i = 0; i < 8; i++) {
             var v = root.paramlist[i]
             root.inputs[i].set_txt(v === undefined || v === null ? "" : v)
         }
+        root.filling = false
     }
 
     function store_param(index, value) {
         root.paramlist[index] = value
-        clear_refusal()
+        if (!root.filling)
+            clear_refusal()
     }
 
     // Returns the message that refuses a save, or "" when it may be sent:
@@ -64,7 +70,8 @@ Item {
     }
 
     // A refused save keeps its message and the outline of the field at
-    // fault until a field changes: the user has to find and mend it.
+    // fault until the user changes a field: the user has to find and mend
+    // it. So does a command the module never answered.
     property bool refusal_shown: false
 
     function show_refusal(refusal) {
@@ -124,10 +131,20 @@ Item {
         }
         root.dotcnt += 1
         root.dotwait += 1
-        if (root.dotwait > 100) {
-            ui_show_param_result(qsTr("配置超时,请重试!"))
-            root.param_cfg_timeout()
-        }
+        if (root.dotwait > 100)
+            time_out()
+    }
+
+    // The wait is over without a result: the page is free again, and the
+    // message stays until a field changes.
+    function time_out() {
+        wait_timer.stop()
+        remind_timer.stop()
+        remind_info.text = qsTr("配置超时,请重试!")
+        root.refusal_shown = true
+        root.loginfo = ""
+        root.enabled = true
+        root.param_cfg_timeout()
     }
 
     function ui_show_param_result(txt) {
