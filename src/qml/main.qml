@@ -50,5 +50,6 @@ ItemBaseWin {
     ConfirmDialog {
         objectName: "ui_closeconfirm"
         text: qsTr("升级进行中，关闭后模块将停留在引导程序中。确定关闭？")
+        confirm_text: qsTr("关闭")
     }
 }
