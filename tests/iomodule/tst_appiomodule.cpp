@@ -191,6 +191,18 @@ private Q_SLOTS:
                                  << 0;
     }
 
+    // A model holding a right-to-left override is shown as sent: the
+    // override written out, nothing reordered.
+    void model_shown_in_the_order_sent()
+    {
+        Fixture fixture(QByteArray("PX30-\xe2\x80\xaeTM-UTR"));
+        fixture.module->on_app_workhandle();
+        const QString line = fixture.type_line->property("txt").toString();
+        QVERIFY2(line.startsWith(QString::fromUtf8("型号：PX30-")) && line.endsWith("TM-UTR"), qPrintable(line));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control, qPrintable(line));
+    }
+
     void identifies_module_kind()
     {
         QFETCH(QByteArray, model);

@@ -209,7 +209,7 @@ Item {
             click(button("出厂恢复"))
             compare(cfgSpy.count, 0)
             verify(question().visible)
-            var asked = named("ui_confirm_text").text
+            var asked = named("ui_confirm_text").text.replace(/\u2060/g, "")
             verify(asked.indexOf("PX30-RTU-MT") >= 0, asked)
             verify(asked.indexOf("00-11-22-33-44-55-66-77-88-99-AA-BB") >= 0, asked)
             // The page underneath takes no click while the question is open.

@@ -160,6 +160,12 @@ Item {
         root.enabled = true
     }
 
+    // A model or identity is read whole: a line never breaks at its hyphens
+    // (a word joiner after each).
+    function model_name_unbroken(name) {
+        return String(name).replace(/-/g, "-\u2060")
+    }
+
     function return_to_main_menu() {
         root.page_return()
         root.selfDelete()
@@ -306,8 +312,8 @@ Item {
         id: restore_question
         objectName: "ui_restore_question"
         text: qsTr("出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？")
-              .arg(root.module_model.length > 0 ? root.module_model : qsTr("未知型号"))
-              .arg(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知"))
+              .arg(root.model_name_unbroken(root.module_model.length > 0 ? root.module_model : qsTr("未知型号")))
+              .arg(root.model_name_unbroken(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知")))
         confirm_text: qsTr("恢复")
         onAccepted: root.button_clik_handle(0)
     }
