@@ -80,7 +80,8 @@ FocusScope {
     Rectangle {
         id: box
         objectName: "ui_confirm_box"
-        width: 520
+        // The close question's sentence on one line in Chinese.
+        width: 560
         height: question.implicitHeight + 150
         anchors.centerIn: parent
         radius: 10

@@ -210,8 +210,10 @@ Item {
         txtcol: "red"
     }
 
+    // Right of the middle, clear of the return icon on the left.
     GridLayout {
         anchors.centerIn: parent
+        anchors.horizontalCenterOffset: 25
         columns: 2
         rows: 4
         columnSpacing: 20
@@ -219,7 +221,7 @@ Item {
 
         ItemInput {
             id: p1
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("IP地址：")
             remind: qsTr("格式：192.168.2.100")
@@ -227,7 +229,7 @@ Item {
         }
         ItemInput {
             id: p2
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("DI基地址：")
             remind: qsTr("最大65535")
@@ -235,7 +237,7 @@ Item {
         }
         ItemInput {
             id: p3
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("子网掩码：")
             remind: qsTr("格式：255.255.255.0")
@@ -243,7 +245,7 @@ Item {
         }
         ItemInput {
             id: p4
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("DO基地址：")
             remind: qsTr("最大65535")
@@ -251,7 +253,7 @@ Item {
         }
         ItemInput {
             id: p5
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("网关：")
             remind: qsTr("格式：192.168.2.1")
@@ -259,7 +261,7 @@ Item {
         }
         ItemInput {
             id: p6
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("AI基地址：")
             remind: qsTr("最大值65535")
@@ -267,7 +269,7 @@ Item {
         }
         ItemInput {
             id: p7
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("连接保持时间：")
             remind: qsTr("单位ms")
@@ -275,7 +277,7 @@ Item {
         }
         ItemInput {
             id: p8
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("AO基地址：")
             remind: qsTr("最大值65535")
