@@ -149,7 +149,7 @@ TestCase {
         compare(focused(), opener, "the focus is back on the control that opened the question")
     }
 
-    // The update page's status line and its open button lie under the close
+    // The update page's status line and its update button lie under the close
     // question's box: a click there reaches the question, which is drawn
     // over them (a click goes to what is drawn on top), and the page around
     // the box is dimmed.
@@ -164,12 +164,12 @@ TestCase {
                 && centre.y > box_area.y && centre.y < box_area.y + box_area.height
         }
         verify(under_box(H.textItem(page, "升级中：67%")), "the status line lies under the box")
-        var open_button = named(page, "ui_open")
-        verify(under_box(open_button), "the open button lies under the box")
-        answer_spy.target = open_button
+        var update_button = named(page, "ui_update_start")
+        verify(under_box(update_button), "the update button lies under the box")
+        answer_spy.target = update_button
         answer_spy.signalName = "buttonClick"
-        mouseClick(open_button)
-        compare(answer_spy.count, 0, "the open button is under the question")
+        mouseClick(update_button)
+        compare(answer_spy.count, 0, "the update button is under the question")
         mouseClick(named(page, "ui_return"))
         compare(return_spy.count, 0, "the return icon takes no click")
         verify(question.visible)
