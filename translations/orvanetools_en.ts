@@ -20,21 +20,6 @@
     </message>
 </context>
 <context>
-    <name>CloseConfirm</name>
-    <message>
-        <source>升级进行中，关闭后模块将停留在引导程序中。确定关闭？</source>
-        <translation>An update is running; closing leaves the module in its boot loader. Close anyway?</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
     <name>CommandCalibrate</name>
     <message>
         <source>校准中...</source>
@@ -124,6 +109,21 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareFileDialog</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>%1文件</source>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
     </message>
 </context>
 <context>
@@ -761,6 +761,17 @@
     <message>
         <source>通讯口打开异常!</source>
         <translation>Serial port cannot be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>升级进行中，关闭后模块将停留在引导程序中。确定关闭？</source>
+        <translation>An update is running; closing leaves the module in its boot loader. Close anyway?</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "app/AppInstanceLock.h"
+#include "app/CloseSignals.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
 #include "app/ProcessSetup.h"
@@ -164,10 +165,14 @@ QObject *find_main_window_item(const QQuickView &view)
 }
 
 // The page-flow controller hangs on the main window item (or on nothing when
-// the document lacks it) and is destroyed before the view.
-std::unique_ptr<QObject> create_page_flow(QObject *main_window_item, const LaunchOptions &options)
+// the document lacks it) and is destroyed before the view. A signal that ends
+// programs (a logout, a service manager) is a close, as the close button's.
+std::unique_ptr<MainLogic> create_page_flow(QObject *main_window_item, const LaunchOptions &options,
+                                            CloseSignals &close_signals)
 {
-    return std::make_unique<MainLogic>(options.ports, main_window_item);
+    auto page_flow = std::make_unique<MainLogic>(options.ports, main_window_item);
+    QObject::connect(&close_signals, &CloseSignals::received, page_flow.get(), &MainLogic::on_close_signal);
+    return page_flow;
 }
 
 int run_main_window(QGuiApplication &app, const LaunchOptions &options)
@@ -177,12 +182,14 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
     set_application_identity();
     if (options.gallery)
         return run_gallery(app);
+    CloseSignals close_signals;
     QQuickView view;
     show_main_view(view);
     ScreenFit screen_fit(view);
     WindowSummons summons;
     summons.listen(WindowSummons::socket_path(AppInstanceLock::lock_path()), &view);
-    const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);
+    const std::unique_ptr<MainLogic> page_flow =
+        create_page_flow(find_main_window_item(view), options, close_signals);
     return app.exec();
 }
 

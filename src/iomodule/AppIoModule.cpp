@@ -3,6 +3,7 @@
 #include "iomodule/CalibrationFlow.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/PageRules.h"
+#include "iomodule/ShownText.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -24,7 +25,7 @@ AppIoModule::AppIoModule(QObject *root)
     // whose functions would harm another kind: the menu keeps the update
     // alone until the model answer decides.
     m_menu.offer(m_sequence.offer());
-    m_menu.show_model(model(), boot_loader_runs());
+    m_menu.show_model(ShownText::of(model()), boot_loader_runs());
     m_work_timer->start(first_tick_ms);
 }
 
@@ -92,7 +93,7 @@ void AppIoModule::show_learnt(const SyncSequence::Learnt &learnt)
     if (learnt.tick_ms > 0)
         m_work_timer->start(learnt.tick_ms);
     if (learnt.model_line_changed)
-        m_menu.show_model(model(), boot_loader_runs());
+        m_menu.show_model(ShownText::of(model()), boot_loader_runs());
 }
 
 // ---------------------------------------------------------------- pages
@@ -138,7 +139,7 @@ void AppIoModule::setup_update_page()
 void AppIoModule::setup_parameter_page()
 {
     m_page.set("paramlist", status_record().parameter_texts());
-    m_page.set("module_model", model());
+    m_page.set("module_model", ShownText::of(model()));
     m_page.set("module_identity", m_service_log.identity());
     if (!m_page.first_setup())
         return;
@@ -192,13 +193,14 @@ void AppIoModule::take_parameter_result(const QByteArray &dat)
     start_sync();
 }
 
-// The page gave up waiting for the result: the command is forgotten, and
-// the module is read again, as after a result.
+// The page gave up waiting for the result: the command is forgotten and
+// logged as unanswered, and the module is read again, as after a result.
 void AppIoModule::on_param_cfg_timeout()
 {
-    if (!m_parameters.forget())
+    if (!m_parameters.pending())
         return;
     qDebug() << "parameter command unanswered";
+    m_service_log.append(m_parameters.time_out(), model());
     if (!sync_running())
         start_sync();
 }

@@ -67,10 +67,14 @@ Popup {
         comlist.picker.forceActiveFocus()
     }
 
-    function add_network_port(address) {
-        comlist.picker.network_port_entered(address)
-        if (comlist.picker.network_port_error === "")
-            comlist.close()
+    // A refused address stays in the field with the reason under it; a
+    // taken one empties the field for the next.
+    function add_network_port(field) {
+        comlist.picker.network_port_entered(field.text)
+        if (comlist.picker.network_port_error !== "")
+            return
+        field.text = ""
+        comlist.close()
     }
 
     Overlay.modal: Rectangle {
@@ -132,20 +136,24 @@ Popup {
                         onClicked: {
                             comlist.picker.network_port_error = ""
                             comlist.adding = true
-                            address.forceActiveFocus()
+                            address_field.selectAll()
+                            address_field.forceActiveFocus()
                         }
                     }
                 }
 
+                // Enter is taken here: the field passes it on after its own
+                // "accepted", and the list would then pick its current row.
                 TextField {
-                    id: address
+                    id: address_field
                     objectName: "ui_network_address"
                     visible: comlist.adding
                     width: parent.width - 20
                     anchors.horizontalCenter: parent.horizontalCenter
                     placeholderText: "rfc2217://HOST:PORT"
                     selectByMouse: true
-                    onAccepted: comlist.add_network_port(text)
+                    Keys.onReturnPressed: comlist.add_network_port(address_field)
+                    Keys.onEnterPressed: comlist.add_network_port(address_field)
                 }
 
                 Text {

@@ -33,7 +33,8 @@ done
 #   link/PortLine*           the line's handle, read and written from any thread
 #   firmware/RegularFile*    files opened without blocking on a FIFO or a device
 #                            and written without following links
-#   app/, tools/cli/         discovery, process set-up, signals, the console
+#   app/, tools/cli/         discovery, process set-up, signals (the window's
+#                            close signals too), the console
 # Every other file reaches the system through Qt or these.
 posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" "$tools/cli" \
     | grep -vE '(Posix|Windows)\.cpp$' | sed "s|^$1/||" | sort | tr '\n' ' ')

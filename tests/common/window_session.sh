@@ -21,6 +21,7 @@ window_session_on_xvfb() {
 work=
 pid=
 sim_pid=
+device=
 program_args=()
 window_session_cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
@@ -47,7 +48,7 @@ window_session_start() {
     # The simulator runs until its standard input (the coprocess pipe) closes.
     coproc SIM { exec "$modsim" --log "$work/modsim.log" "$@"; }
     sim_pid=$SIM_PID
-    local device
+    # `device`: the simulator's pseudo-terminal, for the calling script too.
     read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
 
     "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &

@@ -191,6 +191,18 @@ private Q_SLOTS:
                                  << 0;
     }
 
+    // A model holding a right-to-left override is shown as sent: the
+    // override written out, nothing reordered.
+    void model_shown_in_the_order_sent()
+    {
+        Fixture fixture(QByteArray("PX30-\xe2\x80\xaeTM-UTR"));
+        fixture.module->on_app_workhandle();
+        const QString line = fixture.type_line->property("txt").toString();
+        QVERIFY2(line.startsWith(QString::fromUtf8("型号：PX30-")) && line.endsWith("TM-UTR"), qPrintable(line));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control, qPrintable(line));
+    }
+
     void identifies_module_kind()
     {
         QFETCH(QByteArray, model);
@@ -359,7 +371,10 @@ private Q_SLOTS:
     // sequence reads the module again.
     void parameter_wait_ended_by_page()
     {
+        QTemporaryDir dir;
+        const QString log_path = dir.filePath("service.jsonl");
         Fixture fixture("PX30-RTU-MT");
+        fixture.module->set_service_log("/dev/ttyS9", "0A-1B", log_path);
         fixture.run_sequence();
         QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
         fixture.run_sequence();
@@ -370,6 +385,15 @@ private Q_SLOTS:
         fixture.run_sequence(5);
         QVERIFY(fixture.data_out.isEmpty());  // frozen while the result is awaited
         QMetaObject::invokeMethod(page, "param_cfg_timeout");
+        // The unanswered command is in the service log.
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(entry.value("action").toString(), QString("restart"));
+        QCOMPARE(entry.value("result").toInt(), int(UpdateOutcome::no_answer));
+        QCOMPARE(entry.value("port").toString(), QString("/dev/ttyS9"));
         fixture.answering = true;
         fixture.run_sequence();
         QVERIFY(fixture.data_out.size() >= 6);  // identification and five status chunks

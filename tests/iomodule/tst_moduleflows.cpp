@@ -105,6 +105,23 @@ private Q_SLOTS:
             QCOMPARE(taken.entry.after.toObject(), ServiceLog::parameter_values(saved));
     }
 
+    // A save the module never answered is logged as such, with the values
+    // it found and nothing after.
+    void parameter_wait_timed_out()
+    {
+        ParameterFlow flow;
+        StatusRecord record;
+        const QStringList values{"10.0.0.9", "0", "255.255.255.0", "100", "10.0.0.1", "200", "3000", "300"};
+        flow.request(ParameterCommand::Save, values, record);
+        const ServiceLogEntry entry = flow.time_out();
+        QVERIFY(!flow.pending());
+        QCOMPARE(entry.action, QString("config set"));
+        QCOMPARE(entry.result, int(UpdateOutcome::no_answer));
+        QCOMPARE(entry.result_text, UpdateOutcome::code_text(UpdateOutcome::no_answer));
+        QVERIFY(entry.before.isObject());
+        QVERIFY(entry.after.isNull() || entry.after.isUndefined());
+    }
+
     void parameter_wait_forgotten()
     {
         ParameterFlow flow;

@@ -116,6 +116,7 @@ class TstTextFit : public QObject
     QQuickView *m_view = nullptr;
     QStringList m_failures;
     QSet<QString> m_failed;
+    QRectF m_return_icon;
 
     QObject *find(const char *name) const
     {
@@ -146,6 +147,7 @@ class TstTextFit : public QObject
     void check(const QString &state)
     {
         settle();
+        m_return_icon = return_icon_area();
         for (QQuickItem *item : descendants(m_view->contentItem())) {
             if (!item->isVisible() || item->opacity() <= 0)
                 continue;
@@ -154,6 +156,41 @@ class TstTextFit : public QObject
             else if (item->inherits("QQuickText"))
                 check_quick_text(state, item);
         }
+        check_caption_sizes(state);
+    }
+
+    // The open page's return icon with its focus ring around it; empty where
+    // no page is open.
+    QRectF return_icon_area() const
+    {
+        for (QQuickItem *item : descendants(m_view->contentItem())) {
+            if (item->objectName() == QLatin1String("ui_return") && item->isVisible())
+                return item->mapRectToScene(QRectF(QPointF(0, 0), item->size())).adjusted(-5, -5, 5, 5);
+        }
+        return QRectF();
+    }
+
+    // The value rows of a page (captions before values) draw every caption
+    // at one size: a caption shrunk to its box stands out from the others.
+    void check_caption_sizes(const QString &state)
+    {
+        QMap<int, QString> sizes;
+        for (QQuickItem *row : descendants(m_view->contentItem())) {
+            if (!row->isVisible() || !row->property("titleWidth").isValid())
+                continue;
+            const QString title = row->property("title").toString();
+            for (QQuickItem *item : descendants(row)) {
+                if (item->inherits("QQuickText") && !title.trimmed().isEmpty()
+                    && item->property("text").toString() == title)
+                    sizes.insert(item->property("fontInfo").toMap().value(QStringLiteral("pixelSize")).toInt(), title);
+            }
+        }
+        if (sizes.size() < 2)
+            return;
+        QStringList seen;
+        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+            seen << QStringLiteral("%1 px \"%2\"").arg(size.key()).arg(size.value());
+        fail(state, m_view->contentItem(), sizes.first(), QStringLiteral("captions of different sizes: ") + seen.join(", "));
     }
 
     void check_item_text(const QString &state, ItemText *text)
@@ -192,6 +229,8 @@ class TstTextFit : public QObject
                                       QRectF(QPointF(0, 0), item->parentItem()->size())))
             fail(state, item, text, QStringLiteral("beyond the box it stands in"));
         const QRectF in_window = item->mapRectToScene(local);
+        if (!m_return_icon.isEmpty() && in_window.intersects(m_return_icon))
+            fail(state, item, text, QStringLiteral("against the return icon"));
         if (!within(in_window, window_rect))
             fail(state, item, text, QStringLiteral("beyond the window at (%1, %2, %3 x %4)")
                                         .arg(in_window.x()).arg(in_window.y()).arg(in_window.width())
@@ -362,6 +401,15 @@ class TstTextFit : public QObject
         page->setProperty("waited_steps", 12);
         check(QStringLiteral("update page, waiting for the module"));
         shoot(QStringLiteral("update-waiting"));
+        // The close question over an update under way.
+        QMetaObject::invokeMethod(page, "disable_select");
+        QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, QCoreApplication::translate("UpdateFlow", "升级中：%1%").arg(67)));
+        QObject *question = find("ui_closeconfirm");
+        QVERIFY(question);
+        QMetaObject::invokeMethod(question, "open");
+        check(QStringLiteral("update page, close question"));
+        shoot(QStringLiteral("update-close-question"));
+        QMetaObject::invokeMethod(question, "reject");
         QMetaObject::invokeMethod(page, "enable_select");
         close_page(page);
     }

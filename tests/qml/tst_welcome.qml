@@ -169,15 +169,18 @@ TestCase {
         verify(!field.visible)
         mouseClick(entry)
         tryVerify(function () { return field.visible && field.activeFocus })
-        field.text = "x"
-        field.accepted()
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Return)
         compare(entered, ["x"])
-        verify(popup.visible)
+        verify(popup.visible, "a refused address keeps the list open")
         compare(findChild(picker, "ui_network_error").text, "no address")
+        compare(field.text, "x", "the refused text stays to be mended")
+        compare(picker.comname, "NONE", "Enter in the field picks no row")
         field.text = "tcp://h:1"
-        field.accepted()
+        keyClick(Qt.Key_Enter)
         compare(entered, ["x", "tcp://h:1"])
         tryVerify(function () { return !popup.visible })
+        compare(field.text, "", "a taken address leaves the field empty for the next")
         picker.network_port_entered.disconnect(refuse)
     }
 

@@ -161,10 +161,22 @@ Item {
             dialog.title = qsTr("选择升级文件")
             dialog.nameFilters = [qsTr("BIN文件(*.bin)")]
             dialog.folder = Qt.binding(function () { return root.path_url(root.bin_path) })
-            dialog.accepted.connect(function () { root.file_chosen(dialog.fileUrl) })
+            dialog.accepted.connect(function () {
+                root.file_chosen(dialog.fileUrl)
+                root.file_dialog_closed()
+            })
+            dialog.rejected.connect(root.file_dialog_closed)
             root.filePath = dialog
         }
         root.filePath.open_over(root.Window.window)
+    }
+
+    // Chosen or cancelled, the keyboard comes back to the window, on the
+    // open button (not the return icon, where Enter would leave the page).
+    function file_dialog_closed() {
+        if (root.Window.window)
+            root.Window.window.requestActivate()
+        ui_open.forceActiveFocus()
     }
 
     function return_to_main_menu() {
