@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class LineCodec;
 class NetworkLine;
@@ -122,6 +123,8 @@ private:
     // Ends the session as a port failure with `reason`; any thread, write
     // lock held or not.
     void fail_from_line(const QString &reason);
+    // The port's thread takes the reason fail_from_line left and reports it.
+    Q_INVOKABLE void report_line_failure();
     // The failure, reported once in the port's thread.
     void report_failure(const QString &reason);
     void flush_pending_writes();
@@ -143,6 +146,11 @@ private:
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
     bool m_write_failed = false;  // under the write lock: no more writes are tried
+    // The first reason fail_from_line was given, for the port's thread;
+    // see fail_from_line.
+    std::mutex m_line_failure_lock;
+    bool m_line_failure_queued = false;  // under the lock above
+    QString m_line_failure;              // under the lock above
     // Shared with the engine while its thread reads the line; detached
     // before the port closes.
     std::shared_ptr<port_line::LineReader> m_line_reader;
