@@ -345,8 +345,31 @@ void PortSession::fail_from_line(const QString &reason)
     // The run in progress ends with its error code, never as a success.
     if (VxPtl *const engine = m_engine.data())
         engine->msg_proc_quit();
-    // The port is closed under the write lock, which the writer may hold.
-    QMetaObject::invokeMethod(this, [this, reason] { report_failure(reason); }, Qt::QueuedConnection);
+    // The port is closed under the write lock, which the writer may hold,
+    // so the port's thread reports the failure. The reason crosses under a
+    // lock of ours, and the queued call carries nothing this thread made: a
+    // functor or an argument allocated here and read there would be guarded
+    // only by the event queue's locking inside the Qt library, which
+    // ThreadSanitizer cannot see. Invoked by name, the call is built and
+    // freed by the library alone.
+    {
+        const std::lock_guard<std::mutex> lock(m_line_failure_lock);
+        if (m_line_failure_queued)
+            return;
+        m_line_failure_queued = true;
+        m_line_failure = reason;
+    }
+    QMetaObject::invokeMethod(this, "report_line_failure", Qt::QueuedConnection);
+}
+
+void PortSession::report_line_failure()
+{
+    QString reason;
+    {
+        const std::lock_guard<std::mutex> lock(m_line_failure_lock);
+        reason = m_line_failure;
+    }
+    report_failure(reason);
 }
 
 void PortSession::report_failure(const QString &reason)

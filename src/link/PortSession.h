@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class LineCodec;
 class NetworkLine;
@@ -132,6 +133,8 @@ private:
     // Ends the session as a port failure with `reason`; any thread, write
     // lock held or not.
     void fail_from_line(const QString &reason);
+    // The port's thread takes the reason fail_from_line left and reports it.
+    Q_INVOKABLE void report_line_failure();
     // The failure, reported once in the port's thread.
     void report_failure(const QString &reason);
     void flush_pending_writes();
@@ -157,6 +160,11 @@ private:
     // while none is; closed with the session.
     qintptr m_own_port = -1;
     bool m_write_failed = false;  // under the write lock: no more writes are tried
+    // The first reason fail_from_line was given, for the port's thread;
+    // see fail_from_line.
+    std::mutex m_line_failure_lock;
+    bool m_line_failure_queued = false;  // under the lock above
+    QString m_line_failure;              // under the lock above
     // Shared with the engine while its thread reads the line; detached
     // before the port closes.
     std::shared_ptr<port_line::LineReader> m_line_reader;

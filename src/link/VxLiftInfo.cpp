@@ -152,10 +152,13 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
     // The update reports progress with every packet; only a new value wakes
     // the GUI thread, which would otherwise be woken for nothing between two
-    // answers. Queued like the engine's other reports, so all come in order.
+    // answers. Queued like the engine's other reports, so all come in order;
+    // invoked by name, so that the call and its argument are made and freed
+    // inside the Qt library (a functor made in the engine's thread and read
+    // in the GUI thread would be guarded by no locking ThreadSanitizer sees).
     connect(m_engine, &VxPtl::show_firmware_update, this, [this](uchar percent) {
         if (m_last_percent.exchange(percent) != percent)
-            QMetaObject::invokeMethod(this, [this, percent] { show_progress(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "show_progress", Qt::QueuedConnection, Q_ARG(uchar, percent));
     }, Qt::DirectConnection);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);

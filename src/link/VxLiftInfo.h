@@ -93,7 +93,8 @@ public Q_SLOTS:
 
 private:
     void on_update_outcome(const UpdateOutcome &outcome);
-    void show_progress(uchar percent);
+    // Invoked by name from the engine's thread; see connect_engine.
+    Q_INVOKABLE void show_progress(uchar percent);
     void on_port_failed(const QString &text);
     void report_held_port_error();
     // Codes of the update's steps: the module stopped following the run.
