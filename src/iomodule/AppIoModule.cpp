@@ -131,8 +131,11 @@ void AppIoModule::setup_update_page()
 {
     m_page.show_versions(m_sequence.versions(), boot_loader_runs() && sequence_complete());
     m_page.show_last_image(parent());
-    if (m_page.first_setup())
-        connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    if (!m_page.first_setup())
+        return;
+    connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    connect(m_page.object(), SIGNAL(model_confirmed()), this, SLOT(on_model_confirmed()));
+    connect(m_page.object(), SIGNAL(model_declined()), this, SLOT(on_model_declined()));
 }
 
 void AppIoModule::setup_parameter_page()
@@ -235,17 +238,19 @@ void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 void AppIoModule::on_update_outcome(const UpdateOutcome &outcome)
 {
     qDebug().noquote() << "update outcome:" << outcome.code << UpdateOutcome::state_name(outcome.state);
+    if (outcome.model_unknown_in_boot_loader() && m_update_image && m_page.id() == UpdatePage && m_page.object()) {
+        // Nothing was sent: the user says whether the image is the module's.
+        m_unanswered_refusal = outcome;
+        ModulePage::call(m_page.object(), "ask_model_unknown", QString::fromLocal8Bit(outcome.image_model));
+        return;
+    }
+    m_update_image.reset();
     m_service_log.append_update(outcome);
     const UpdateFlow::Ending ending = m_update.finish(outcome);
     m_page.show_update_info(ending.text);
     if (ending.unlock)
         m_page.unlock_update();
     start_sync();
-}
-
-bool AppIoModule::check_bin_illegal(QString path)
-{
-    return image_acceptable(FirmwareSnapshot::load(path));
 }
 
 // The checks of the image itself, before anything is sent; whether it suits
@@ -259,10 +264,9 @@ bool AppIoModule::image_acceptable(const FirmwareSnapshot &image)
     }
     const QString image_model = QString::fromLocal8Bit(image.model_name());
     qDebug() << QStringLiteral("型号：") + image_model;
-    // A module held in its boot loader without telling its model cannot be
-    // compared with the image: any application image may finish its update.
-    // The page names the image's model beside the file, for the user to judge.
-    if (model().isEmpty() && boot_loader_runs())
+    // The page names the image's model beside the file for a module in its
+    // boot loader: the update compares it with the module's.
+    if (boot_loader_runs())
         m_page.set("bin_model", image_model);
     return true;
 }
@@ -283,5 +287,25 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
     m_update.start();
-    emit app_dev_firmwareupdate(image);
+    m_update_image = image;
+    emit app_dev_firmwareupdate(image, false);
+}
+
+void AppIoModule::on_model_confirmed()
+{
+    if (!m_update_image)
+        return;
+    qDebug() << "image confirmed for a module of unknown model";
+    m_update.start();
+    emit app_dev_firmwareupdate(m_update_image, true);
+}
+
+void AppIoModule::on_model_declined()
+{
+    if (!m_update_image)
+        return;
+    qDebug() << "image declined for a module of unknown model";
+    // The refusal stands: shown, logged and followed by what the module runs.
+    m_update_image.reset();
+    on_update_outcome(m_unanswered_refusal);
 }

@@ -65,12 +65,15 @@ public:
     {
         m_service_log.set(port, identity, path);
     }
+    QString service_log_path() const { return m_service_log.path(); }
 
 Q_SIGNALS:
     void app_data_out(QByteArray dat);
     void app_tag00_out(QByteArray dat);
-    // Starts an update with the image read and checked here, once.
-    void app_dev_firmwareupdate(std::shared_ptr<const FirmwareSnapshot> image);
+    // Starts an update with the image read and checked here, once;
+    // `model_confirmed` once the user has said it suits a module in its boot
+    // loader whose model is unknown.
+    void app_dev_firmwareupdate(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed);
     void app_data_in(QByteArray dat);
 
 public Q_SLOTS:
@@ -88,7 +91,10 @@ public Q_SLOTS:
     void on_update_outcome(const UpdateOutcome &outcome);
     void on_param_cfg_timeout();
     void on_firmware_update_start(QString path);
-    bool check_bin_illegal(QString path);
+    // The user's answer to the question whether the image suits a module
+    // whose model is unknown.
+    void on_model_confirmed();
+    void on_model_declined();
     void dev_sync();
     void on_ui_param_cfg(int type);
 
@@ -111,5 +117,9 @@ private:
     SyncSequence m_sequence{ModelList::load(ModelList::default_path())};
     ParameterFlow m_parameters;
     UpdateFlow m_update;
+    // The image of the update under way, and the refusal that waits for the
+    // user's answer (a module in its boot loader whose model is unknown).
+    std::shared_ptr<const FirmwareSnapshot> m_update_image;
+    UpdateOutcome m_unanswered_refusal;
     ModuleServiceLog m_service_log;
 };

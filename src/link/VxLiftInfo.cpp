@@ -3,11 +3,13 @@
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
+#include "iomodule/ServiceLog.h"
 #include "items/VxLiftUiPort.h"
 #include "link/LineAddress.h"
 #include "link/NetworkLine.h"
 #include "link/VxPtl.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
@@ -49,6 +51,7 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     : QObject(nullptr)
     , m_port_name(port_name)
     , m_session(port_name, PortSession::FrameWrites::sending_thread)
+    , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
 {
     setParent(parent);
     m_outcome_wait.setSingleShot(true);
@@ -194,20 +197,19 @@ void VxLiftInfo::vxlift_info_work()
 
 void VxLiftInfo::notice_mcu_update()
 {
-    if (m_engine)
-        m_engine->request_update();
+    qDebug().noquote() << m_firmware_path;
+    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(m_firmware_path)));
 }
 
-// The image is read here once, whole, before the update touches the line.
 void VxLiftInfo::set_lift_firmware(QString path)
 {
-    qDebug().noquote() << path;
-    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(path)));
+    m_firmware_path = path;
+    notice_mcu_update();
 }
 
-// The window takes any application image for a module held in its boot
-// loader (which cannot tell its model): the page names the image's model.
-void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
+// The job checks the model whatever the module runs; a boot loader that
+// does not tell it is looked up in the service log the module logic writes.
+void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed)
 {
     if (!m_engine)
         return;
@@ -215,7 +217,11 @@ void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
     m_module_state_text.clear();
     m_last_percent = -1;
     UpdateJob::Options options;
-    options.boot_loader_takes_any_model = true;
+    options.force = model_confirmed;
+    const QString log_path = m_module ? m_module->service_log_path() : ServiceLog::default_path();
+    options.remembered_model = [log_path](const QString &identity) {
+        return ServiceLog::remembered_model(log_path, identity);
+    };
     m_engine->start_update_job(std::move(image), options);
 }
 

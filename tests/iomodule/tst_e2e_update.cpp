@@ -177,7 +177,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type_line_after");
         QTest::newRow("interrupted update finished") << "--start-in-boot" << "success" << "型号：PX30-RTU-MT";
         QTest::newRow("stays in the boot loader")
-            << "--stay-in-boot" << "新固件未运行!\n模块停留在引导程序中，请重新升级" << "型号：引导程序";
+            << "--stay-in-boot" << "新固件未运行!\n模块停留在引导程序中，请用该型号的固件重新升级" << "型号：引导程序";
     }
 
     void module_in_boot_loader()
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QTest::newRow("boot-in refused") << "1" << "进入升级模式…"
                                          << "进入升级模式失败\n模块仍运行原来的程序，未作改动";
         QTest::newRow("end refused") << "4" << "模块正在校验并写入固件..."
-                                     << "结束升级失败\n模块停留在引导程序中，请重新升级";
+                                     << "结束升级失败\n模块停留在引导程序中，请用该型号的固件重新升级";
     }
 
     void failed_update_says_attempts_and_state()

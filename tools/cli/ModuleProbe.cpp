@@ -48,7 +48,8 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms)
         return result;
     }
     result.identity = module.identity();
-    // A boot loader knows no model; its version answers tell the rest.
+    // A boot loader may not know the identification; its version answers
+    // tell the rest.
     QByteArray model;
     if (module.query_model(model)) {
         result.model = QString::fromLocal8Bit(model);

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(held.value("module_state").toString(), QStringLiteral("boot_loader"));
         QCOMPARE(entry_of(reading, sims.at(0).device()).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
-        QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
+        QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请用该型号的固件重新升级")));
     }
 
     // A signal stops every port's update at its next safe point: each port
