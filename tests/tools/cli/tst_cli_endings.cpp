@@ -70,8 +70,15 @@ private Q_SLOTS:
         QTest::newRow("11 hang-up after the end")
             << QStringList{"--busy-step", "5", "--busy-time", "3"} << QStringList{"--answer-timeout", "3000"}
             << "in 04 05" << Action::hangup << 11 << "installed_unconfirmed";
-        QTest::newRow("13 boot loader, no --force") << QStringList{"--stay-in-boot"} << fast << "" << Action::none << 13
-                                                    << "boot_loader";
+        QTest::newRow("12 model untold") << QStringList{"--no-model"} << fast << "" << Action::none << 12
+                                         << "earlier_application";
+        QTest::newRow("13 another model") << QStringList{"--model", "PX30-8TC"} << fast << "" << Action::none << 13
+                                          << "earlier_application";
+        QTest::newRow("13 boot loader of another model")
+            << QStringList{"--stay-in-boot", "--model", "PX30-8TC"} << fast << "" << Action::none << 13
+            << "boot_loader";
+        QTest::newRow("13 boot loader, model unknown, no --force")
+            << QStringList{"--stay-in-boot", "--boot-no-model"} << fast << "" << Action::none << 13 << "boot_loader";
         QTest::newRow("15 stays in the boot loader")
             << QStringList{"--stay-in-boot"} << fast + QStringList{"--force"} << "" << Action::none << 15
             << "boot_loader";

@@ -230,8 +230,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).toObject().value("kind").toString(), QString("io module"));
         const QJsonObject held = rows.at(2).toObject();
         QCOMPARE(held.value("in_boot_loader").toBool(), true);
-        QVERIFY(held.value("model").isNull());
-        QCOMPARE(held.value("kind").toString(), QString("unknown"));
+        QCOMPARE(held.value("model").toString(), QString("PX30-RTU-MT"));  // its boot loader tells it
+        QCOMPARE(held.value("kind").toString(), QString("adapter"));
         QCOMPARE(rows.at(3).toObject().value("problem").toString(), QString("no answer"));
         QVERIFY(rows.at(3).toObject().value("identity").isNull());
         QCOMPARE(rows.at(4).toObject().value("port").toString(), absent);
