@@ -215,14 +215,6 @@ void AppIoModule::on_firmware_proc(uchar proc)
     m_page.show_update_info(m_update.progress_text(proc));
 }
 
-void AppIoModule::on_firmware_err(QString err)
-{
-    m_update.fail();
-    m_page.show_update_info(err);
-    m_page.unlock_update();
-    start_sync();
-}
-
 void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 {
     const QString text = m_update.stage_text(stage, attempt, attempts);

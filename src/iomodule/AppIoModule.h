@@ -83,7 +83,6 @@ public Q_SLOTS:
     void on_menu_page_create(int id, QVariant page);
     void on_menu_page_destory();
     void on_firmware_proc(uchar proc);
-    void on_firmware_err(QString err);
     // What the update waits for now, in which attempt (UpdateJob::Stage).
     void on_update_stage(int stage, int attempt, int attempts);
     // How the update ended: shown on the page with what the module now

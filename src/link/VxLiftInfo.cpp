@@ -35,6 +35,11 @@ void VxLiftInfo::set_engine_answer_timeout_ms(int ms)
     g_engine_answer_timeout_ms = ms;
 }
 
+int VxLiftInfo::engine_answer_timeout_ms()
+{
+    return g_engine_answer_timeout_ms;
+}
+
 void VxLiftInfo::set_network_open_timeout_ms(int ms)
 {
     g_network_open_timeout_ms = ms;

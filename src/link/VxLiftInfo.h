@@ -37,6 +37,7 @@ public:
     static int start_delay_ms();
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
+    static int engine_answer_timeout_ms();
     // How long connecting to a device server may take; tests shorten it.
     static void set_network_open_timeout_ms(int ms);
 

@@ -494,7 +494,11 @@ private Q_SLOTS:
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
         delete page;
         fixture.module->on_firmware_proc(5);
-        fixture.module->on_firmware_err("x");
+        fixture.module->set_service_log("/dev/pts/9", "0A-1B", QString());
+        UpdateOutcome refused;
+        refused.code = UpdateOutcome::model_mismatch;
+        refused.found_in_boot_loader = true;
+        fixture.module->on_update_outcome(refused);
         fixture.module->dev_sync();
         fixture.run_sequence();  // page setup with the page gone: nothing to crash on
     }
@@ -582,9 +586,14 @@ private Q_SLOTS:
         // The last packet acknowledged is progress like any other.
         fixture.module->on_firmware_proc(100);
         QCOMPARE(fixture.module->tick_interval_ms(), 0);
-        fixture.module->on_firmware_err("进入升级模式失败");
+        fixture.module->set_service_log("/dev/pts/9", "0A-1B", QString());
+        UpdateOutcome failed;
+        failed.code = 5;
+        failed.text = QStringLiteral("进入升级模式失败");
+        fixture.module->on_update_outcome(failed);
         QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:升级中：100%",
-                                                     "info:进入升级模式失败", "enable_select"}));
+                                                     "info:进入升级模式失败\n模块仍运行原来的程序，未作改动",
+                                                     "enable_select"}));
         // A failed run lets the sequence read the module again.
         QCOMPARE(fixture.module->tick_interval_ms(), 100);
     }
