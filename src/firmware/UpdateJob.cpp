@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "firmware/PacketTransfer.h"
 #include "firmware/UpdateChannel.h"
 #include "firmware/UpdateRequests.h"
 #include "firmware/UpdateStep.h"
@@ -230,7 +231,7 @@ bool UpdateJob::write_image(const QByteArray &identity)
     if (!confirm(UpdateStep::start))
         return false;
     stage(stage_packets);
-    if (!send_packets()) {
+    if (!PacketTransfer(m_channel, m_exchange).send(m_image->size())) {
         m_failure = UpdateStep::of(UpdateStep::packets).error;
         if (line_lost() || stopping())
             end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
@@ -271,42 +272,6 @@ bool UpdateJob::confirm(UpdateStep::Id id)
     m_failure = row.error;
     if (line_lost() || stopping())
         end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
-    return false;
-}
-
-// Each packet counts the waits in a row since the last answer, and the
-// answers in a row that did not confirm it; either running out fails the
-// transfer. A stop is honoured after the packet on the line has had its wait.
-bool UpdateJob::send_packets()
-{
-    const UpdateStep &step = UpdateStep::of(UpdateStep::packets);
-    const qint64 size = m_image->size();
-    quint32 number = 0;
-    int unanswered = 0;
-    int refusals = 0;
-    while (!line_lost() && unanswered < step.waits && refusals < step.waits) {
-        m_channel->report_progress(progress(number, size));
-        if (qint64(number) * packet_size >= size) {
-            qDebug() << step.success_line;
-            return true;
-        }
-        m_exchange.ask(step, number);
-        QByteArray answer;
-        if (!m_exchange.wait_once(step, m_channel->answer_timeout_ms(), answer)) {
-            ++unanswered;
-        } else {
-            unanswered = 0;
-            const quint8 confirmation = quint8(answer.at(1));
-            const bool confirmed = confirmation == step_packet || confirmation == FirmwareUpdate::packet_accepted_alt;
-            number += confirmed ? 1 : 0;
-            refusals = confirmed ? 0 : refusals + 1;
-        }
-        if (stopping()) {
-            qDebug() << "update stopped after packet" << number;
-            return false;
-        }
-    }
-    qDebug() << step.failure_line;
     return false;
 }
 

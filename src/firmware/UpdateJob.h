@@ -98,7 +98,6 @@ private:
     bool write_image(const QByteArray &identity);
     // Boot-in, start, end or reboot with its confirmation, in its stage.
     bool confirm(UpdateStep::Id id);
-    bool send_packets();
     void run_check();
     // Asks the module's version once more after a boot-in that went out
     // unconfirmed: has it entered its boot loader after all?

@@ -230,13 +230,11 @@ void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 void AppIoModule::on_update_outcome(const UpdateOutcome &outcome)
 {
     qDebug().noquote() << "update outcome:" << outcome.code << UpdateOutcome::state_name(outcome.state);
-    if (outcome.model_unknown_in_boot_loader() && m_update_image && m_page.id() == UpdatePage && m_page.object()) {
-        // Nothing was sent: the user says whether the image is the module's.
-        m_unanswered_refusal = outcome;
+    // Nothing was sent: the user says whether the image is the module's.
+    if (m_page.id() == UpdatePage && m_page.object() && m_update.asks_first(outcome)) {
         ModulePage::call(m_page.object(), "ask_model_unknown", QString::fromLocal8Bit(outcome.image_model));
         return;
     }
-    m_update_image.reset();
     m_service_log.append_update(outcome);
     const UpdateFlow::Ending ending = m_update.finish(outcome);
     m_page.show_update_info(ending.text);
@@ -278,26 +276,20 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    m_update.start();
-    m_update_image = image;
+    m_update.start(image);
     emit app_dev_firmwareupdate(image, false);
 }
 
 void AppIoModule::on_model_confirmed()
 {
-    if (!m_update_image)
-        return;
-    qDebug() << "image confirmed for a module of unknown model";
-    m_update.start();
-    emit app_dev_firmwareupdate(m_update_image, true);
+    if (const std::shared_ptr<const FirmwareSnapshot> image = m_update.confirmed())
+        emit app_dev_firmwareupdate(image, true);
 }
 
+// The refusal stands: shown, logged and followed by what the module runs.
 void AppIoModule::on_model_declined()
 {
-    if (!m_update_image)
-        return;
-    qDebug() << "image declined for a module of unknown model";
-    // The refusal stands: shown, logged and followed by what the module runs.
-    m_update_image.reset();
-    on_update_outcome(m_unanswered_refusal);
+    UpdateOutcome refusal;
+    if (m_update.declined(refusal))
+        on_update_outcome(refusal);
 }

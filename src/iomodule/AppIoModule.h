@@ -116,9 +116,5 @@ private:
     SyncSequence m_sequence{ModelList::load(ModelList::default_path())};
     ParameterFlow m_parameters;
     UpdateFlow m_update;
-    // The image of the update under way, and the refusal that waits for the
-    // user's answer (a module in its boot loader whose model is unknown).
-    std::shared_ptr<const FirmwareSnapshot> m_update_image;
-    UpdateOutcome m_unanswered_refusal;
     ModuleServiceLog m_service_log;
 };
