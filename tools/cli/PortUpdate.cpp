@@ -278,7 +278,10 @@ QString PortUpdate::stage_state(int stage)
 QString PortUpdate::final_state(const Result &result)
 {
     if (result.outcome.succeeded())
-        return result.outcome.text == QLatin1String("update finished") ? QStringLiteral("done") : result.outcome.text;
+        // Written and running ("update finished"), or left as it was (already
+        // current, or a plan): the module's state tells which.
+        return result.outcome.state == UpdateOutcome::ModuleState::new_image ? QStringLiteral("done")
+                                                                              : result.outcome.text;
     const QString why = QStringLiteral("%1 %2").arg(result.entry.result).arg(result.entry.result_text);
     // Refused before anything was written: the module is as it was.
     const UpdateOutcome &outcome = result.outcome;
