@@ -160,10 +160,13 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
     // The update reports progress with every packet; only a new value wakes
     // the GUI thread, which would otherwise be woken for nothing between two
-    // answers. Queued like the engine's other reports, so all come in order.
+    // answers. Queued like the engine's other reports, so all come in order;
+    // through a connection of the link's own, whose slot object lives as long
+    // as the link, not one made and freed in the engine's thread per figure.
+    connect(this, &VxLiftInfo::progress_changed, this, &VxLiftInfo::show_progress, Qt::QueuedConnection);
     connect(m_engine, &VxPtl::show_firmware_update, this, [this](uchar percent) {
         if (m_last_percent.exchange(percent) != percent)
-            QMetaObject::invokeMethod(this, [this, percent] { show_progress(percent); }, Qt::QueuedConnection);
+            Q_EMIT progress_changed(percent);
     }, Qt::DirectConnection);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);

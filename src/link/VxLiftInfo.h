@@ -77,6 +77,9 @@ Q_SIGNALS:
     void vxptl_update_error(QString er);
     // An update has reported its outcome (module_state_text is set).
     void update_ended();
+    // A new progress figure of the update, emitted in the engine's thread
+    // and taken queued in the link's.
+    void progress_changed(uchar percent);
 
 public Q_SLOTS:
     // Updates the module with the image at the firmware path (at first
