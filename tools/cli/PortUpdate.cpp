@@ -245,21 +245,19 @@ void PortUpdate::print_facts(const UpdateOutcome &facts, Report &report) const
         report.note("model differs, written anyway (--force)");
 }
 
+// The core's text of the stage, in the interface's language, as the
+// window shows it; the stages the progress shows well enough pass silently
+// in the first attempt.
 QString PortUpdate::stage_note(int stage, int attempt, int attempts)
 {
-    const QString of_attempts = QStringLiteral(" (attempt %1 of %2)").arg(attempt).arg(attempts);
     switch (stage) {
     case UpdateJob::stage_boot_loader_found:
-        return QStringLiteral("the module is in its boot loader: writing the firmware directly");
-    case UpdateJob::stage_new_attempt: return QStringLiteral("restarting attempt %1 of %2").arg(attempt).arg(attempts);
-    case UpdateJob::stage_boot_in: return QStringLiteral("entering update mode") + (attempt > 1 ? of_attempts : QString());
-    case UpdateJob::stage_start:
-        return attempt > 1 ? QStringLiteral("starting the update") + of_attempts : QString();
-    case UpdateJob::stage_packets:
-        return attempt > 1 ? QStringLiteral("sending the image") + of_attempts : QString();
+    case UpdateJob::stage_new_attempt:
+    case UpdateJob::stage_boot_in:
     case UpdateJob::stage_end:
-        return QStringLiteral("the module is checking and committing the image") + (attempt > 1 ? of_attempts : QString());
-    case UpdateJob::stage_run_check: return QStringLiteral("image written, waiting for the module to run it");
+    case UpdateJob::stage_run_check: return UpdateJob::stage_text(stage, attempt, attempts);
+    case UpdateJob::stage_start:
+    case UpdateJob::stage_packets: return attempt > 1 ? UpdateJob::stage_text(stage, attempt, attempts) : QString();
     default: return QString();
     }
 }
