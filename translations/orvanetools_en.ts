@@ -321,6 +321,18 @@
         <source>等待模块应答…（%1 秒）</source>
         <translation>Waiting for the module… (%1 s)</translation>
     </message>
+    <message>
+        <source>模块在引导程序中，型号未知。固件的型号为 %1，确定写入吗？</source>
+        <translation>The module is in its boot loader and its model is unknown. The image is for %1. Write it?</translation>
+    </message>
+    <message>
+        <source>未知型号</source>
+        <translation>unknown model</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
 </context>
 <context>
     <name>PageMainMenu</name>
@@ -693,8 +705,8 @@
         <translation>The module did not tell its model</translation>
     </message>
     <message>
-        <source>模块在引导程序中，无法确认型号</source>
-        <translation>The module is in its boot loader and cannot tell its model</translation>
+        <source>模块在引导程序中，型号未知</source>
+        <translation>The module is in its boot loader and its model is unknown</translation>
     </message>
 </context>
 <context>
@@ -710,10 +722,6 @@
     <message>
         <source>请检查串口、接线和模块电源</source>
         <translation>Check the port, the cable and the module&apos;s power</translation>
-    </message>
-    <message>
-        <source>模块停留在引导程序中，请重新升级</source>
-        <translation>The module stays in its boot loader; please update again</translation>
     </message>
     <message>
         <source>固件已写入，模块可能已运行新固件，请重新连接检查</source>
@@ -750,6 +758,10 @@
     <message>
         <source>升级已中断</source>
         <translation>Update interrupted</translation>
+    </message>
+    <message>
+        <source>模块停留在引导程序中，请用该型号的固件重新升级</source>
+        <translation>The module waits in its boot loader; update it again with its model&apos;s image</translation>
     </message>
 </context>
 <context>

@@ -132,8 +132,11 @@ void AppIoModule::setup_update_page()
 {
     m_page.show_versions(m_sequence.versions(), boot_loader_runs() && sequence_complete());
     m_page.show_last_image(parent());
-    if (m_page.first_setup())
-        connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    if (!m_page.first_setup())
+        return;
+    connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    connect(m_page.object(), SIGNAL(model_confirmed()), this, SLOT(on_model_confirmed()));
+    connect(m_page.object(), SIGNAL(model_declined()), this, SLOT(on_model_declined()));
 }
 
 void AppIoModule::setup_parameter_page()
@@ -214,14 +217,6 @@ void AppIoModule::on_firmware_proc(uchar proc)
     m_page.show_update_info(m_update.progress_text(proc));
 }
 
-void AppIoModule::on_firmware_err(QString err)
-{
-    m_update.fail();
-    m_page.show_update_info(err);
-    m_page.unlock_update();
-    start_sync();
-}
-
 void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 {
     const QString text = m_update.stage_text(stage, attempt, attempts);
@@ -237,17 +232,17 @@ void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 void AppIoModule::on_update_outcome(const UpdateOutcome &outcome)
 {
     qDebug().noquote() << "update outcome:" << outcome.code << UpdateOutcome::state_name(outcome.state);
+    // Nothing was sent: the user says whether the image is the module's.
+    if (m_page.id() == UpdatePage && m_page.object() && m_update.asks_first(outcome)) {
+        ModulePage::call(m_page.object(), "ask_model_unknown", QString::fromLocal8Bit(outcome.image_model));
+        return;
+    }
     m_service_log.append_update(outcome);
     const UpdateFlow::Ending ending = m_update.finish(outcome);
     m_page.show_update_info(ending.text);
     if (ending.unlock)
         m_page.unlock_update();
     start_sync();
-}
-
-bool AppIoModule::check_bin_illegal(QString path)
-{
-    return image_acceptable(FirmwareSnapshot::load(path));
 }
 
 // The checks of the image itself, before anything is sent; whether it suits
@@ -261,10 +256,9 @@ bool AppIoModule::image_acceptable(const FirmwareSnapshot &image)
     }
     const QString image_model = QString::fromLocal8Bit(image.model_name());
     qDebug() << QStringLiteral("型号：") + image_model;
-    // A module held in its boot loader without telling its model cannot be
-    // compared with the image: any application image may finish its update.
-    // The page names the image's model beside the file, for the user to judge.
-    if (model().isEmpty() && boot_loader_runs())
+    // The page names the image's model beside the file for a module in its
+    // boot loader: the update compares it with the module's.
+    if (boot_loader_runs())
         m_page.set("bin_model", image_model);
     return true;
 }
@@ -284,6 +278,20 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    m_update.start();
-    emit app_dev_firmwareupdate(image);
+    m_update.start(image);
+    emit app_dev_firmwareupdate(image, false);
+}
+
+void AppIoModule::on_model_confirmed()
+{
+    if (const std::shared_ptr<const FirmwareSnapshot> image = m_update.confirmed())
+        emit app_dev_firmwareupdate(image, true);
+}
+
+// The refusal stands: shown, logged and followed by what the module runs.
+void AppIoModule::on_model_declined()
+{
+    UpdateOutcome refusal;
+    if (m_update.declined(refusal))
+        on_update_outcome(refusal);
 }

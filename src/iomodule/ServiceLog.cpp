@@ -178,3 +178,17 @@ ServiceLog::Reading ServiceLog::read(const QString &path)
     }
     return reading;
 }
+
+QByteArray ServiceLog::remembered_model(const QString &path, const QString &identity)
+{
+    if (path.isEmpty() || identity.isEmpty())
+        return {};
+    const Reading reading = read(path);
+    for (auto entry = reading.entries.crbegin(); entry != reading.entries.crend(); ++entry) {
+        const QString model = entry->value("model").toString();
+        if (entry->value("identity").toString() == identity && entry->value("result").toInt(-1) == 0
+            && !model.isEmpty())
+            return model.toLocal8Bit();
+    }
+    return {};
+}

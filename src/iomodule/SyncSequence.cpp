@@ -145,9 +145,16 @@ void SyncSequence::take_boot_info(const QByteArray &block, bool probe_answer_due
 SyncSequence::Learnt SyncSequence::take_application_info(const QByteArray &block)
 {
     const bool boot_loader = VersionBlock(block).is_boot_loader();
-    const Learnt learnt = note_boot_loader(boot_loader);
+    Learnt learnt = note_boot_loader(boot_loader);
     if (!boot_loader)
         m_versions.application = ModuleVersions::Texts::from_block(block);
+    // A boot loader that told its model has no application data to give:
+    // the update is all it is offered.
+    if (boot_loader && m_offer != Offer::update_only) {
+        m_offer = Offer::update_only;
+        m_reads_status = false;
+        learnt.offer_decided = true;
+    }
     m_state = m_reads_status ? State::status_download : State::complete;
     return learnt;
 }

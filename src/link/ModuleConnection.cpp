@@ -116,10 +116,15 @@ bool ModuleConnection::request_info(quint8 which, QByteArray &answer)
                    m_info_answers, answer);
 }
 
-bool ModuleConnection::query_model(QByteArray &model)
+bool ModuleConnection::query_model(QByteArray &model, bool in_boot_loader)
 {
     QByteArray answer;
-    if (!request_common(protocol::model_query_data(), answer))
+    const int waits = m_max_waits;
+    if (in_boot_loader)
+        m_max_waits = 1;
+    const bool answered = request_common(protocol::model_query_data(), answer);
+    m_max_waits = waits;
+    if (!answered)
         return false;
     model = answer.mid(2);
     const int zero = model.indexOf('\0');

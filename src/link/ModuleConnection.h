@@ -63,7 +63,9 @@ public:
     // 00 + which; the 64 data bytes of the 0x01 answer.
     bool request_info(quint8 which, QByteArray &answer);
     // The model name of the identification answer (empty when unanswered).
-    bool query_model(QByteArray &model);
+    // A module in its boot loader is given one answer time: a boot loader
+    // that does not know the identification leaves it unanswered.
+    bool query_model(QByteArray &model, bool in_boot_loader = false);
 
     // Runs the engine's update job with `image` and waits for its outcome,
     // which every job has, also when the line fails on the way (then its

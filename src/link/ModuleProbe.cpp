@@ -59,8 +59,9 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, Probe
         return result;
     }
     result.identity = module.identity();
-    // The version comes first: a boot loader answers it from there but
-    // knows no model, and is not asked one it would leave unanswered.
+    // The version comes first, so that a boot loader is known as one even
+    // when it leaves the model question unanswered; it is asked its model
+    // all the same, since most boot loaders tell it.
     QByteArray application;
     if (module.request_info(protocol::query_application_info, application)) {
         result.application = VersionBlock(application).summary();
@@ -68,7 +69,7 @@ ProbeResult ModuleProbe::probe(const QString &port, int answer_timeout_ms, Probe
         result.in_boot_loader = VersionBlock(application).is_boot_loader();
     }
     QByteArray model;
-    if (!result.in_boot_loader && module.query_model(model))
+    if (module.query_model(model))
         result.model = QString::fromLocal8Bit(model);
     QByteArray boot_loader;
     if (module.request_info(protocol::query_boot_info, boot_loader))

@@ -37,6 +37,7 @@ public:
     static int start_delay_ms();
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
+    static int engine_answer_timeout_ms();
     // How long connecting to a device server may take; tests shorten it.
     static void set_network_open_timeout_ms(int ms);
 
@@ -79,11 +80,19 @@ Q_SIGNALS:
     void vxptl_update_error(QString er);
     // An update has reported its outcome (module_state_text is set).
     void update_ended();
+    // A new progress figure of the update, emitted in the engine's thread
+    // and taken queued in the link's.
+    void progress_changed(uchar percent);
 
 public Q_SLOTS:
+    // Updates the module with the image at the firmware path (at first
+    // mcuapp/user.bin beside the program), read here once, whole.
     void notice_mcu_update();
+    // Makes `path` the firmware path, then updates as notice_mcu_update.
     void set_lift_firmware(QString path);
-    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image);
+    // Updates the module with `image`, read and checked before; `model_confirmed`
+    // when the user has said that it suits a module whose model is unknown.
+    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed = false);
     void vxlift_info_work();
     void on_show_firmware_error(uchar err);
     void on_lift_com_ready();
@@ -119,6 +128,7 @@ private:
     QString m_held_port_error;  // a port failure that waits for the update's outcome
     QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
+    QString m_firmware_path;
     std::unique_ptr<QThread> m_connecting_thread;
     bool m_start_due = false;  // the start step came while still connecting
 };

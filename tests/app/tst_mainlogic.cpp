@@ -390,7 +390,7 @@ void TestMainLogic::failed_update_returns_to_welcome_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("state");
     QTest::newRow("boot-in refused") << "1" << "进入升级模式失败" << "模块仍运行原来的程序，未作改动";
-    QTest::newRow("end refused") << "4" << "结束升级失败" << "模块停留在引导程序中，请重新升级";
+    QTest::newRow("end refused") << "4" << "结束升级失败" << "模块停留在引导程序中，请用该型号的固件重新升级";
 }
 
 void TestMainLogic::failed_update_returns_to_welcome()
@@ -530,7 +530,7 @@ void TestMainLogic::close_during_update_asks_then_stops_it()
     QVERIFY(context);
     QObject *update_info = context->contextProperty("updateinfo").value<QObject *>();
     WAIT_COMPARE(update_info->property("text").toString(),
-                 QStringLiteral("升级已中断\n模块停留在引导程序中，请重新升级"), 10000);
+                 QStringLiteral("升级已中断\n模块停留在引导程序中，请用该型号的固件重新升级"), 10000);
     QTest::qWait(100);
     QVERIFY2(app.window_shown(), "the ending is read before the window goes");
     app.key(Qt::Key_Space);

@@ -128,9 +128,10 @@ private Q_SLOTS:
         QTest::newRow("application info, adapter")
             << QStringList({"model:PX30-RTU-MT", "boot"}) << "app" << State::status_download
             << Offer::adapter_functions << false << false << 0;
+        // A boot loader that told its model has no status to give.
         QTest::newRow("boot loader answers for the application")
-            << QStringList({"model:PX30-RTU-MT", "boot"}) << "boot" << State::status_download
-            << Offer::adapter_functions << false << true << 0;
+            << QStringList({"model:PX30-RTU-MT", "boot"}) << "boot" << State::complete
+            << Offer::update_only << true << true << 0;
         QTest::newRow("status chunk") << QStringList({"model:PX30-RTU-MT", "boot", "app"}) << "chunk"
                                       << State::status_download << Offer::adapter_functions << false << false << 0;
         QTest::newRow("version block during download: ignored")

@@ -24,6 +24,10 @@ Item {
 
     signal selfDelete()
     signal firmware_select(string path)
+    // The answer to the question whether the image suits a module in its
+    // boot loader whose model is unknown.
+    signal model_confirmed()
+    signal model_declined()
     signal page_return()
 
     onSelfDelete: root.destroy()
@@ -132,6 +136,13 @@ Item {
         disable_select()
         set_update_info(qsTr("更新准备中...."))
         root.firmware_select(root.bin_path)
+    }
+
+    // The update refused an image for a module in its boot loader that told
+    // no model and is not remembered: the user decides, the page stays locked.
+    function ask_model_unknown(image_model) {
+        model_question.image_model = image_model
+        model_question.open()
     }
 
     // While an update runs the buttons and the return icon are locked.
@@ -352,5 +363,16 @@ Item {
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
         }
+    }
+
+    ConfirmDialog {
+        id: model_question
+        objectName: "ui_model_question"
+        property string image_model: ""
+        text: qsTr("模块在引导程序中，型号未知。固件的型号为 %1，确定写入吗？")
+              .arg(image_model.length > 0 ? image_model : qsTr("未知型号"))
+        confirm_text: qsTr("写入")
+        onAccepted: root.model_confirmed()
+        onRejected: root.model_declined()
     }
 }
