@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 build_dir=build
 cmake_args=()
-# Benchmarks (label "bench") measure; they are run on their own, see README.
+# Benchmarks (label "bench") measure; they are run on their own, see docs/benchmarks.md.
 ctest_args=(-LE bench)
 build_args=()
 sanitizer=

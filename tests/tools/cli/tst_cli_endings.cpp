@@ -1,7 +1,7 @@
 // Every way an update from the command line can end, against the simulated
 // module: the exit status, the module state the service log records, and
 // the sentence on stderr that tells the user what the module runs now. The
-// README's table of endings is this table.
+// table in docs/endings.md is this table.
 #include "CliProcess.h"
 #include "ModSim.h"
 #include "TestImage.h"
