@@ -66,6 +66,29 @@ void describe_launch_options(QCommandLineParser &parser)
                       QStringLiteral("language")});
 }
 
+// The options the application object takes for itself (QGuiApplication's
+// platform and window options), known here so that the command line can be
+// read in full before that object exists: without a display, making it
+// aborts the program, and a typo must still end with the usage status.
+void describe_application_object_options(QCommandLineParser &parser)
+{
+    const char *const with_value[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                      "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
+                                      "icon", "session", "display", "name", "qmljsdebugger", "style",
+                                      "stylesheet", "dialogs"};
+    const char *const flags[] = {"reverse", "nograb", "dograb", "sync", "testability"};
+    for (const char *name : with_value) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : flags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
 // Help and version are answered even beside an unknown option; any other
 // start ends on it (see main).
 LaunchOptions parse_launch_options(QCommandLineParser &parser, const QStringList &arguments)
@@ -91,21 +114,38 @@ QStringList raw_arguments(int argc, char *argv[])
     return arguments;
 }
 
-// Help and version need no window: they are answered by a plain core
-// application, so they work where no display can be opened.
-bool answer_help_or_version(int argc, char *argv[])
+void print_usage_error(const QString &error)
+{
+    std::fprintf(stderr, "%s\nTry '%s --help' for the options.\n", qPrintable(error),
+                 qPrintable(QCoreApplication::applicationName()));
+}
+
+// Help, version and a command line that cannot be read need no window: they
+// are answered by a plain core application, so they work where no display
+// can be opened. Returns the exit status, or -1 to go on to the window.
+int answer_before_the_window(int argc, char *argv[])
 {
     QCommandLineParser parser;
     describe_launch_options(parser);
-    const LaunchOptions options = parse_launch_options(parser, raw_arguments(argc, argv));
-    if (!options.help && !options.version)
-        return false;
+    QCommandLineParser whole_line;
+    describe_launch_options(whole_line);
+    describe_application_object_options(whole_line);
+    const LaunchOptions options = parse_launch_options(whole_line, raw_arguments(argc, argv));
+    if (!options.help && !options.version && options.error.isEmpty())
+        return -1;
     QCoreApplication app(argc, argv);
-    if (options.help)
+    if (options.help) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-    else
+        return 0;
+    }
+    if (options.version) {
         std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()), orvane_version);
-    return true;
+        return 0;
+    }
+    // A command line that cannot be read in full starts nothing: a typo must
+    // not open a window that ignores what was asked.
+    print_usage_error(options.error);
+    return usage_exit_status;
 }
 
 void set_application_identity()
@@ -199,19 +239,17 @@ int main(int argc, char *argv[])
 {
     ProcessSetup::keep_large_blocks_out_of_the_heap();
     ProcessSetup::send_messages_to_stderr();
-    if (answer_help_or_version(argc, argv))
-        return 0;
+    const int answered = answer_before_the_window(argc, argv);
+    if (answered >= 0)
+        return answered;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QGuiApplication app(argc, argv);
     // Read again without the options the application object has taken.
     QCommandLineParser parser;
     describe_launch_options(parser);
     const LaunchOptions options = parse_launch_options(parser, app.arguments());
-    // A command line that cannot be read in full starts nothing: a typo must
-    // not open a window that ignores what was asked.
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "%s\nTry '%s --help' for the options.\n", qPrintable(options.error),
-                     qPrintable(QCoreApplication::applicationName()));
+        print_usage_error(options.error);
         return usage_exit_status;
     }
     const QString language = UiLanguage::choose(options.language);
