@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the prefix wine-prefix.sh brought up
+# (ORVANE_WINEPREFIX), with its display, Wine's own diagnostics off and the
+# program's exit status passed through. The program replaces this script, so
+# a signal sent to this process id reaches the program itself (Ctrl-C arrives
+# at its console handler as CTRL_C_EVENT).
+set -euo pipefail
+prefix=$(realpath -m "${ORVANE_WINEPREFIX:?ORVANE_WINEPREFIX names the prefix of wine-prefix.sh up}")
+if [[ ! -f $prefix.run/display ]]; then
+    echo "wine-run.sh: no Wine prefix is up at $prefix (wine-prefix.sh up $prefix)" >&2
+    exit 125
+fi
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY; DISPLAY=$(cat "$prefix.run/display")
+exec wine "$@"
