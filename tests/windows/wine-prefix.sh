@@ -43,15 +43,15 @@ case $action in
         stop
         start_display
         export DISPLAY; DISPLAY=$(cat "$state/display")
-        if [[ ! -f $prefix/system.reg ]]; then
-            mkdir -p "$(dirname "$prefix")"
-            wineboot -i >/dev/null 2>&1
-        fi
+        mkdir -p "$prefix"
+        # The server first, so that every later program of the prefix
+        # (wineboot too) finds it and it stays until "down".
+        wineserver -p >/dev/null 2>&1 </dev/null
+        [[ -f $prefix/system.reg ]] || wineboot -i >/dev/null 2>&1 </dev/null
         # Ports a crashed test left behind would otherwise be taken as busy.
         rm -f "$prefix"/dosdevices/com[0-9]*
-        wineserver -p
         # The first program brings up explorer; later ones find it running.
-        wine cmd /c exit 0 >/dev/null 2>&1
+        wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
         ;;
     down) stop ;;
     *) echo "usage: wine-prefix.sh up|down PREFIX" >&2; exit 2 ;;
