@@ -69,7 +69,8 @@ public Q_SLOTS:
     void on_network_port_entered(const QString &address);
 
 private:
-    // Platform notification sources (SerialComDiscoveryPlatform.cpp).
+    // Platform notification sources (SerialComDiscoveryPosix.cpp,
+    // SerialComDiscoveryWindows.cpp).
     void start_platform_watch();
     void stop_platform_watch();
     bool start_udev_watch();

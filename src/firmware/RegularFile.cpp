@@ -1,30 +1,6 @@
+// What RegularFile does alike on every system; the system calls are in
+// RegularFilePosix.cpp and RegularFileWindows.cpp.
 #include "firmware/RegularFile.h"
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-RegularFile::Status RegularFile::open(QFile &file, const QString &path)
-{
-    if (path.isEmpty())
-        return Missing;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Missing : Unreadable;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return NotRegular;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Unreadable;
-    }
-    return Opened;
-}
 
 RegularFile::Status RegularFile::read_bounded(const QString &path, qint64 max_size, QByteArray &content)
 {
@@ -69,47 +45,4 @@ QString RegularFile::status_text(Status status)
     case TooLarge: return QStringLiteral("too large");
     }
     return QString();
-}
-
-bool RegularFile::write(const QString &path, const QByteArray &content, QString &error)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(name.constData(), flags, 0644);
-    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
-        fd = ::open(name.constData(), flags | O_EXCL, 0644);
-    if (fd < 0) {
-        error = qt_error_string(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) == 0;
-    if (!ok)
-        error = QStringLiteral("not a regular file");
-    for (qint64 done = 0; ok && done < content.size();) {
-        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        ok = written > 0;
-        if (!ok)
-            error = qt_error_string(errno);
-        done += written;
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool RegularFile::entry(const QString &path, bool &regular, uint &owner_id)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    regular = S_ISREG(info.st_mode);
-    owner_id = uint(info.st_uid);
-    return true;
-}
-
-uint RegularFile::user_id()
-{
-    return uint(::geteuid());
 }

@@ -71,17 +71,24 @@ QString PortSession::open_error_reason() const
     const QString raw = m_port.errorString();
     const bool held = m_port.error() == QSerialPort::PermissionError &&
                       (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
-    return held ? tr("串口被其他程序占用") : raw;
+    return held ? port_held_text() : raw;
+}
+
+QString PortSession::port_held_text()
+{
+    return tr("串口被其他程序占用");
 }
 
 bool PortSession::open()
 {
     if (LineAddress::names_network_line(m_port_name))
         return open_network_line();
+    if (port_line::opens_ports_itself())
+        return open_own_port();
     apply_port_settings();
     if (!m_port.open(QIODevice::ReadWrite))
         return fail_to_open(open_error_reason());
-    m_line_handle = m_port.handle();
+    m_line_handle = qintptr(m_port.handle());
     m_line_reader = nullptr;
     m_write_failed = false;
     m_engine = new VxPtl();
@@ -119,12 +126,43 @@ bool PortSession::open_connected(std::unique_ptr<NetworkLine> line)
     m_engine = new VxPtl();
     if (m_writes == FrameWrites::sending_thread)
         connect_engine_frames();
-    auto reader = std::make_shared<port_line::LineReader>(m_line_handle, true, m_codec);
-    if (!reader->usable()) {
+    if (!engine_reads_line(true)) {
         close_port();
         release_engine();
         return fail_to_open(QStringLiteral("no way to wait for the connection's bytes"));
     }
+    return true;
+}
+
+// Where QSerialPort's reads cannot be relied on, the session opens the port
+// itself; the engine's thread reads its handle from the start and every
+// frame is written to it directly, as on a network line.
+bool PortSession::open_own_port()
+{
+    QString reason;
+    bool held = false;
+    m_codec.reset();
+    m_own_port = port_line::open_port(m_port_name, baud_rate, reason, held);
+    if (m_own_port == -1)
+        return fail_to_open(held ? port_held_text() : reason);
+    m_line_handle = m_own_port;
+    m_write_failed = false;
+    m_engine = new VxPtl();
+    if (m_writes == FrameWrites::sending_thread)
+        connect_engine_frames();
+    if (!engine_reads_line(false)) {
+        close_port();
+        release_engine();
+        return fail_to_open(QStringLiteral("no way to wait for the port's bytes"));
+    }
+    return true;
+}
+
+bool PortSession::engine_reads_line(bool stream)
+{
+    auto reader = std::make_shared<port_line::LineReader>(m_line_handle, stream, m_codec);
+    if (!reader->usable())
+        return false;
     m_line_reader = reader;
     m_engine->attach_line(std::move(reader));
     connect(m_engine, &VxPtl::line_failed, this, [this](const QString &reason) { fail_from_line(reason); },
@@ -236,6 +274,8 @@ void PortSession::close_port()
     disconnect(&m_port, nullptr, this, nullptr);
     if (m_port.isOpen())
         m_port.close();
+    port_line::close_port(m_own_port);
+    m_own_port = -1;
     m_network_line.reset();
 }
 
@@ -274,8 +314,9 @@ void PortSession::write_frame(const QByteArray &frame)
 
 bool PortSession::writes_directly() const
 {
-    // A network line has no port to hand frames to.
-    return m_network_line
+    // A network line and a port opened by the session have no port object
+    // to hand frames to.
+    return m_network_line || m_own_port != -1
            || (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported());
 }
 

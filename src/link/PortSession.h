@@ -93,7 +93,7 @@ public:
     static QString port_error_text(const QString &error_string);
 
     VxPtl *engine() const;
-    bool is_open() const { return m_port.isOpen() || m_network_line != nullptr; }
+    bool is_open() const { return m_port.isOpen() || m_network_line != nullptr || m_own_port != -1; }
     bool is_network_line() const { return m_network_line != nullptr; }
     // Bytes handed to the port that still wait to be written.
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
@@ -110,6 +110,11 @@ signals:
 private:
     void apply_port_settings();
     bool open_network_line();
+    bool open_own_port();
+    // Lets the engine's thread read m_line_handle from the start; false
+    // when no reader can wait on it.
+    bool engine_reads_line(bool stream);
+    static QString port_held_text();
     bool fail_to_open(const QString &reason);
     // Frames go to the descriptor in the sending thread, under the write lock.
     bool writes_directly() const;
@@ -142,6 +147,9 @@ private:
     bool m_failed = false;
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
+    // A port the session opened itself (port_line::opens_ports_itself), -1
+    // while none is; closed with the session.
+    qintptr m_own_port = -1;
     bool m_write_failed = false;  // under the write lock: no more writes are tried
     // Shared with the engine while its thread reads the line; detached
     // before the port closes.

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the prefix wine-prefix.sh brought up
 # (ORVANE_WINEPREFIX), with its display, Wine's own diagnostics off and the
-# program's exit status passed through. The program replaces this script, so
-# a signal sent to this process id reaches the program itself (Ctrl-C arrives
-# at its console handler as CTRL_C_EVENT).
+# program's exit status passed through.
+#   wine-run.sh PROGRAM.exe [ARGUMENT...]
+#       The program replaces this script, so a signal sent to this process
+#       id reaches the program itself (SIGINT arrives at its console handler
+#       as CTRL_C_EVENT).
+#   wine-run.sh --qtest PROGRAM.exe [ARGUMENT...]
+#       A Qt Test program: under Wine its report never reaches standard
+#       output, so it is written to a file and printed from there.
 set -euo pipefail
 prefix=$(realpath -m "${ORVANE_WINEPREFIX:?ORVANE_WINEPREFIX names the prefix of wine-prefix.sh up}")
 if [[ ! -f $prefix.run/display ]]; then
@@ -12,4 +17,16 @@ if [[ ! -f $prefix.run/display ]]; then
 fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY; DISPLAY=$(cat "$prefix.run/display")
-exec wine "$@"
+
+if [[ ${1:-} != --qtest ]]; then
+    exec wine "$@"
+fi
+shift
+program=$1
+shift
+report=$(mktemp --tmpdir wine-qtest.XXXXXX)
+trap 'rm -f "$report"' EXIT
+status=0
+wine "$program" "$@" -o "Z:${report//\//\\},txt" || status=$?
+cat "$report"
+exit "$status"

@@ -1,5 +1,7 @@
 #include "CliOutput.h"
 
+#include "Console.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,9 +10,7 @@
 #include <QtGlobal>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -137,12 +137,12 @@ void write_progress(const QByteArray &bytes)
 
 bool progress_is_terminal()
 {
-    return isatty(fileno(json_on ? stderr : stdout)) == 1;
+    return console::redraws_in_place(json_on ? stderr : stdout);
 }
 
 bool stdout_is_terminal()
 {
-    return isatty(fileno(stdout)) == 1;
+    return console::redraws_in_place(stdout);
 }
 
 void show_debug_lines(bool show)
@@ -153,7 +153,7 @@ void show_debug_lines(bool show)
 
 void ignore_broken_pipes()
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    console::prepare_streams();
 }
 
 QString module_text(const QString &text)

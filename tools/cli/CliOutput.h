@@ -33,7 +33,8 @@ void set_thread_prefix(const QString &prefix);
 void set_thread_quiet(bool quiet);
 // Keeps the engine's debug lines off the terminal unless asked for them.
 void show_debug_lines(bool show);
-// A closed pipe is a failed write, not the end of the process.
+// A closed pipe is a failed write, not the end of the process; the
+// console takes the lines' UTF-8 (see console::prepare_streams).
 void ignore_broken_pipes();
 
 // JSON output (--json): print() goes to stderr from now on and stdout is

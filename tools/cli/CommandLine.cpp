@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "CliOutput.h"
+#include "Console.h"
 #include "ExitStatus.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -189,10 +188,9 @@ QString local_path(const QString &argument)
     for (const QByteArray &raw : raw_arguments) {
         if (QFile::decodeName(raw) != argument)
             continue;
-        // Without blocking (a FIFO), and kept open for the rest of the run.
-        const int fd = ::open(raw.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0)
-            return QStringLiteral("/proc/self/fd/%1").arg(fd);
+        const QString held = console::held_open_path(raw);
+        if (!held.isEmpty())
+            return held;
     }
     return argument;
 }

@@ -8,9 +8,12 @@ class VxPtl;
 // command exits with 128 + that signal. A second SIGINT ends the process at
 // once.
 //
-// The handler only notes the signal and writes a byte to a pipe (both are
-// async-signal-safe); a thread of its own reads the pipe and asks the
-// engines to stop, whatever the other threads are doing.
+// On POSIX the handler only notes the signal and writes a byte to a pipe
+// (both are async-signal-safe); a thread of its own reads the pipe and asks
+// the engines to stop, whatever the other threads are doing. On Windows
+// Ctrl-C and Ctrl-Break count as SIGINT, closing the console window (or
+// logging off) as SIGHUP; the system calls the handler in a thread of its
+// own, which stops the engines itself.
 class SignalStop
 {
 public:
@@ -25,4 +28,9 @@ public:
     // stops it at once). Unwatch it before it is destroyed.
     static void watch(VxPtl *engine);
     static void unwatch(VxPtl *engine);
+
+    // Asks every watched engine's job to stop at its next safe point; the
+    // system's part calls it once the first stop request has come (never
+    // from a signal handler).
+    static void stop_watched_engines();
 };

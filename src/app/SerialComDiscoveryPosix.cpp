@@ -1,5 +1,6 @@
-// Where serial-port notifications come from, per platform. Each source hands
-// the port that arrived (or a null name for a removal) to accept_port_change.
+// Serial ports arriving and leaving on POSIX systems: udev on Linux where
+// udevd runs, else a watch of /dev. Each source hands the port that arrived
+// (or a null name for a removal) to accept_port_change.
 #include "app/SerialComDiscovery.h"
 
 #include <QDebug>
@@ -8,43 +9,9 @@
 #include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#include <dbt.h>
-#endif
-
 #ifdef Q_OS_LINUX
 #include <libudev.h>
 #endif
-
-#ifdef Q_OS_WIN
-
-bool SerialComDiscovery::nativeEventFilter(const QByteArray &, void *message, long *)
-{
-    const MSG *msg = static_cast<const MSG *>(message);
-    if (msg->message != WM_DEVICECHANGE)
-        return false;
-    if (msg->wParam != DBT_DEVICEARRIVAL && msg->wParam != DBT_DEVICEREMOVECOMPLETE)
-        return false;
-    const auto *header = reinterpret_cast<const DEV_BROADCAST_HDR *>(msg->lParam);
-    if (!header || header->dbch_devicetype != DBT_DEVTYP_PORT)
-        return false;
-    QString port;
-    if (msg->wParam == DBT_DEVICEARRIVAL)
-        port = QString::fromWCharArray(reinterpret_cast<const DEV_BROADCAST_PORT_W *>(header)->dbcp_name);
-    accept_port_change(port);
-    return false;
-}
-
-void SerialComDiscovery::start_platform_watch()
-{
-}
-
-void SerialComDiscovery::stop_platform_watch()
-{
-}
-
-#else
 
 bool SerialComDiscovery::nativeEventFilter(const QByteArray &, void *, long *)
 {
@@ -72,8 +39,6 @@ void SerialComDiscovery::stop_platform_watch()
     delete m_dev_watcher;
     m_dev_watcher = nullptr;
 }
-
-#endif
 
 #ifdef Q_OS_LINUX
 
@@ -125,8 +90,6 @@ void SerialComDiscovery::on_udev_event()
 
 #endif
 
-#ifndef Q_OS_WIN
-
 void SerialComDiscovery::start_dev_dir_watch()
 {
     const QString dev = QStringLiteral("/dev");
@@ -157,20 +120,3 @@ QSet<QString> SerialComDiscovery::tty_entries(const QString &dir)
                                                   QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     return QSet<QString>(names.cbegin(), names.cend());
 }
-
-#else
-
-void SerialComDiscovery::start_dev_dir_watch()
-{
-}
-
-void SerialComDiscovery::on_dev_dir_changed()
-{
-}
-
-QSet<QString> SerialComDiscovery::tty_entries(const QString &)
-{
-    return {};
-}
-
-#endif
