@@ -12,7 +12,7 @@ set -euo pipefail
 action=${1:?usage: wine-prefix.sh up|down PREFIX}
 prefix=$(realpath -m "${2:?usage: wine-prefix.sh up|down PREFIX}")
 state=$prefix.run
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
 stop() {
     if [[ -f $state/xvfb.pid ]]; then

@@ -15,7 +15,7 @@ if [[ ! -f $prefix.run/display ]]; then
     echo "wine-run.sh: no Wine prefix is up at $prefix (wine-prefix.sh up $prefix)" >&2
     exit 125
 fi
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export DISPLAY; DISPLAY=$(cat "$prefix.run/display")
 
 if [[ ${1:-} != --qtest ]]; then

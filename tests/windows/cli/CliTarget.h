@@ -42,19 +42,32 @@ inline QString file_argument(const QString &path)
     return "Z:" + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+// Every run in the one language the tests' texts are in: the Windows
+// program otherwise takes the language of the Wine prefix's user.
 inline void start(QProcess &process, const QStringList &arguments)
 {
+    const QStringList in_chinese = QStringList{"--lang", "zh"} + arguments;
     if (is_windows())
-        process.start(runner(), QStringList{program()} + arguments);
+        process.start(runner(), QStringList{program()} + in_chinese);
     else
-        process.start(program(), arguments);
+        process.start(program(), in_chinese);
+}
+
+// What the program printed, with Windows' line ends read as the lines they
+// are.
+inline CliRun finish_run(QProcess &process, int timeout_ms = 120000)
+{
+    CliRun run = ::finish(process, timeout_ms);
+    run.out.replace("\r\n", "\n");
+    run.err.replace("\r\n", "\n");
+    return run;
 }
 
 inline CliRun run(const QStringList &arguments, int timeout_ms = 120000)
 {
     QProcess process;
     start(process, arguments);
-    return finish(process, timeout_ms);
+    return finish_run(process, timeout_ms);
 }
 
 // The prefix's folder of device links.

@@ -220,7 +220,7 @@ private Q_SLOTS:
             module.sim.control("hangup");
         if (action == Action::interrupt)
             ::kill(pid_t(process.processId()), SIGINT);
-        const CliRun run = finish(process, 90000);
+        const CliRun run = cli_target::finish_run(process, 90000);
         QVERIFY2(run.exit_code == exit_code, qPrintable(QString::number(run.exit_code) + run.out + run.err));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 1);
@@ -302,7 +302,8 @@ private Q_SLOTS:
         QVERIFY(server.start());
         CliRun run = cli_target::run({"identify", "--port", server.port_name()});
         QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
-        QVERIFY(run.out.startsWith("identity: 0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5\nmodel: PX30-RTU-MT\n"));
+        QVERIFY2(run.out.startsWith("identity: 0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5\nmodel: PX30-RTU-MT\n"),
+                 qPrintable(run.out + run.err));
         run = cli_target::run({"update", "--no-service-log", "--port", server.port_name(), image_argument()});
         QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
         QVERIFY(test_image::read(saved) == m_image);
