@@ -46,12 +46,14 @@ if [ ! -f "$qt/.unpacked" ]; then
     touch "$qt/.unpacked"
 fi
 
+# lrelease is Debian's own (.qm files are the same on both systems); the manual
+# pages come from the Linux build, whose programs can run at build time.
 cmake -S "$root" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$qt" \
-    -DORVANE_WINDOWS_QT="$qt" \
     -DQt5LinguistTools_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt5LinguistTools \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+    -DORVANE_MANPAGES=OFF \
     $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake --build "$build" -j"$jobs"
 echo "build-windows: programs in $build/bin"

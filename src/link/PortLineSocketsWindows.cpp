@@ -46,7 +46,7 @@ void acknowledge_at_once(SOCKET socket)
     if (WSAIoctl(socket, SIO_TCP_SET_ACK_FREQUENCY, &every_segment, sizeof every_segment, nullptr, 0, &returned,
                  nullptr, nullptr)
         != 0)
-        qDebug().noquote() << "acknowledgements stay delayed:" << system_text(DWORD(WSAGetLastError()));
+        qDebug().noquote() << "acknowledgements stay delayed: the system refuses SIO_TCP_SET_ACK_FREQUENCY";
 }
 
 // Starts a connection to one address; 0 once connected, else the error.
