@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
+#include <QThreadStorage>
 #include <QtGlobal>
 
 #include <atomic>
@@ -19,7 +20,13 @@ std::atomic<bool> json_on{false};
 std::atomic<bool> json_done{false};
 QMutex last_error_lock;
 QString last_error_line;
-thread_local QString line_prefix;
+// QThreadStorage rather than a thread_local QString: MinGW's thread_local
+// objects with destructors corrupt the heap when their threads end.
+QThreadStorage<QString> line_prefixes;
+QString line_prefix_of_thread()
+{
+    return line_prefixes.hasLocalData() ? line_prefixes.localData() : QString();
+}
 thread_local bool thread_quiet = false;
 
 // Set once a stream refused a write (its reader has gone); nothing more is
@@ -62,9 +69,9 @@ void print(const QString &line)
     if (thread_quiet)
         return;
     if (json_on)
-        write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
+        write_bytes(stderr, stderr_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
     else
-        write_bytes(stdout, stdout_gone, (line_prefix + line).toUtf8() + '\n');
+        write_bytes(stdout, stdout_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
 }
 
 void use_json_output(bool on)
@@ -109,7 +116,7 @@ void print_error(const QString &line)
     }
     if (thread_quiet)
         return;
-    write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
+    write_bytes(stderr, stderr_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
 }
 
 void write_stdout(const QByteArray &bytes)
@@ -119,7 +126,7 @@ void write_stdout(const QByteArray &bytes)
 
 void set_thread_prefix(const QString &prefix)
 {
-    line_prefix = prefix;
+    line_prefixes.setLocalData(prefix);
 }
 
 void set_thread_quiet(bool quiet)

@@ -1,5 +1,5 @@
-// What the line functions do alike on every system; the system calls are in
-// PortLinePosix.cpp and PortLineWindows.cpp.
+// What the line reader does alike on every system; the system calls are in
+// PortLinePosix.cpp, or PortLineWindows.cpp and the files it names.
 #include "link/PortLine.h"
 
 #include "link/LineCodec.h"
