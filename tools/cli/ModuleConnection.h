@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnswerBuffer.h"
+#include "firmware/InfoAnswerMatch.h"
 #include "firmware/UpdateJob.h"
 #include "firmware/UpdateOutcome.h"
 #include "link/PortSession.h"
@@ -52,7 +53,9 @@ public:
 
     // 0D + data; the 66 data bytes of the 0x0E answer. False when unanswered.
     bool request_common(const QByteArray &data, QByteArray &answer);
-    // 00 + which; the 64 data bytes of the 0x01 answer.
+    // 00 + which; the 64 data bytes of the 0x01 answer whose shape and
+    // order say it answers this query (InfoAnswerMatch): a late answer to
+    // an earlier query or the engine's identity query is passed over.
     bool request_info(quint8 which, QByteArray &answer);
     // The model name of the identification answer (empty when unanswered).
     bool query_model(QByteArray &model);
@@ -75,6 +78,9 @@ public:
     // Answers of codes 0x0E and 0x01 that no request has taken yet.
     const AnswerBuffer &common_answers() const { return m_common_answers; }
     const AnswerBuffer &info_answers() const { return m_info_answers; }
+    // Answers of code 0x01 that answered no query asked (late, or sent on
+    // the module's own), since the connection opened.
+    qint64 info_answers_passed_over() const { return m_info_passed_over; }
     VxPtl *engine() const { return m_session.engine(); }
 
 private:
@@ -92,6 +98,8 @@ private:
     bool m_startup_done = false;
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
+    InfoAnswerMatch m_info_match;
+    qint64 m_info_passed_over = 0;
     bool m_stop_on_signal = false;
     VxPtl *m_watched_engine = nullptr;
 };
