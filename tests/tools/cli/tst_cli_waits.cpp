@@ -27,17 +27,18 @@ QString identity_answer_hex()
     return QStringLiteral("01") + QString(2 * 52, QLatin1Char('0')) + QLatin1String(identity_hex);
 }
 
-// One CPU this test may run on; the module and the command line share it.
-int shared_cpu()
+// The CPUs this test may run on.
+QList<int> allowed_cpus()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-        return 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed))
-            return cpu;
-    return 0;
+    QList<int> cpus;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                cpus << cpu;
+    }
+    return cpus.isEmpty() ? QList<int>{0} : cpus;
 }
 
 // Runs `program` with `arguments` on `cpu` at the lowest priority.
@@ -46,6 +47,27 @@ void start_starved(QProcess &process, int cpu, const QString &program, const QSt
     process.start(QStringLiteral("taskset"),
                   QStringList{"-c", QString::number(cpu), "nice", "-n", "19", program} + arguments);
 }
+
+// Keeps `cpu` busy at the usual priority while it lives, so that a program
+// started there by start_starved gets a small share of it.
+class CpuHog
+{
+public:
+    explicit CpuHog(int cpu)
+    {
+        m_process.start(QStringLiteral("taskset"),
+                        {"-c", QString::number(cpu), "sh", "-c", "while :; do :; done"});
+        m_process.waitForStarted();
+    }
+    ~CpuHog()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
 
 bool pin(QProcess &process, int cpu)
 {
@@ -94,8 +116,8 @@ private Q_SLOTS:
     }
 
     // The module floods identity answers and answers nothing it is asked;
-    // the command line, on the same CPU at the lowest priority, cannot read
-    // as fast as they come. Its version query still ends: by its waits with
+    // the command line, at the lowest priority on a CPU kept busy, cannot
+    // read as fast as they come. Its version query still ends: by its waits with
     // the query's error, or at once on a signal, each with the module's state.
     void update_through_identity_flood()
     {
@@ -103,12 +125,15 @@ private Q_SLOTS:
         QFETCH(int, answer_timeout_ms);
         QFETCH(int, exit_code);
         QFETCH(QString, said);
-        const int cpu = shared_cpu();
+        // The module floods from a CPU of its own where there is one.
+        const QList<int> cpus = allowed_cpus();
+        const int cli_cpu = cpus.first();
         ModSim sim({"--flood", identity_answer_hex(), "--drop-every", "1"});
         QVERIFY(sim.start());
-        QVERIFY(pin(sim.process(), cpu));
+        QVERIFY(pin(sim.process(), cpus.value(1, cli_cpu)));
+        const CpuHog hog(cli_cpu);
         QProcess cli;
-        start_starved(cli, cpu, cli_program(),
+        start_starved(cli, cli_cpu, cli_program(),
                       {"update", "--port", sim.device(), "--answer-timeout", QString::number(answer_timeout_ms),
                        "--lang", "en", "--verbose", m_image_path});
         QVERIFY(cli.waitForStarted());
