@@ -18,26 +18,37 @@ void InfoAnswerMatch::asked(quint8 which)
 void InfoAnswerMatch::give_up()
 {
     if (m_open)
-        close(*m_open, 0);
+        close(*m_open, std::nullopt);
 }
 
-void InfoAnswerMatch::close(const Question &question, int answered)
+void InfoAnswerMatch::close(const Question &question, std::optional<InfoAnswer::Kind> answered)
 {
     m_earlier = question.which;
-    m_late_due = qMin(question.asked - answered, int(max_late_answers));
+    m_earlier_kind = answered;
+    m_late_due = qMin(question.asked - (answered ? 1 : 0), int(max_late_answers));
     m_open.reset();
+}
+
+// The late answers of a question that was answered look like its answer:
+// the module still runs what it ran.
+bool InfoAnswerMatch::fits_earlier(const QByteArray &data) const
+{
+    if (m_earlier_kind)
+        return InfoAnswer::kind(data, m_identity) == *m_earlier_kind;
+    return InfoAnswer::answers(m_earlier, data, m_identity);
 }
 
 InfoAnswerMatch::Verdict InfoAnswerMatch::take(const QByteArray &data)
 {
-    // The answers of the question before come first, whatever they look like.
-    if (m_late_due > 0 && InfoAnswer::answers(m_earlier, data, m_identity)) {
+    // The answers of the question before come first, also those that would
+    // fit the open question as well.
+    if (m_late_due > 0 && fits_earlier(data)) {
         --m_late_due;
         say_passed_over(Verdict::late, data);
         return Verdict::late;
     }
     if (m_open && InfoAnswer::answers(m_open->which, data, m_identity)) {
-        close(*m_open, 1);
+        close(*m_open, InfoAnswer::kind(data, m_identity));
         return Verdict::taken;
     }
     say_passed_over(Verdict::foreign, data);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firmware/InfoAnswer.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -9,11 +11,12 @@
 // caller that asks one question at a time and sends it again while no
 // answer comes. An answer is taken for the open question only when its
 // shape fits it (InfoAnswer). A question sent n times and answered once
-// still owes n - 1 answers; those that come while the next question is open
-// are late and passed over, also when their shape would fit the next
-// question too: a module answers in the order it was asked, and two boot
-// loader blocks look alike. A late answer that was lost on the way costs
-// the next question one of its answers, never its truth. Every answer
+// still owes n - 1 answers, of the kind of the one taken; those that come
+// while the next question is open are late and passed over, also when
+// their shape would fit the next question too: a module answers in the
+// order it was asked, and a boot loader answers both version queries with
+// blocks that look alike. A late answer that was lost on the way costs the
+// next question one of its answers, never its truth. Every answer
 // passed over is said in the debug output, the first few of a question
 // one by one, then once as a count.
 class InfoAnswerMatch
@@ -52,12 +55,15 @@ private:
         int asked = 0;
     };
 
-    void close(const Question &question, int answered);
+    // `answered`: the kind of the answer taken, none when given up.
+    void close(const Question &question, std::optional<InfoAnswer::Kind> answered);
+    bool fits_earlier(const QByteArray &data) const;
     void say_passed_over(Verdict verdict, const QByteArray &data);
 
     QByteArray m_identity;
     std::optional<Question> m_open;
     quint8 m_earlier = 0;  // the question whose late answers are due
+    std::optional<InfoAnswer::Kind> m_earlier_kind;  // and the kind of its answer
     int m_late_due = 0;
     int m_passed_over = 0;  // during the question open or the last one
 };
