@@ -110,10 +110,11 @@ private Q_SLOTS:
             << QList<Event>{{"ask:app"}, {"ask:app"}, {"app", V::taken}, {"ask:boot"}, {"app", V::late},
                             {"boot", V::taken}};
         // The module ran its application: its late answer is no boot
-        // loader's block, so the boot loader's answer is taken at once.
+        // loader's block, so the boot loader's answer is taken at once (and
+        // the late one, coming after it, fits no question).
         QTest::newRow("late answers look like the one taken")
             << QList<Event>{{"ask:app"}, {"ask:app"}, {"app", V::taken}, {"ask:boot"}, {"boot", V::taken},
-                            {"app", V::late}};
+                            {"app", V::foreign}};
         // Both are boot loader blocks: only the order tells them apart.
         QTest::newRow("boot loader runs: the late one of the same shape")
             << QList<Event>{{"ask:app"}, {"ask:app"}, {"boot", V::taken}, {"ask:boot"}, {"boot", V::late},
