@@ -137,15 +137,22 @@ private Q_SLOTS:
                       {"update", "--port", sim.device(), "--answer-timeout", QString::number(answer_timeout_ms),
                        "--lang", "en", "--verbose", m_image_path});
         QVERIFY(cli.waitForStarted());
+        QByteArray early;  // what it said before the signal
         if (signal) {
-            QVERIFY(wait_until([&] { return cli.readAllStandardError().contains("check version"); }, 20000)
-                    || cli.state() == QProcess::Running);
+            // In the version query's wait, which the flood keeps busy.
+            QVERIFY(wait_until(
+                [&] {
+                    early += cli.readAllStandardError();
+                    return early.contains("check version");
+                },
+                20000));
             QTest::qWait(500);
-            QVERIFY(cli.state() == QProcess::Running);
+            QCOMPARE(cli.state(), QProcess::Running);
             ::kill(pid_t(cli.processId()), signal);
         }
         // Waits and a stop at most: far below what a hung wait would take.
-        const CliRun run = finish(cli, 60000);
+        CliRun run = finish(cli, 60000);
+        run.err.prepend(QString::fromUtf8(early));
         QVERIFY2(run.err != "timed out", "the update did not end");
         QCOMPARE(run.exit_code, exit_code);
         QVERIFY2(run.err.contains(said, Qt::CaseInsensitive), qPrintable(run.err.right(2000)));
