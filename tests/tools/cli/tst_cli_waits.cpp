@@ -196,6 +196,8 @@ private Q_SLOTS:
         QCOMPARE(found.value("boot_loader_version").toString(),
                  QString("KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30"));
         QCOMPARE(found.value("in_boot_loader").toBool(), in_boot_loader);
+        // The delay made the version query go out again.
+        QVERIFY(sim.log_lines("in 00 00").size() >= 2);
     }
 };
 
