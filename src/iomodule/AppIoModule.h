@@ -40,7 +40,6 @@ public:
     static constexpr int adapter_tick_ms = SyncSequence::adapter_tick_ms;
     static constexpr int restart_tick_ms = SyncSequence::restart_tick_ms;
     static constexpr int boot_probe_ticks = SyncSequence::boot_probe_ticks;
-    static constexpr int max_probe_answers_due = SyncSequence::max_probe_answers_due;
 
     // `root` is the main document's window item; it becomes the parent.
     explicit AppIoModule(QObject *root);

@@ -57,7 +57,10 @@ int ModuleConnection::connect_module()
         m_watched_engine = engine;
         m_watch(engine);
     }
-    connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
+    connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) {
+        m_identity = mac;
+        m_info_match.set_identity(QByteArray::fromHex(mac.toLatin1()));
+    });
     connect(engine, &VxPtl::show_firmware_finished, this, [this] {
         m_startup_done = true;
         m_loop.quit();
@@ -73,7 +76,12 @@ int ModuleConnection::connect_module()
         m_common_answers.append(data);
         m_loop.quit();
     });
+    // Only an answer that belongs to the question asked is kept for it.
     connect(engine, &VxPtl::show_info_data, this, [this](const QByteArray &data) {
+        if (m_info_match.take(data) != InfoAnswerMatch::Verdict::taken) {
+            ++m_info_passed_over;
+            return;
+        }
         m_info_answers.append(data);
         m_loop.quit();
     });
@@ -112,8 +120,15 @@ bool ModuleConnection::request_common(const QByteArray &data, QByteArray &answer
 
 bool ModuleConnection::request_info(quint8 which, QByteArray &answer)
 {
-    return request([this, which] { m_session.engine()->send_query_info_data(QByteArray(1, char(which))); },
-                   m_info_answers, answer);
+    const bool answered = request(
+        [this, which] {
+            m_info_match.asked(which);
+            m_session.engine()->send_query_info_data(QByteArray(1, char(which)));
+        },
+        m_info_answers, answer);
+    if (!answered)
+        m_info_match.give_up();
+    return answered;
 }
 
 bool ModuleConnection::query_model(QByteArray &model, bool in_boot_loader)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/AnswerBuffer.h"
+#include "firmware/InfoAnswerMatch.h"
 #include "firmware/UpdateJob.h"
 #include "firmware/UpdateOutcome.h"
 #include "link/PortSession.h"
@@ -60,7 +61,9 @@ public:
 
     // 0D + data; the 66 data bytes of the 0x0E answer. False when unanswered.
     bool request_common(const QByteArray &data, QByteArray &answer);
-    // 00 + which; the 64 data bytes of the 0x01 answer.
+    // 00 + which; the 64 data bytes of the 0x01 answer whose shape and
+    // order say it answers this query (InfoAnswerMatch): a late answer to
+    // an earlier query or the engine's identity query is passed over.
     bool request_info(quint8 which, QByteArray &answer);
     // The model name of the identification answer (empty when unanswered).
     // A module in its boot loader is given one answer time: a boot loader
@@ -87,6 +90,9 @@ public:
     // Answers of codes 0x0E and 0x01 that no request has taken yet.
     const AnswerBuffer &common_answers() const { return m_common_answers; }
     const AnswerBuffer &info_answers() const { return m_info_answers; }
+    // Answers of code 0x01 that answered no query asked (late, or sent on
+    // the module's own), since the connection opened.
+    qint64 info_answers_passed_over() const { return m_info_passed_over; }
     VxPtl *engine() const { return m_session.engine(); }
 
 private:
@@ -106,5 +112,7 @@ private:
     AnswerBuffer m_info_answers;
     EngineWatch m_watch;
     EngineWatch m_unwatch;
+    InfoAnswerMatch m_info_match;
+    qint64 m_info_passed_over = 0;
     VxPtl *m_watched_engine = nullptr;
 };

@@ -56,9 +56,10 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return file.fileName();
 }
 
-QByteArray boot_block()
+// A boot loader's block begins "KWQ.BOOT".
+QByteArray boot_block(const QByteArray &version = "V0.9.0")
 {
-    QByteArray block = version_block("V0.9.0");
+    QByteArray block = version_block(version);
     block.replace(0, 13, "KWQ.BOOT.PX30");
     return block;
 }
@@ -159,7 +160,7 @@ private:
         else if (dat.at(0) == 0 && !application_block.isEmpty())
             module->on_app_tag00_in(application_block);
         else
-            module->on_app_tag00_in(version_block(dat.at(0) == 1 ? "BOOT1.0" : "V1.0.0"));
+            module->on_app_tag00_in(dat.at(0) == 1 ? boot_block("BOOT1.0") : version_block("V1.0.0"));
     }
 
 public:

@@ -39,20 +39,38 @@ private Q_SLOTS:
         QCOMPARE(buffer.take_first(), QByteArray());
     }
 
-    // A module that floods 0x01 frames between requests: the answers kept
-    // for the next request stay within their bound, however many come.
+    void flood_of_answers_is_bounded_data()
+    {
+        QTest::addColumn<QByteArray>("flood");
+        QTest::newRow("application data answers")
+            << QByteArray(1, char(0x0E)) + QByteArray(66, char(0x11));
+        QTest::newRow("version blocks") << QByteArray(1, char(0x01)) + QByteArray(64, char(0x11));
+    }
+
+    // A module that floods answers between requests: the application data
+    // answers kept for the next request stay within their bound, however
+    // many come; version blocks that answer no query asked are not kept at
+    // all.
     void flood_of_answers_is_bounded()
     {
-        const QByteArray flood = QByteArray(1, char(0x01)) + QByteArray(64, char(0x11));
+        QFETCH(QByteArray, flood);
         ModSim sim({"--flood", QString::fromLatin1(flood.toHex())});
         QVERIFY(sim.start());
         ModuleConnection module(sim.device(), 500);
         QCOMPARE(module.connect_module(), 0);
         const int wanted = 20 * AnswerBuffer::default_capacity;
+        const bool common = flood.at(0) == char(0x0E);
+        const AnswerBuffer &kept = common ? module.common_answers() : module.info_answers();
         QVERIFY(wait_until(
-            [&] { return module.info_answers().size() + module.info_answers().dropped() >= wanted; }, 60000));
-        QVERIFY(module.info_answers().size() <= module.info_answers().capacity());
-        QVERIFY(module.info_answers().dropped() >= wanted - module.info_answers().capacity());
+            [&] {
+                return (common ? kept.size() + kept.dropped() : module.info_answers_passed_over()) >= wanted;
+            },
+            60000));
+        QVERIFY(kept.size() <= kept.capacity());
+        if (common)
+            QVERIFY(kept.dropped() >= wanted - kept.capacity());
+        else
+            QCOMPARE(kept.size(), 0);
         module.close();
     }
 };

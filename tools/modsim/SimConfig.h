@@ -50,4 +50,5 @@ struct SimConfig
     bool no_read = false;      // the module reads nothing: the client's writes back up
     int busy_step = 0;         // update step whose requests keep the module busy
     double busy_seconds = 0.0; // how long each such request keeps it busy
+    double answer_delay_seconds = 0.0; // every answer reaches the line this long after its request
 };

@@ -103,6 +103,9 @@ void add_options(QCommandLineParser &parser)
                       "before it is answered; requests arriving meanwhile wait and are answered right "
                       "after it, all at once.", "STEP"},
         {"busy-time", "How long a request of --busy-step keeps the module busy (default 0).", "SEC"},
+        {"answer-delay", "Fault: every answer reaches the line SEC seconds after its request, as through a "
+                         "slow line or device server; the module acts on each request at once and goes on "
+                         "reading, and its answers keep their order.", "SEC"},
     });
 }
 
