@@ -157,7 +157,7 @@ private Q_SLOTS:
 
     // Every way an update ends: the exit status, the state the service log
     // records, and the line on stderr saying what the module runs now.
-    // The faults are the simulator's; the statuses are README's table.
+    // The faults are the simulator's; the statuses are docs/endings.md's table.
     void every_ending_names_the_module_state_data()
     {
         QTest::addColumn<QStringList>("sim");
