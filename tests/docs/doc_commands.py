@@ -7,8 +7,7 @@ of the tree, with the build directory linked in as build/.
 The rules (docs/testing.md, "The commands of the documents"): the lines of
 `sh` blocks and the `$ ` lines of `console` blocks are commands; each must
 exit 0, or with the status a following `$ echo $?` shows, and a ctest command
-must find its tests; a command whose
-comment starts with `# not run:` is listed with its reason and not run;
+must find its tests; a command whose comment says `not run: REASON` is listed with its reason and not run;
 /dev/ttyUSBn stands for a simulated module started for the block, its model
 given by a `<!-- modules: ... -->` line before the block."""
 
@@ -33,7 +32,8 @@ IMAGES = {
     "firmware/px30-8tc.bin": "PX30-8TC",
 }
 IMAGE_SIZE = 65536
-NOT_RUN = re.compile(r"#\s*not run:\s*(.*)$")
+# "# not run: REASON", or "# ... (not run: REASON)".
+NOT_RUN = re.compile(r"#.*?\bnot run:\s*(.*?)\)?\s*$")
 MODULES = re.compile(r"<!--\s*modules:\s*(.*?)\s*-->")
 PORT = re.compile(r"/dev/ttyUSB(\d+)")
 # What ctest prints, exiting 0, when a name or label matches no test (as from
