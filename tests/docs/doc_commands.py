@@ -127,6 +127,23 @@ def blocks_of(path, root):
     return blocks
 
 
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+# Links between the documents point at files that exist: a section moved to
+# another document leaves no dead link behind.
+def dead_links(documents, root):
+    dead = []
+    for document in documents:
+        for number, line in enumerate(document.read_text(encoding="utf-8").splitlines(), 1):
+            for target in LINK.findall(line):
+                if re.match(r"^[a-z]+:", target) or target.startswith("#"):
+                    continue
+                if not (document.parent / target.split("#")[0]).exists():
+                    dead.append(f"{document.relative_to(root)}:{number}: {target}")
+    return dead
+
+
 def copy_tree(source, target):
     listed = subprocess.run(["git", "-C", str(source), "ls-files", "-z", "--cached", "--others",
                              "--exclude-standard"], check=True, capture_output=True).stdout
@@ -224,6 +241,9 @@ def main():
     documents = [source / "README.md"] + sorted((source / "docs").glob("*.md"))
     blocks = [block for document in documents for block in blocks_of(document, source)]
     failures = []
+    for link in dead_links(documents, source):
+        failures.append(link)
+        print(f"FAILED   {link}: no such file")
     ran = skipped = 0
     with tempfile.TemporaryDirectory(prefix="doc_commands.") as work:
         work = Path(work)
