@@ -32,6 +32,8 @@ packages=(
     qttools5-dev qttools5-dev-tools
     # manual pages, the Debian package and its checks, desktop entry and AppStream checks
     help2man dpkg-dev fakeroot lintian file desktop-file-utils appstream man-db bash-completion
+    # the checks of the translations and of the documents' commands (a copy of the tree by git)
+    python3 git
 )
 
 missing=()
