@@ -74,8 +74,7 @@ void describe_application_object_options(QCommandLineParser &parser)
 {
     const char *const with_value[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
                                       "qwindowgeometry", "geometry", "qwindowtitle", "title", "qwindowicon",
-                                      "icon", "session", "display", "name", "qmljsdebugger", "style",
-                                      "stylesheet", "dialogs"};
+                                      "icon", "session", "display", "name", "qmljsdebugger", "dialogs"};
     const char *const flags[] = {"reverse", "nograb", "dograb", "sync", "testability"};
     for (const char *name : with_value) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
