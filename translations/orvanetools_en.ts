@@ -7,10 +7,6 @@
         <source>配置失败,请重试!</source>
         <translation>Configuration failed, please try again!</translation>
     </message>
-    <message>
-        <source>成功</source>
-        <translation>Success</translation>
-    </message>
 </context>
 <context>
     <name>CalibrationFlow</name>
@@ -112,6 +108,13 @@
     </message>
 </context>
 <context>
+    <name>ExitStatus</name>
+    <message>
+        <source>命令行有误，未发送任何内容</source>
+        <translation>Bad command line; nothing was sent</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareFileDialog</name>
     <message>
         <source>文件夹</source>
@@ -138,13 +141,6 @@
     </message>
 </context>
 <context>
-    <name>FirmwareRunCheck</name>
-    <message>
-        <source>新固件未运行!</source>
-        <translation>The new firmware is not running!</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareSnapshot</name>
     <message>
         <source>固件文件过大（%1 字节，上限 %2 字节）</source>
@@ -156,38 +152,6 @@
     <message>
         <source>获取MAC标签失败</source>
         <translation>Reading the module identity failed</translation>
-    </message>
-    <message>
-        <source>BIN文件大小异常</source>
-        <translation>BIN file size error</translation>
-    </message>
-    <message>
-        <source>BIN文件打开异常</source>
-        <translation>BIN file cannot be opened</translation>
-    </message>
-    <message>
-        <source>BIN文件未知</source>
-        <translation>Unknown BIN file</translation>
-    </message>
-    <message>
-        <source>进入升级模式失败</source>
-        <translation>Entering update mode failed</translation>
-    </message>
-    <message>
-        <source>开始升级失败</source>
-        <translation>Starting the update failed</translation>
-    </message>
-    <message>
-        <source>发送升级包数据失败</source>
-        <translation>Sending update packets failed</translation>
-    </message>
-    <message>
-        <source>结束升级失败</source>
-        <translation>Ending the update failed</translation>
-    </message>
-    <message>
-        <source>版本查询未响应</source>
-        <translation>Version query unanswered</translation>
     </message>
 </context>
 <context>
@@ -516,10 +480,6 @@
         <source>成功</source>
         <translation>Success</translation>
     </message>
-    <message>
-        <source>配置失败,请重试!</source>
-        <translation>Configuration failed, please try again!</translation>
-    </message>
 </context>
 <context>
     <name>PickerProbe</name>
@@ -581,21 +541,6 @@
     <message>
         <source>the module takes nothing from the line</source>
         <translation>the module takes nothing from the line</translation>
-    </message>
-</context>
-<context>
-    <name>ResultTable</name>
-    <message>
-        <source>成功</source>
-        <translation>Success</translation>
-    </message>
-    <message>
-        <source>通讯口异常!</source>
-        <translation>Serial port error!</translation>
-    </message>
-    <message>
-        <source>配置失败,请重试!</source>
-        <translation>Configuration failed, please try again!</translation>
     </message>
 </context>
 <context>
@@ -736,10 +681,6 @@
         <translation>Update succeeded</translation>
     </message>
     <message>
-        <source>通讯口打开失败</source>
-        <translation>The serial port cannot be opened</translation>
-    </message>
-    <message>
         <source>通讯口异常!</source>
         <translation>Serial port error!</translation>
     </message>
@@ -763,13 +704,57 @@
         <source>模块停留在引导程序中，请用该型号的固件重新升级</source>
         <translation>The module waits in its boot loader; update it again with its model&apos;s image</translation>
     </message>
-</context>
-<context>
-    <name>VxLiftInfo</name>
+    <message>
+        <source>获取MAC标签失败</source>
+        <translation>Reading the module identity failed</translation>
+    </message>
+    <message>
+        <source>BIN文件大小异常</source>
+        <translation>BIN file size error</translation>
+    </message>
+    <message>
+        <source>BIN文件打开异常</source>
+        <translation>BIN file cannot be opened</translation>
+    </message>
+    <message>
+        <source>BIN文件未知</source>
+        <translation>Unknown BIN file</translation>
+    </message>
+    <message>
+        <source>进入升级模式失败</source>
+        <translation>Entering update mode failed</translation>
+    </message>
+    <message>
+        <source>开始升级失败</source>
+        <translation>Starting the update failed</translation>
+    </message>
+    <message>
+        <source>发送升级包数据失败</source>
+        <translation>Sending update packets failed</translation>
+    </message>
+    <message>
+        <source>结束升级失败</source>
+        <translation>Ending the update failed</translation>
+    </message>
+    <message>
+        <source>版本查询未响应</source>
+        <translation>Version query unanswered</translation>
+    </message>
+    <message>
+        <source>通讯口打开异常!</source>
+        <translation>Serial port cannot be opened!</translation>
+    </message>
+    <message>
+        <source>新固件未运行!</source>
+        <translation>The new firmware is not running!</translation>
+    </message>
     <message>
         <source>未知升级错误%1</source>
         <translation>Unknown update error %1</translation>
     </message>
+</context>
+<context>
+    <name>VxLiftInfo</name>
     <message>
         <source>通讯口打开异常!</source>
         <translation>Serial port cannot be opened!</translation>

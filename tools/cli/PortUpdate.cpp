@@ -218,7 +218,7 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
                                                              : short_version(outcome.module_block),
                                 short_version(outcome.image_block));
     else if (outcome.succeeded())
-        outcome.text = QStringLiteral("update finished");
+        outcome.text = UpdateOutcome::code_text(UpdateOutcome::success);
     else if (outcome.model_unknown_in_boot_loader())
         outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
@@ -276,7 +276,7 @@ QString PortUpdate::stage_state(int stage)
 QString PortUpdate::final_state(const Result &result)
 {
     if (result.outcome.succeeded())
-        // Written and running ("update finished"), or left as it was (already
+        // Written and running, or left as it was (already
         // current, or a plan): the module's state tells which.
         return result.outcome.state == UpdateOutcome::ModuleState::new_image ? QStringLiteral("done")
                                                                               : result.outcome.text;

@@ -3,6 +3,7 @@
 #include "TestImage.h"
 #include "HostileFiles.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateOutcome.h"
 
 #include <OrvaneVersion.h>
 
@@ -59,12 +60,12 @@ private Q_SLOTS:
         QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
     }
 
-    // The exit statuses 1 to 9 are the update's error codes, each with its text.
+    // The exit statuses 1 to 15 are the outcome's codes, each with its text.
     void help_lists_every_update_error()
     {
         const CliRun run = run_cli({"--help"});
-        for (quint8 code = 1; code <= 9; ++code) {
-            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(FirmwareUpdate::error_text(code));
+        for (int code = 1; code < UpdateOutcome::stopped; ++code) {
+            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(UpdateOutcome::code_text(code));
             QVERIFY2(run.out.contains(line), qPrintable(line));
         }
         QVERIFY(run.out.contains("  2   BIN文件大小异常 (image file missing)"));
@@ -160,13 +161,13 @@ private Q_SLOTS:
         const QByteArray image = test_image::make(50000);
         const CliRun run = run_cli({"update", "--port", sim.device(), test_image::write_in(m_dir, "good.bin", image)});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY2(run.out.contains("update finished"), qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("升级成功")), qPrintable(run.out + run.err));
         // Output is no terminal here: plain progress lines.
         QVERIFY(run.out.contains("progress 0%\n"));
         // Finished only once the module runs the image, after the last packet.
         QVERIFY(run.out.contains("progress 100%\n"));
-        QVERIFY(run.out.endsWith("update finished\n"));
-        QVERIFY(run.out.indexOf("progress 100%") < run.out.indexOf("update finished"));
+        QVERIFY(run.out.endsWith(QStringLiteral("升级成功\n")));
+        QVERIFY(run.out.indexOf("progress 100%") < run.out.indexOf(QStringLiteral("升级成功")));
         QVERIFY(test_image::read(saved) == image);
         // The version asked after the reboot is the image's.
         const QStringList version_answers = sim.log_lines("out 01 41 50 50 2E 50 58 33 30");
@@ -287,7 +288,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).toObject().value("module_state").toString(), state);
         if (exit_code == 15) {
             QVERIFY2(run.err.contains(QStringLiteral("新固件未运行!")), qPrintable(run.err));
-            QVERIFY(!run.out.contains("update finished"));
+            QVERIFY(!run.out.contains(QStringLiteral("升级成功")));
         }
     }
 
@@ -437,7 +438,7 @@ private Q_SLOTS:
             {"update", "--port", sim.device(), "--answer-timeout", "30", test_image::write_in(m_dir, "good.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, 6);
         QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
-        QVERIFY(!run.out.contains("update finished"));
+        QVERIFY(!run.out.contains(QStringLiteral("升级成功")));
     }
 
     // Texts from the module or the image reach the terminal with their
@@ -565,7 +566,7 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 11);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("通讯口异常!")));
-        QVERIFY(!process.readAllStandardOutput().contains("update finished"));
+        QVERIFY(!process.readAllStandardOutput().contains(QStringLiteral("升级成功").toUtf8()));
     }
 };
 

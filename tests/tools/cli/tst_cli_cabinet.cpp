@@ -720,7 +720,7 @@ private Q_SLOTS:
         const QJsonArray rows = only_document(run.out).array();
         QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QString("already current"));
         QCOMPARE(rows.at(0).toObject().value("module_state").toString(), QString("earlier_application"));
-        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
+        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QStringLiteral("升级成功"));
         QCOMPARE(sims.at(0).received("04").size(), 0);
         QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
     }

@@ -80,11 +80,11 @@ private Q_SLOTS:
         QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
-        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
+        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith(QStringLiteral("升级成功")));
         QVERIFY(table.at(1).contains("APP.PX30 V2.0.0"));
         QVERIFY(table.at(2).endsWith(QStringLiteral("获取MAC标签失败")));
         QVERIFY2(table.at(3).contains(QStringLiteral("通讯口异常!")), qPrintable(table.at(3)));
-        QVERIFY(table.at(4).endsWith("update finished"));
+        QVERIFY(table.at(4).endsWith(QStringLiteral("升级成功")));
 
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 4);
