@@ -544,6 +544,69 @@
     </message>
 </context>
 <context>
+    <name>PortUpdate</name>
+    <message>
+        <source>没有型号%1的固件</source>
+        <translation>no image for model %1</translation>
+    </message>
+    <message>
+        <source>模块在引导程序中，型号未知，没有可用的固件（请单独给出它的固件并加 --force）</source>
+        <translation>no image for a module in its boot loader whose model is unknown (give it its image alone, with --force)</translation>
+    </message>
+    <message>
+        <source>（--force 仍然写入该固件）</source>
+        <translation> (--force writes the image anyway)</translation>
+    </message>
+    <message>
+        <source>已是该版本</source>
+        <translation>already current</translation>
+    </message>
+    <message>
+        <source>将写入 %1 → %2</source>
+        <translation>would write %1 → %2</translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>boot loader</translation>
+    </message>
+    <message>
+        <source>固件的型号为%1，模块为%2；--force 仍然写入。</source>
+        <translation> The image is for %1, the module is %2; --force writes it anyway.</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>识别中</source>
+        <translation>identifying</translation>
+    </message>
+    <message>
+        <source>写入中</source>
+        <translation>writing</translation>
+    </message>
+    <message>
+        <source>校验中</source>
+        <translation>checking</translation>
+    </message>
+    <message>
+        <source>确认运行</source>
+        <translation>verifying</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>已拒绝：%1 %2</source>
+        <translation>refused: %1 %2</translation>
+    </message>
+    <message>
+        <source>失败：%1 %2</source>
+        <translation>failed: %1 %2</translation>
+    </message>
+</context>
+<context>
     <name>SerialComDiscovery</name>
     <message>
         <source>请输入 tcp://主机:端口 或 rfc2217://主机:端口</source>

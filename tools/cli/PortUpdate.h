@@ -82,6 +82,11 @@ public:
     // The port's last state, from its outcome.
     static QString final_state(const Result &result);
 
+    // The states of a port in the live display, each with its one word.
+    enum class PortState { waiting, identifying, writing, checking, verifying, done };
+    // The word of `state` in the interface's language.
+    static QString state_word(PortState state);
+
 private:
     UpdateOutcome run_job(const QString &port, Report &report, const Image *&used) const;
     // The image for the module on `module`'s port: the only one, or the one
