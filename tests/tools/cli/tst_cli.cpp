@@ -2,8 +2,6 @@
 #include "ModSim.h"
 #include "TestImage.h"
 #include "HostileFiles.h"
-#include "firmware/FirmwareUpdate.h"
-#include "firmware/UpdateOutcome.h"
 
 #include <OrvaneVersion.h>
 
@@ -42,7 +40,7 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.out.contains(expected), qPrintable(run.out));
         QVERIFY(run.out.contains("Exit status:"));
-        QVERIFY(run.out.contains("13  the image is for another model"));
+        QVERIFY(run.out.contains(QStringLiteral("13  当前固件不匹配! (the image is for another model")));
     }
 
     void version_data()
@@ -60,15 +58,53 @@ private Q_SLOTS:
         QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
     }
 
-    // The exit statuses 1 to 15 are the outcome's codes, each with its text.
-    void help_lists_every_update_error()
+    // Every exit status with its code's one text, in the interface's language.
+    void help_lists_every_exit_status_data()
     {
-        const CliRun run = run_cli({"--help"});
-        for (int code = 1; code < UpdateOutcome::stopped; ++code) {
-            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(UpdateOutcome::code_text(code));
-            QVERIFY2(run.out.contains(line), qPrintable(line));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");  // of the statuses 0 to 15, then 64
+        QTest::newRow("zh") << "zh"
+                            << QStringList{"成功", "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常",
+                                           "BIN文件未知", "进入升级模式失败", "开始升级失败", "发送升级包数据失败",
+                                           "结束升级失败", "版本查询未响应", "通讯口打开异常!", "通讯口异常!",
+                                           "模块未响应", "当前固件不匹配!", "配置失败,请重试!", "新固件未运行!",
+                                           "命令行有误，未发送任何内容"};
+        QTest::newRow("en") << "en"
+                            << QStringList{"Success",
+                                           "Reading the module identity failed",
+                                           "BIN file size error",
+                                           "BIN file cannot be opened",
+                                           "Unknown BIN file",
+                                           "Entering update mode failed",
+                                           "Starting the update failed",
+                                           "Sending update packets failed",
+                                           "Ending the update failed",
+                                           "Version query unanswered",
+                                           "Serial port cannot be opened!",
+                                           "Serial port error!",
+                                           "The module did not answer",
+                                           "The firmware does not match this module!",
+                                           "Configuration failed, please try again!",
+                                           "The new firmware is not running!",
+                                           "Bad command line; nothing was sent"};
+    }
+
+    void help_lists_every_exit_status()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        const CliRun run = run_cli({"--lang", language, "--help"});
+        QCOMPARE(run.exit_code, 0);
+        QList<int> statuses;
+        for (int code = 0; code <= 15; ++code)
+            statuses << code;
+        statuses << 64;
+        for (int i = 0; i < statuses.size(); ++i) {
+            const QString line = QStringLiteral("  %1%2 (").arg(statuses.at(i), -4).arg(texts.at(i));
+            QVERIFY2(run.out.contains(line), qPrintable(line + '\n' + run.out));
         }
-        QVERIFY(run.out.contains("  2   BIN文件大小异常 (image file missing)"));
+        QVERIFY(run.out.contains(language == "zh" ? QStringLiteral("  2   BIN文件大小异常 (image file missing)")
+                                                  : QStringLiteral("  2   BIN file size error (image file missing)")));
     }
 
     void bad_command_line_data()
