@@ -148,13 +148,6 @@
     </message>
 </context>
 <context>
-    <name>FirmwareUpdate</name>
-    <message>
-        <source>获取MAC标签失败</source>
-        <translation>Reading the module identity failed</translation>
-    </message>
-</context>
-<context>
     <name>ModuleMenu</name>
     <message>
         <source>型号：</source>
@@ -430,10 +423,6 @@
 </context>
 <context>
     <name>PageWelcome</name>
-    <message>
-        <source>请检查串口、接线和模块电源</source>
-        <translation>Check the port, the cable and the module&apos;s power</translation>
-    </message>
     <message>
         <source>通讯串口:</source>
         <translation>Serial port:</translation>
@@ -814,13 +803,6 @@
     <message>
         <source>未知升级错误%1</source>
         <translation>Unknown update error %1</translation>
-    </message>
-</context>
-<context>
-    <name>VxLiftInfo</name>
-    <message>
-        <source>通讯口打开异常!</source>
-        <translation>Serial port cannot be opened!</translation>
     </message>
 </context>
 <context>

@@ -201,7 +201,7 @@ void VxLiftInfo::vxlift_info_work()
         m_session.start();
         Q_EMIT vxptl_run();
     } else {
-        Q_EMIT vxptl_hw_err(tr("通讯口打开异常!"));
+        Q_EMIT vxptl_hw_err(UpdateOutcome::code_text(UpdateOutcome::port_open_failed));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "ResultTable.h"
 
 #include "CliOutput.h"
-#include "ExitStatus.h"
 #include "ServiceLogOptions.h"
 
 #include <QJsonObject>
@@ -88,11 +87,6 @@ int first_failure(const QList<ServiceLogEntry> &entries)
         if (entry.result != 0)
             return entry.result;
     return 0;
-}
-
-QString status_text(int status)
-{
-    return exit_status::text(status);
 }
 
 void log_all(const QString &path, const QList<ServiceLogEntry> &entries)
