@@ -48,8 +48,8 @@ public:
         virtual ~Report() = default;
         virtual void note(const QString &line) = 0;
         virtual void progress(int percent) = 0;
-        // The port's state in a word or two ("identifying", "checking",
-        // "done", "failed: ..."), as soon as it changes.
+        // The port's state in a word or two, in the interface's language
+        // (state_word, or "failed: " and why), as soon as it changes.
         virtual void state(const QString &) {}
     };
 
