@@ -141,10 +141,7 @@ bool ModuleConnection::query_model(QByteArray &model, bool in_boot_loader)
     m_max_waits = waits;
     if (!answered)
         return false;
-    model = answer.mid(2);
-    const int zero = model.indexOf('\0');
-    if (zero >= 0)
-        model.truncate(zero);
+    model = protocol::model_name(answer);
     return true;
 }
 

@@ -101,7 +101,7 @@ int run_calibrate(const QStringList &arguments)
     module.close();
     entry.result_text = entry.result == exit_status::success
                             ? QCoreApplication::translate("CommandCalibrate", "校准完成!")
-                            : result_table::status_text(entry.result);
+                            : exit_status::text(entry.result);
     result_table::log_all(service_log_options::path(parser), {entry});
     if (parser.isSet("json"))
         cli_output::print_json(result_table::json({entry}).first());

@@ -3,13 +3,10 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "ExitStatus.h"
-#include "firmware/FirmwareRunCheck.h"
-#include "firmware/FirmwareUpdate.h"
 #include "link/LineAddress.h"
 #include "link/PortLine.h"
 #include "link/VxPtl.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -43,7 +40,7 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
         const int name_end = text.indexOf(' ', start + usage.size());
         text.replace(start, name_end - start, usage + program_name + ' ' + command);
     }
-    return text + '\n' + command_line::exit_status_help();
+    return text + '\n' + exit_status::help();
 }
 
 // What a port's name reaches: the device it opens, or the device server's
@@ -193,31 +190,6 @@ QString local_path(const QString &argument)
             return held;
     }
     return argument;
-}
-
-QString exit_status_help()
-{
-    QString help = QStringLiteral("Exit status:\n  0   success\n");
-    // The update's error codes keep their numbers; their texts come from the
-    // update procedure, in the language shown.
-    for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
-        help += QStringLiteral("  %1%2 (%3)\n")
-                    .arg(code, -4)
-                    .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
-    help += QStringLiteral(
-        "  10  the port cannot be opened (also: it is in use by another program)\n"
-        "  11  the port failed while in use (e.g. the adapter was pulled)\n"
-        "  12  the module left a request unanswered (scan: no module answered)\n"
-        "  13  the image is for another model, or the module is in its boot loader and cannot\n"
-        "      tell its model (see --force), there is no image for the module's model, or the\n"
-        "      module is of the wrong kind\n"
-        "  14  the module refused a parameter command (%1)\n"
-        "  15  %2 (after an update the module did not come back running the image\n"
-        "      within 15 s)\n"
-        "  64  bad command line\n"
-        "  130, 143, 129  an update stopped by SIGINT, SIGTERM, SIGHUP\n")
-        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
-    return help;
 }
 
 }  // namespace command_line

@@ -5,7 +5,6 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "PortBatch.h"
-#include "ResultTable.h"
 #include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
@@ -30,7 +29,7 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dr
         entry.result = adapter_access::send_parameter_command(module, ParameterCommand::Restart);
     module.close();
     entry.result_text = entry.result == exit_status::success && dry_run ? QStringLiteral("would restart")
-                                                                         : result_table::status_text(entry.result);
+                                                                         : exit_status::text(entry.result);
     return entry;
 }
 

@@ -57,7 +57,7 @@ ServiceLogEntry ConfigJob::configure_port(const QString &port, int index, const 
         entry.result = change(module, index, address, entry);
     module.close();
     entry.result_text = entry.result == exit_status::success && dry_run ? plan_text(entry)
-                                                                        : result_table::status_text(entry.result);
+                                                                        : exit_status::text(entry.result);
     return entry;
 }
 

@@ -2,6 +2,8 @@
 
 #include "firmware/UpdateOutcome.h"
 
+#include <QString>
+
 // Exit statuses of orvanetools-cli: the codes of the update's outcome, so a
 // script can tell every failure apart, plus the command line's own.
 namespace exit_status {
@@ -16,4 +18,11 @@ constexpr int firmware_not_running = UpdateOutcome::firmware_not_running;
 constexpr int usage = 64;  // bad command line
 // An update stopped by SIGINT, SIGTERM or SIGHUP exits with 128 + the signal.
 constexpr int signalled_base = 128;
+
+// The text of an exit status: a code's own text from the outcome table, a
+// parameter command's success for 0, the command line's own for a bad
+// command line, a stop for 128 + a signal.
+QString text(int status);
+// The list of exit statuses for --help, in the interface's language.
+QString help();
 }  // namespace exit_status

@@ -3,7 +3,6 @@
 #include "AdapterAccess.h"
 #include "ExitStatus.h"
 #include "ModuleReport.h"
-#include "ResultTable.h"
 #include "link/ModuleConnection.h"
 #include "link/ParallelPorts.h"
 
@@ -54,7 +53,7 @@ MaskReading::Outcome MaskReading::read_port(int index)
     }
     module.close();
     set_stage(index, Stage::ended, nullptr);
-    entry.result_text = result_table::status_text(entry.result);
+    entry.result_text = exit_status::text(entry.result);
     return outcome;
 }
 

@@ -32,7 +32,7 @@ QString connection_failure_text(const ModuleConnection &module, int status)
 {
     if (status == exit_status::port_open_failed || status == exit_status::port_failed)
         return module.error_text();
-    return FirmwareUpdate::error_text(quint8(status));
+    return UpdateOutcome::code_text(status);
 }
 
 QString unanswered_text(const ModuleConnection &module, int &status)

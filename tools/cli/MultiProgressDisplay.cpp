@@ -1,34 +1,36 @@
 #include "MultiProgressDisplay.h"
 
 #include "CliOutput.h"
+#include "PortUpdate.h"
 #include "ProgressDisplay.h"
 
 MultiProgressDisplay::MultiProgressDisplay(const QStringList &ports, bool terminal)
     : m_ports(ports)
     , m_percent(ports.size(), -1)
+    , m_writing(ports.size(), false)
     , m_terminal(terminal)
 {
     for (int i = 0; i < ports.size(); ++i) {
-        m_states << QStringLiteral("waiting");
+        m_states << PortUpdate::state_word(PortUpdate::PortState::waiting);
         m_name_width = qMax(m_name_width, ports.at(i).size());
     }
 }
 
 void MultiProgressDisplay::show(int index, int percent)
 {
-    if (index < 0 || index >= m_percent.size() ||
-        (m_states[index] == QLatin1String("writing") && qMax(0, m_percent[index]) == percent))
+    if (index < 0 || index >= m_percent.size() || (m_writing[index] && m_percent[index] == percent))
         return;
     m_percent[index] = percent;
-    m_states[index] = QStringLiteral("writing");
+    m_writing[index] = true;
     changed(index);
 }
 
 void MultiProgressDisplay::show_state(int index, const QString &state)
 {
-    if (index < 0 || index >= m_states.size() || m_states[index] == state)
+    if (index < 0 || index >= m_states.size() || (!m_writing[index] && m_states[index] == state))
         return;
     m_states[index] = state;
+    m_writing[index] = false;
     changed(index);
 }
 
@@ -42,11 +44,12 @@ void MultiProgressDisplay::changed(int index)
 
 QString MultiProgressDisplay::line_of(int index) const
 {
-    const QString &state = m_states.at(index);
-    const QString shown = state == QLatin1String("writing")
-                              ? (m_terminal ? ProgressDisplay::bar(qMax(0, m_percent.at(index)))
-                                            : QStringLiteral("writing %1%").arg(qMax(0, m_percent.at(index))))
-                              : state;
+    const int percent = qMax(0, m_percent.at(index));
+    const QString writing = m_terminal ? ProgressDisplay::bar(percent)
+                                       : QStringLiteral("%1 %2%")
+                                             .arg(PortUpdate::state_word(PortUpdate::PortState::writing))
+                                             .arg(percent);
+    const QString shown = m_writing.at(index) ? writing : m_states.at(index);
     // A failure's text can hold what the module said.
     return m_ports.at(index).leftJustified(m_terminal ? m_name_width : 0) + "  " + cli_output::module_text(shown);
 }

@@ -26,6 +26,7 @@ private:
     QStringList m_ports;
     QStringList m_states;
     QVector<int> m_percent;
+    QVector<bool> m_writing;  // the percentage shows, not the state
     bool m_terminal = false;
     bool m_drawn = false;
     int m_name_width = 0;

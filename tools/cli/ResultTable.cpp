@@ -1,12 +1,8 @@
 #include "ResultTable.h"
 
 #include "CliOutput.h"
-#include "ExitStatus.h"
 #include "ServiceLogOptions.h"
-#include "firmware/FirmwareRunCheck.h"
-#include "firmware/FirmwareUpdate.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QVector>
 
@@ -91,21 +87,6 @@ int first_failure(const QList<ServiceLogEntry> &entries)
         if (entry.result != 0)
             return entry.result;
     return 0;
-}
-
-QString status_text(int status)
-{
-    switch (status) {
-    case exit_status::success: return QCoreApplication::translate("ResultTable", "成功");
-    case exit_status::port_open_failed: return QStringLiteral("the port cannot be opened");
-    case exit_status::port_failed: return QCoreApplication::translate("ResultTable", "通讯口异常!");
-    case exit_status::no_answer: return QStringLiteral("the module did not answer");
-    case exit_status::model_mismatch: return QStringLiteral("a module of another kind");
-    case exit_status::refused: return QCoreApplication::translate("ResultTable", "配置失败,请重试!");
-    case exit_status::firmware_not_running: return FirmwareRunCheck::failure_text();
-    case exit_status::usage: return QStringLiteral("values refused, nothing sent");
-    default: return FirmwareUpdate::error_text(quint8(status));
-    }
 }
 
 void log_all(const QString &path, const QList<ServiceLogEntry> &entries)

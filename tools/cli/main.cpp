@@ -2,7 +2,6 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ResultTable.h"
 #include "i18n/UiLanguage.h"
 
 #include <OrvaneVersion.h>
@@ -28,7 +27,7 @@ void print_overview()
                            "  -h, --help      Show the command's options.\n"
                            "\n'orvanetools-cli COMMAND --help' shows a command's options, 'orvanetools-cli --help-all' "
                            "those of every command, 'orvanetools-cli --version' the version.\n\n");
-    text += command_line::exit_status_help();
+    text += exit_status::help();
     cli_output::print(text);
 }
 
@@ -54,7 +53,7 @@ int run_command(const CliCommand &command, const QStringList &arguments)
         const QString why = cli_output::last_error();
         cli_output::print_json(QJsonObject{
             {"result", status},
-            {"result_text", why.isEmpty() ? result_table::status_text(status) : why}});
+            {"result_text", why.isEmpty() ? exit_status::text(status) : why}});
     }
     return status;
 }

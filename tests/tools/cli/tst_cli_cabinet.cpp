@@ -585,8 +585,9 @@ private Q_SLOTS:
         sims.add({"--model", "PX99"});
         QVERIFY(sims.start());
         const QString log = path("mixed.jsonl");
-        const CliRun run = run_cli(QStringList{"update", "--service-log", log, "--images", m_dir.path(),
-                                               "--answer-timeout", "300"} + sims.port_options());
+        const CliRun run = run_cli(QStringList{"--lang", "en", "update", "--service-log", log, "--images",
+                                               m_dir.path(), "--answer-timeout", "300"} +
+                                   sims.port_options());
         QCOMPARE(run.exit_code, 13);
         QVERIFY(test_image::read(path("mixed-adapter.bin")) == test_image::read(path("adapter.bin")));
         QVERIFY(test_image::read(path("mixed-tc.bin")) == test_image::read(path("tc.bin")));
@@ -698,8 +699,9 @@ private Q_SLOTS:
         ModSim module(sim);
         QVERIFY(module.start());
         const QString log = path("dry-update.jsonl");
-        const CliRun run = run_cli(QStringList{"update", "--dry-run", "--service-log", log, "--port", module.device(),
-                                               path("adapter.bin")} + options);
+        const CliRun run = run_cli(QStringList{"--lang", "en", "update", "--dry-run", "--service-log", log, "--port",
+                                               module.device(), path("adapter.bin")} +
+                                   options);
         QCOMPARE(run.exit_code, status);
         QVERIFY2((run.out + run.err).contains(plan), qPrintable(run.out + run.err));
         QCOMPARE(module.received("04").size(), 0);
@@ -718,9 +720,9 @@ private Q_SLOTS:
                                    sims.port_options() + QStringList{path("adapter.bin")});
         QCOMPARE(run.exit_code, 0);
         const QJsonArray rows = only_document(run.out).array();
-        QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QString("already current"));
+        QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QStringLiteral("已是该版本"));
         QCOMPARE(rows.at(0).toObject().value("module_state").toString(), QString("earlier_application"));
-        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
+        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QStringLiteral("升级成功"));
         QCOMPARE(sims.at(0).received("04").size(), 0);
         QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
     }
@@ -733,7 +735,7 @@ private Q_SLOTS:
         sims.add();
         sims.add({"--model", "PX30-8TC"});
         QVERIFY(sims.start());
-        QStringList words{cli_program(), "update", "--no-service-log"};
+        QStringList words{cli_program(), "--lang", "en", "update", "--no-service-log"};
         words << sims.port_options() << path("adapter.bin");
         // script(1) runs the command on a pseudo-terminal of its own.
         QProcess process;

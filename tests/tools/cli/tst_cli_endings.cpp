@@ -4,6 +4,8 @@
 // README's table of endings is this table.
 #include "CliProcess.h"
 #include "ModSim.h"
+#include "OutcomeTextRows.h"
+#include "SimRow.h"
 #include "TestImage.h"
 #include "Wait.h"
 #include "firmware/UpdateJob.h"
@@ -256,6 +258,75 @@ private Q_SLOTS:
         const CliRun run = run_cli({"--lang", language, "update", "--port", module.device(), m_image_path});
         QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
         QVERIFY2(run.out.split('\n').contains(line), qPrintable(run.out));
+    }
+
+    // A code's text is the one the window records for it (tst_e2e_service_log),
+    // in the interface's language: in the service log, and on stdout for a
+    // success or on stderr for a failure.
+    void code_texts_in_the_interface_language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        for (const OutcomeTextRow &row : outcome_text_rows()) {
+            QTest::addRow("%s zh", row.name) << "zh" << row.sim << row.code << row.zh;
+            QTest::addRow("%s en", row.name) << "en" << row.sim << row.code << row.en;
+        }
+    }
+
+    void code_texts_in_the_interface_language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, sim);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        ModSim module(sim);
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath(QStringLiteral("texts-%1.jsonl").arg(QTest::currentDataTag()));
+        const CliRun run = run_cli({"--lang", language, "update", "--answer-timeout", "100", "--service-log", log,
+                                    "--port", module.device(), m_image_path});
+        QVERIFY2(run.exit_code == code, qPrintable(run.out + run.err));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("result_text").toString(), text);
+        const QStringList lines = (code == 0 ? run.out : run.err).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(text), qPrintable(run.out + run.err));
+    }
+
+    // Several ports: every port's state line in the interface's language.
+    void port_states_in_the_interface_language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("written");  // the lines of the port that is written
+        QTest::addColumn<QString>("failed");       // the last line of the port that fails
+        QTest::newRow("zh") << "zh"
+                            << QStringList{QStringLiteral("识别中"),
+                                           QStringLiteral("写入中 100%"), QStringLiteral("校验中"),
+                                           QStringLiteral("确认运行"), QStringLiteral("完成")}
+                            << QStringLiteral("失败：5 进入升级模式失败");
+        QTest::newRow("en") << "en"
+                            << QStringList{"identifying", "writing 100%", "checking", "verifying", "done"}
+                            << QStringLiteral("failed: 5 Entering update mode failed");
+    }
+
+    void port_states_in_the_interface_language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, written);
+        QFETCH(QString, failed);
+        SimRow sims;
+        sims.add();
+        sims.add({"--no-confirm", "1"});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"--lang", language, "update", "--answer-timeout", "100",
+                                               "--no-service-log"} +
+                                   sims.port_options() + QStringList{m_image_path});
+        QVERIFY2(run.exit_code == 5, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split('\n');
+        for (const QString &state : written)
+            QVERIFY2(lines.contains(sims.at(0).device() + "  " + state), qPrintable(state + '\n' + run.out));
+        QVERIFY2(lines.contains(sims.at(1).device() + "  " + failed), qPrintable(run.out));
     }
 };
 

@@ -76,15 +76,15 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("good1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("good2.bin")) == image);
         // Output is no terminal: one line per port and step, then the table.
-        QVERIFY2(run.out.contains(sims.at(0).device() + "  writing 100%\n"), qPrintable(run.out));
-        QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
+        QVERIFY2(run.out.contains(sims.at(0).device() + QStringLiteral("  写入中 100%\n")), qPrintable(run.out));
+        QVERIFY(!run.out.contains(sims.at(1).device() + QStringLiteral("  写入中")));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
-        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
+        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith(QStringLiteral("升级成功")));
         QVERIFY(table.at(1).contains("APP.PX30 V2.0.0"));
         QVERIFY(table.at(2).endsWith(QStringLiteral("获取MAC标签失败")));
         QVERIFY2(table.at(3).contains(QStringLiteral("通讯口异常!")), qPrintable(table.at(3)));
-        QVERIFY(table.at(4).endsWith("update finished"));
+        QVERIFY(table.at(4).endsWith(QStringLiteral("升级成功")));
 
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 4);
@@ -144,7 +144,7 @@ private Q_SLOTS:
         const QStringList states{"new_image", "new_image", "new_image", "boot_loader"};
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows.at(i).toObject().value("module_state").toString(), states.at(i));
-        QVERIFY2(rows.at(3).toObject().value("result_text").toString().contains("model is unknown"),
+        QVERIFY2(rows.at(3).toObject().value("result_text").toString().contains(QStringLiteral("型号未知")),
                  qPrintable(run.out));
         // The log records the model the boot loaders told or were remembered by.
         const ServiceLog::Reading reading = ServiceLog::read(log);
