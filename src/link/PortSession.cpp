@@ -78,9 +78,15 @@ bool PortSession::open()
 {
     if (LineAddress::names_network_line(m_port_name))
         return open_network_line();
+    // The device's own lock first: another name of it, or another program
+    // run by the superuser, passes the port's exclusive open.
+    if (m_device_lock.take(m_port_name) == DeviceLock::Result::held)
+        return fail_to_open(tr("串口被其他程序占用"));
     apply_port_settings();
-    if (!m_port.open(QIODevice::ReadWrite))
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_device_lock.release();
         return fail_to_open(open_error_reason());
+    }
     m_line_handle = m_port.handle();
     m_line_reader = nullptr;
     m_write_failed = false;
@@ -236,6 +242,7 @@ void PortSession::close_port()
     disconnect(&m_port, nullptr, this, nullptr);
     if (m_port.isOpen())
         m_port.close();
+    m_device_lock.release();
     m_network_line.reset();
 }
 

@@ -28,15 +28,16 @@ for program in orvanetools-cli orvane-modsim; do
     [ -z "$own_udev" ] || fail "$program links libudev: $own_udev"
 done
 
-# System calls live in two platform files, one per kind of descriptor:
+# System calls live in three platform files:
 #   link/PortLine.cpp        writes to the serial port's descriptor from any thread
+#   link/DeviceLockPosix.cpp locks the device a port's name opens
 #   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
 #                            them without following links (images, the model
 #                            list, the start marker and the lock file's owner)
 # Every other file reaches the system through Qt or these two.
 posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" | sed "s|^$src/||" | sort | tr '\n' ' ')
-[ "$posix" = "firmware/RegularFile.cpp link/PortLine.cpp " ] \
-    || fail "POSIX headers outside link/PortLine.cpp and firmware/RegularFile.cpp: $posix"
+[ "$posix" = "firmware/RegularFile.cpp link/DeviceLockPosix.cpp link/PortLine.cpp " ] \
+    || fail "POSIX headers outside link/PortLine.cpp, link/DeviceLockPosix.cpp and firmware/RegularFile.cpp: $posix"
 
 # The C++ sources of both trees.
 mapfile -t sources < <(find "$src" "$tools" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)
