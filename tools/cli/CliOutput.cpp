@@ -1,5 +1,7 @@
 #include "CliOutput.h"
 
+#include "ExitStatus.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +10,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -27,15 +30,28 @@ thread_local bool thread_quiet = false;
 // Threads of several ports print side by side.
 std::atomic<bool> stdout_gone{false};
 std::atomic<bool> stderr_gone{false};
+// Why standard output lost bytes (errno), 0 while it lost none. A reader
+// that has gone (EPIPE) asked for no more and is no loss.
+std::atomic<int> stdout_error{0};
+
+void note_stdout_error(int error)
+{
+    int none = 0;
+    if (error != 0 && error != EPIPE)
+        stdout_error.compare_exchange_strong(none, error);
+}
 
 // One write per line: lines of threads printing side by side stay whole.
 void write_bytes(std::FILE *stream, std::atomic<bool> &gone, const QByteArray &bytes)
 {
     if (gone)
         return;
+    errno = 0;
     const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     if (written != size_t(bytes.size()) || std::fflush(stream) != 0) {
         gone = true;
+        if (stream == stdout)
+            note_stdout_error(errno == 0 ? EIO : errno);
         std::clearerr(stream);
     }
 }
@@ -143,6 +159,23 @@ bool progress_is_terminal()
 bool stdout_is_terminal()
 {
     return isatty(fileno(stdout)) == 1;
+}
+
+int finish_output(int status)
+{
+    // A file system over the network may report a lost write only when a
+    // descriptor of the file is closed: a copy of it is.
+    std::fflush(stdout);
+    const int fd = fileno(stdout);
+    const int copy = fd >= 0 ? ::dup(fd) : -1;
+    if (copy >= 0 && ::close(copy) != 0)
+        note_stdout_error(errno);
+    const int error = stdout_error.load();
+    if (error == 0)
+        return status;
+    print_error(QStringLiteral("standard output could not be written whole (%1); what it holds is incomplete")
+                    .arg(qt_error_string(error)));
+    return status == exit_status::success ? exit_status::output_failed : status;
 }
 
 void show_debug_lines(bool show)

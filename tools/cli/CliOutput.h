@@ -35,6 +35,10 @@ void set_thread_quiet(bool quiet);
 void show_debug_lines(bool show);
 // A closed pipe is a failed write, not the end of the process.
 void ignore_broken_pipes();
+// The command's exit status once its output is out: a standard output that
+// lost bytes (a full disk, a failed device; not a reader that has gone) is
+// said on stderr and turns a success into exit_status::output_failed.
+int finish_output(int status);
 
 // JSON output (--json): print() goes to stderr from now on and stdout is
 // kept for the document of print_json.

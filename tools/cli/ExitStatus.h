@@ -14,6 +14,9 @@ constexpr int model_mismatch = UpdateOutcome::model_mismatch;
 constexpr int refused = UpdateOutcome::refused;
 constexpr int firmware_not_running = UpdateOutcome::firmware_not_running;
 constexpr int usage = 64;  // bad command line
+// An output the command was asked for (standard output, --to FILE) could
+// not be written whole.
+constexpr int output_failed = 74;
 // An update stopped by SIGINT, SIGTERM or SIGHUP exits with 128 + the signal.
 constexpr int signalled_base = 128;
 }  // namespace exit_status

@@ -39,8 +39,8 @@ int write_document(const QJsonValue &document, const QString &to, int port_count
     }
     QString error;
     if (!RegularFile::write(to, document_text(document), error)) {
-        cli_output::print_error(QStringLiteral("%1 cannot be written: %2").arg(to, error));
-        return exit_status::usage;
+        cli_output::print_error(QStringLiteral("%1 cannot be written: %2; nothing was saved").arg(to, error));
+        return exit_status::output_failed;
     }
     cli_output::print(QStringLiteral("saved %1 configuration(s) to %2").arg(port_count).arg(to));
     if (cli_output::json_output())

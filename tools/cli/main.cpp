@@ -12,7 +12,7 @@
 
 namespace {
 
-void print_overview()
+QString overview()
 {
     QString text = QStringLiteral(
         "Usage: orvanetools-cli COMMAND [options]\n"
@@ -29,13 +29,13 @@ void print_overview()
                            "\n'orvanetools-cli COMMAND --help' shows a command's options, 'orvanetools-cli --help-all' "
                            "those of every command, 'orvanetools-cli --version' the version.\n\n");
     text += command_line::exit_status_help();
-    cli_output::print(text);
+    return text;
 }
 
 // The overview, then every command's options (the manual page's source).
 void print_every_command_help()
 {
-    print_overview();
+    cli_output::print(overview());
     command_line::set_options_only_help(true);
     for (const CliCommand &command : cli_commands())
         command.run({QStringLiteral("--help")});
@@ -59,6 +59,37 @@ int run_command(const CliCommand &command, const QStringList &arguments)
     return status;
 }
 
+// The command line after --lang is taken off: the command's status.
+int run_words(QStringList arguments)
+{
+    // --json, like --lang, may stand before the command.
+    if (arguments.size() > 1 && arguments.first() == QLatin1String("--json"))
+        arguments.move(0, 1);
+    if (arguments.isEmpty()) {
+        // No command is a bad command line: the overview goes where errors go.
+        cli_output::print_error(overview());
+        return exit_status::usage;
+    }
+    const QString name = arguments.takeFirst();
+    if (name == "--help" || name == "-h" || name == "help") {
+        cli_output::print(overview());
+        return exit_status::success;
+    }
+    if (name == "--help-all") {
+        print_every_command_help();
+        return exit_status::success;
+    }
+    if (name == "--version" || name == "-v") {
+        cli_output::print(QStringLiteral("orvanetools-cli %1").arg(QCoreApplication::applicationVersion()));
+        return exit_status::success;
+    }
+    for (const CliCommand &command : cli_commands())
+        if (name == QLatin1String(command.name))
+            return run_command(command, arguments);
+    cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
+    return exit_status::usage;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -78,27 +109,5 @@ int main(int argc, char *argv[])
         return exit_status::usage;
     }
     UiLanguage::install(app, UiLanguage::choose(language));
-    arguments = UiLanguage::without_option(arguments);
-    if (arguments.isEmpty()) {
-        print_overview();
-        return exit_status::usage;
-    }
-    const QString name = arguments.takeFirst();
-    if (name == "--help" || name == "-h" || name == "help") {
-        print_overview();
-        return exit_status::success;
-    }
-    if (name == "--help-all") {
-        print_every_command_help();
-        return exit_status::success;
-    }
-    if (name == "--version" || name == "-v") {
-        cli_output::print(QStringLiteral("orvanetools-cli %1").arg(QCoreApplication::applicationVersion()));
-        return exit_status::success;
-    }
-    for (const CliCommand &command : cli_commands())
-        if (name == QLatin1String(command.name))
-            return run_command(command, arguments);
-    cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
-    return exit_status::usage;
+    return cli_output::finish_output(run_words(UiLanguage::without_option(arguments)));
 }

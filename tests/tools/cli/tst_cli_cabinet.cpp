@@ -195,6 +195,46 @@ private Q_SLOTS:
         }
     }
 
+    // Stdout that takes nothing (a full disk): every document, and every
+    // text a command is asked for, is written whole or the command fails and
+    // says why; a command that failed already keeps its own status.
+    void a_full_standard_output_fails_the_command_data()
+    {
+        json_is_the_whole_stdout_data();
+        QTest::newRow("config save, text") << Sims{{}} << QStringList{"config", "save", "--port", "@0"} << 0 << false;
+        QTest::newRow("identify, text") << Sims{{}} << QStringList{"identify", "--port", "@0"} << 0 << false;
+        QTest::newRow("help") << Sims{} << QStringList{"--help"} << 0 << false;
+    }
+
+    void a_full_standard_output_fails_the_command()
+    {
+        QFETCH(Sims, sims);
+        QFETCH(QStringList, command);
+        QFETCH(int, status);
+        SimRow row;
+        for (const QStringList &args : sims)
+            row.add(args);
+        QVERIFY(row.start());
+        const bool text = QString::fromLatin1(QTest::currentDataTag()).endsWith("text") || command == QStringList{"--help"};
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(cli_program(), expand(command, row) + (text ? QStringList{} : QStringList{"--json"}));
+        const CliRun run = finish(process);
+        QCOMPARE(run.exit_code, status == 0 ? 74 : status);
+        QVERIFY2(run.err.contains("standard output could not be written whole (No space left on device)"),
+                 qPrintable(run.err));
+    }
+
+    void a_file_that_takes_nothing_fails_config_save()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"config", "save", "--port", sim.device(), "--to", "/dev/full"});
+        QCOMPARE(run.exit_code, 74);
+        QVERIFY2(run.err.contains("/dev/full cannot be written: not a regular file; nothing was saved"),
+                 qPrintable(run.err));
+    }
+
     // Two names of one device, or one name twice, are one conversation
     // twice: refused before anything is sent, both names in the message.
     void one_device_under_two_names_data()
