@@ -218,7 +218,7 @@ QString exit_status_help()
         "      within 15 s)\n"
         "  64  bad command line\n"
         "  74  an output the command was asked for (stdout, --to FILE) could not be written whole\n"
-        "  130, 143, 129  an update stopped by SIGINT, SIGTERM, SIGHUP\n")
+        "  130, 143, 129  a command stopped by SIGINT, SIGTERM, SIGHUP\n")
         .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
     return help;
 }

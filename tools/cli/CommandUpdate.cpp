@@ -224,9 +224,6 @@ int run_update(const QStringList &arguments)
     const int image_status = PortUpdate::load_images(parser.positionalArguments(), parser.value("images"), images);
     if (image_status != exit_status::success)
         return image_status;
-    // From here on a signal stops the ports' updates at a safe point, and
-    // each says what its module runs.
-    SignalStop::install();
     PortUpdate::Settings settings;
     settings.force = parser.isSet("force");
     settings.skip_current = parser.isSet("skip-current");

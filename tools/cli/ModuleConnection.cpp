@@ -25,11 +25,6 @@ ModuleConnection::~ModuleConnection()
     close();
 }
 
-void ModuleConnection::stop_on_signal()
-{
-    m_stop_on_signal = true;
-}
-
 bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout_ms)
 {
     QTimer timer;
@@ -37,7 +32,7 @@ bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout
     connect(&timer, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     if (timeout_ms >= 0)
         timer.start(timeout_ms);
-    while (!done() && !m_session.failed() && !m_cancelled && (timeout_ms < 0 || timer.isActive()))
+    while (!done() && !m_session.failed() && !m_cancelled && !m_engine_ended && (timeout_ms < 0 || timer.isActive()))
         m_loop.exec();
     return done();
 }
@@ -50,14 +45,19 @@ void ModuleConnection::limit_waits(int waits)
 
 int ModuleConnection::connect_module()
 {
+    if (SignalStop::signal_number() != 0)
+        return SignalStop::exit_status();
     if (!m_session.open())
         return exit_status::port_open_failed;
     VxPtl *engine = m_session.engine();
     engine->set_answer_timeout_ms(m_answer_timeout_ms);
-    if (m_stop_on_signal) {
-        m_watched_engine = engine;
-        SignalStop::watch(engine);
-    }
+    m_watched_engine = engine;
+    SignalStop::watch(engine);
+    // An engine told to quit (the second signal) ends every wait for it.
+    connect(engine, &QThread::finished, this, [this] {
+        m_engine_ended = true;
+        m_loop.quit();
+    });
     connect(engine, &VxPtl::show_device_mac, this, [this](const QString &mac) { m_identity = mac; });
     connect(engine, &VxPtl::show_firmware_finished, this, [this] {
         m_startup_done = true;
@@ -96,7 +96,10 @@ int ModuleConnection::connect_module()
 bool ModuleConnection::request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer)
 {
     answers.clear();
-    for (int wait = 0; wait < m_max_waits && !m_session.failed() && !m_cancelled; ++wait) {
+    // After a signal the request under way keeps its wait; none is sent again.
+    for (int wait = 0; wait < m_max_waits && !m_session.failed() && !m_cancelled && !m_engine_ended; ++wait) {
+        if (SignalStop::signal_number() != 0)
+            break;
         send();
         if (wait_until([&answers] { return !answers.isEmpty(); }, m_answer_timeout_ms)) {
             answer = answers.take_first();
@@ -159,16 +162,35 @@ UpdateOutcome ModuleConnection::run_update_job(std::shared_ptr<const FirmwareSna
         m_loop.quit();
     });
     engine->start_update_job(std::move(image), options);
-    // A failed line ends the job too; its outcome still comes.
-    while (!outcome)
+    // A failed line ends the job too; its outcome still comes. An engine
+    // told to quit before it took the job ends without one.
+    while (!outcome && !m_engine_ended)
         m_loop.exec();
     for (const QMetaObject::Connection &connection : connections)
         disconnect(connection);
+    if (!outcome)
+        return job_never_ran();
     if (m_session.failed()) {
         outcome->code = exit_status::port_failed;
         outcome->text = m_session.error_text();
+    } else if (outcome->code == exit_status::port_failed && SignalStop::signal_number() != 0) {
+        // The line did not fail: the second signal ended the engine's waits.
+        outcome->code = UpdateOutcome::stopped;
+        outcome->text = UpdateOutcome::code_text(UpdateOutcome::stopped);
     }
     return *outcome;
+}
+
+UpdateOutcome ModuleConnection::job_never_ran() const
+{
+    UpdateOutcome outcome;
+    outcome.identity = m_identity;
+    outcome.code = SignalStop::signal_number() != 0 ? int(UpdateOutcome::stopped) : int(exit_status::port_failed);
+    outcome.text = UpdateOutcome::code_text(outcome.code);
+    // The job did not start, so nothing of the image was sent; but the
+    // module was not asked what it runs either.
+    outcome.state = UpdateOutcome::ModuleState::unknown;
+    return outcome;
 }
 
 void ModuleConnection::close()

@@ -38,16 +38,13 @@ public:
     explicit ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent = nullptr);
     ~ModuleConnection() override;
 
-    // The engine's update job stops when the program is signalled
-    // (SignalStop); set before connect_module.
-    void stop_on_signal();
-
     // Asks every request (the engine's identity query included) at most
     // `waits` times; a scan uses it to pass silent ports quickly.
     void limit_waits(int waits);
 
     // Opens the port, starts the engine and waits for the module's identity.
-    // Returns the tool's exit status: 0 when the module answered.
+    // Returns the tool's exit status: 0 when the module answered. Once the
+    // program has been signalled no port is opened, and no request is sent.
     int connect_module();
 
     // 0D + data; the 66 data bytes of the 0x0E answer. False when unanswered.
@@ -80,6 +77,8 @@ public:
 private:
     bool wait_until(const std::function<bool()> &done, int timeout_ms);
     bool request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer);
+    // The outcome of a job the engine ended before it took it.
+    UpdateOutcome job_never_ran() const;
 
     PortSession m_session;
     int m_answer_timeout_ms = 3000;
@@ -92,6 +91,6 @@ private:
     bool m_startup_done = false;
     AnswerBuffer m_common_answers;
     AnswerBuffer m_info_answers;
-    bool m_stop_on_signal = false;
-    VxPtl *m_watched_engine = nullptr;
+    VxPtl *m_watched_engine = nullptr;  // stopped by the program's signals (SignalStop)
+    bool m_engine_ended = false;  // its thread has finished: nothing more will come
 };

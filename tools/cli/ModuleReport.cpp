@@ -3,6 +3,7 @@
 #include "CliOutput.h"
 #include "ExitStatus.h"
 #include "ModuleConnection.h"
+#include "SignalStop.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/VersionBlock.h"
 
@@ -19,6 +20,8 @@ QString connection_failure_text(const ModuleConnection &module, int status)
 {
     if (status == exit_status::port_open_failed || status == exit_status::port_failed)
         return module.error_text();
+    if (SignalStop::signal_number() != 0)
+        return QStringLiteral("stopped by a signal before the module told its identity; nothing was sent to change it");
     return FirmwareUpdate::error_text(quint8(status));
 }
 
@@ -28,6 +31,11 @@ QString unanswered_text(const ModuleConnection &module, int &status)
         status = exit_status::port_failed;
         return module.error_text();
     }
+    if (SignalStop::signal_number() != 0) {
+        status = SignalStop::exit_status();
+        return QStringLiteral("stopped by a signal before the module answered; whether it took the request under "
+                              "way is not known");
+    }
     status = exit_status::no_answer;
     return QStringLiteral("the module did not answer");
 }
@@ -35,7 +43,9 @@ QString unanswered_text(const ModuleConnection &module, int &status)
 int connection_failure(const ModuleConnection &module, int status)
 {
     cli_output::print_error(connection_failure_text(module, status));
-    return status;
+    const bool stopped = SignalStop::signal_number() != 0 && status != exit_status::port_open_failed &&
+                         status != exit_status::port_failed;
+    return stopped ? SignalStop::exit_status() : status;
 }
 
 int unanswered(const ModuleConnection &module)

@@ -150,7 +150,6 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_settings.answer_timeout_ms);
-    module.stop_on_signal();
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);

@@ -19,7 +19,10 @@
 namespace {
 
 std::atomic<int> g_signal{0};
+std::atomic<int> g_signals_taken{0};
 int g_pipe[2] = {-1, -1};
+// A third signal ends the process at once: the user will not wait at all.
+constexpr int signals_before_exit = 2;
 
 QMutex &engines_lock()
 {
@@ -35,19 +38,17 @@ QList<VxPtl *> &engines()
 
 extern "C" void on_signal(int number)
 {
-    int expected = 0;
-    if (!g_signal.compare_exchange_strong(expected, number)) {
-        // Asked twice: the user will not wait for the safe point.
-        if (number == SIGINT)
-            _exit(exit_status::signalled_base + SIGINT);
-        return;
-    }
+    int none = 0;
+    g_signal.compare_exchange_strong(none, number);
+    if (g_signals_taken.fetch_add(1) >= signals_before_exit)
+        _exit(exit_status::signalled_base + g_signal.load());
     const int saved_errno = errno;
     const char byte = char(number);
     [[maybe_unused]] const ssize_t written = write(g_pipe[1], &byte, 1);
     errno = saved_errno;
 }
 
+// The first signal: every job stops at its next safe point.
 void stop_every_engine()
 {
     QMutexLocker locker(&engines_lock());
@@ -55,29 +56,82 @@ void stop_every_engine()
         engine->stop_update_job();
 }
 
-// Waits for the handler's byte, then stops the engines; runs until the
-// process ends.
-void watch_pipe()
+// The second: every wait ends now. Each port still reports and logs what
+// its module runs, as far as is known, and the command prints its table.
+void end_every_wait()
+{
+    QMutexLocker locker(&engines_lock());
+    for (VxPtl *engine : engines())
+        engine->msg_proc_quit();
+}
+
+bool read_signal_byte()
 {
     char byte = 0;
     for (;;) {
         const ssize_t got = read(g_pipe[0], &byte, 1);
         if (got == 1)
-            break;
+            return true;
         if (got < 0 && errno == EINTR)
             continue;
-        return;
+        return false;
     }
+}
+
+// Waits for the handler's bytes and acts on them; runs until the process ends.
+void watch_pipe()
+{
+    if (!read_signal_byte())
+        return;
     stop_every_engine();
-    cli_output::print_error(QStringLiteral("stopping at the next safe point; SIGINT again ends at once"));
+    cli_output::print_error(QStringLiteral(
+        "stopping at the next safe point: each port ends the request under way and says what its module runs. "
+        "Ctrl-C again ends every wait at once: a module being updated may then be left in its boot loader or "
+        "in a state that cannot be told"));
+    if (!read_signal_byte())
+        return;
+    end_every_wait();
+    cli_output::print_error(QStringLiteral("ending every wait now; each port still says what its module runs"));
+}
+
+// A standard descriptor that is closed gets /dev/null, or the next
+// descriptor opened (the signal pipe, a port) would take its number and a
+// line printed would land in it.
+void fill_standard_descriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+// A descriptor of the pipe above the standard three, whatever happened to them.
+int above_standard(int fd)
+{
+    if (fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    return moved;
 }
 
 }  // namespace
 
 void SignalStop::install()
 {
-    if (g_pipe[0] >= 0 || pipe2(g_pipe, O_CLOEXEC) != 0)
+    if (g_pipe[0] >= 0)
         return;
+    fill_standard_descriptors();
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return;
+    g_pipe[0] = above_standard(ends[0]);
+    g_pipe[1] = above_standard(ends[1]);
     std::thread(watch_pipe).detach();
     struct sigaction action {};
     action.sa_handler = on_signal;

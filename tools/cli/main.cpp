@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "ResultTable.h"
+#include "SignalStop.h"
 #include "i18n/UiLanguage.h"
 
 #include <OrvaneVersion.h>
@@ -49,7 +50,10 @@ int run_command(const CliCommand &command, const QStringList &arguments)
 {
     const bool json = command.json_document && arguments.contains(QStringLiteral("--json"));
     cli_output::use_json_output(json);
-    const int status = command.run(arguments);
+    int status = command.run(arguments);
+    // A command that a signal stopped says so, whatever its ports ended with.
+    if (SignalStop::signal_number() != 0)
+        status = SignalStop::exit_status();
     if (json && !cli_output::json_printed()) {
         const QString why = cli_output::last_error();
         cli_output::print_json(QJsonObject{
@@ -94,6 +98,9 @@ int run_words(QStringList arguments)
 
 int main(int argc, char *argv[])
 {
+    // First of all, before any descriptor is opened: a signal stops the
+    // command at a safe point, and each port says what its module runs.
+    SignalStop::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("orvanetools-cli");
     QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));

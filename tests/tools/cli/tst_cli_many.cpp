@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -160,6 +161,72 @@ private Q_SLOTS:
             // Stopped halfway: the rest of the image was never sent.
             QVERIFY(sims.at(i).received("04 03").size() < 300);
         }
+    }
+
+    // Ctrl-C twice, the second 0.2 s after the first: the waits end at once,
+    // yet every port says what its module runs, every port is logged and the
+    // JSON document is whole. The modules are mid-way: five in their packets,
+    // or each waiting for a request it dropped.
+    void second_sigint_loses_no_port_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("mid_way");
+        const QStringList dropping{"--drop-every", "2"};
+        QTest::newRow("update") << 5 << QStringList{"--baud", "115200"} << QStringList{"update", "IMAGE"} << "in 04 03";
+        QTest::newRow("restart") << 3 << dropping << QStringList{"restart"} << "drop";
+        QTest::newRow("config set") << 3 << dropping << QStringList{"config", "set", "--keep-time", "900"} << "drop";
+        QTest::newRow("calibrate") << 1 << QStringList{"--model", "PX30-8TC", "--drop-every", "2"}
+                                   << QStringList{"calibrate"} << "drop";
+    }
+
+    void second_sigint_loses_no_port()
+    {
+        QFETCH(int, ports);
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, command);
+        QFETCH(QString, mid_way);
+        SimRow sims;
+        for (int i = 0; i < ports; ++i)
+            sims.add(sim);
+        QVERIFY(sims.start());
+        const QString log = m_dir.filePath(QStringLiteral("twice-%1.jsonl").arg(QTest::currentDataTag()).replace(' ', '-'));
+        command.replaceInStrings("IMAGE", test_image::write_in(m_dir, "twice.bin", test_image::make(64 * 400)));
+        QProcess process;
+        process.start(cli_program(), command + QStringList{"--answer-timeout", "20000", "--json", "--service-log", log}
+                                         + sims.port_options());
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        for (int i = 0; i < ports; ++i)
+            QVERIFY(sims.at(i).wait_for_log(mid_way, 20000));
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(pid), SIGINT);
+        // Without the event loop, which would take the process's end as it comes.
+        QThread::msleep(200);
+        ::kill(pid_t(pid), SIGINT);
+        const CliRun run = finish(process, 15000);
+        QVERIFY2(run.exit_code == 130, qPrintable(QString::number(run.exit_code) + run.err));
+        // Nothing waited out its 20 s.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QJsonDocument document = QJsonDocument::fromJson(lines.first().toUtf8());
+        const QJsonArray rows = document.isArray() ? document.array() : QJsonArray{document.object()};
+        QCOMPARE(rows.size(), ports);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), ports);
+        for (int i = 0; i < ports; ++i) {
+            const QJsonObject entry = entry_of(reading, sims.at(i).device());
+            QCOMPARE(entry.value("result").toInt(), 130);
+            if (command.first() == "update")
+                QVERIFY2(!entry.value("module_state").toString().isEmpty(), qPrintable(run.err));
+        }
+        QVERIFY2(run.err.count("stopped by a signal") + run.err.count(QStringLiteral("升级被中断")) >= ports
+                     || command.first() == "update",
+                 qPrintable(run.err));
     }
 
     void update_table_as_json()
