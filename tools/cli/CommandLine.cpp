@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
+#include "ModuleConnection.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/LineAddress.h"
@@ -105,6 +106,12 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                           .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
+    parser.addOption({"powering-up",
+                      QStringLiteral("The module may still be powering up: give its first answer the full waits "
+                                     "instead of about a second (%1 ms, asked %2 times), after which a port where "
+                                     "nothing answers is given up.")
+                          .arg(ModuleConnection::first_question_answer_ms)
+                          .arg(ModuleConnection::first_question_asks)});
 }
 
 int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments)
@@ -158,6 +165,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         }
     }
     options.verbose = parser.isSet("verbose");
+    ModuleConnection::wait_for_powering_up(parser.isSet("powering-up"));
     cli_output::show_debug_lines(options.verbose);
     return true;
 }

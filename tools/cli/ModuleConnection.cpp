@@ -10,7 +10,12 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <atomic>
 #include <optional>
+
+namespace {
+std::atomic<bool> powering_up{false};
+}  // namespace
 
 ModuleConnection::ModuleConnection(const QString &port_name, int answer_timeout_ms, QObject *parent)
     : QObject(parent)
@@ -37,6 +42,24 @@ bool ModuleConnection::wait_until(const std::function<bool()> &done, int timeout
     return done();
 }
 
+void ModuleConnection::wait_for_powering_up(bool on)
+{
+    powering_up = on;
+}
+
+bool ModuleConnection::asks_first_question_quickly() const
+{
+    return !m_waits_limited && !powering_up && m_answer_timeout_ms > first_question_answer_ms;
+}
+
+bool ModuleConnection::first_question_answered()
+{
+    // Stopped a tenth of an answer time before the engine would ask again.
+    const int limit_ms = first_question_asks * first_question_answer_ms - first_question_answer_ms / 10;
+    wait_until([this] { return m_startup_done; }, limit_ms);
+    return m_startup_done || m_session.failed();
+}
+
 void ModuleConnection::limit_waits(int waits)
 {
     m_max_waits = qBound(1, waits, int(max_unanswered_waits));
@@ -50,7 +73,8 @@ int ModuleConnection::connect_module()
     if (!m_session.open())
         return exit_status::port_open_failed;
     VxPtl *engine = m_session.engine();
-    engine->set_answer_timeout_ms(m_answer_timeout_ms);
+    const bool quick_first_question = asks_first_question_quickly();
+    engine->set_answer_timeout_ms(quick_first_question ? first_question_answer_ms : m_answer_timeout_ms);
     m_watched_engine = engine;
     SignalStop::watch(engine);
     // An engine told to quit (the second signal) ends every wait for it.
@@ -79,6 +103,13 @@ int ModuleConnection::connect_module()
         m_loop.quit();
     });
     m_session.start();
+    if (quick_first_question) {
+        if (!first_question_answered()) {
+            m_session.stop();
+            return FirmwareUpdate::error_identity;
+        }
+        engine->set_answer_timeout_ms(m_answer_timeout_ms);
+    }
     // The engine asks for the identity once per answer time. A limited
     // connection stops it a tenth of an answer time before its next ask.
     const int startup_limit_ms =

@@ -26,6 +26,14 @@ class ModuleConnection : public QObject
 
 public:
     static constexpr int max_unanswered_waits = 10;
+    // The first question (the identity) is asked as a scan asks it: a port
+    // where nothing answers is told in about a second, before the long
+    // waits are spent. A module that answers it gets the full waits.
+    static constexpr int first_question_answer_ms = 500;
+    static constexpr int first_question_asks = 2;
+    // Gives the first question the full waits too (a module still powering
+    // up); for every connection of the process.
+    static void wait_for_powering_up(bool on);
 
     // Where an update job's reports go, in the connection's thread.
     struct JobReport
@@ -67,6 +75,7 @@ public:
     void cancel();
 
     QString identity() const { return m_identity; }
+    QString port_name() const { return m_session.port_name(); }
     bool port_failed() const { return m_session.failed(); }
     QString error_text() const { return m_session.error_text(); }
     // Answers of codes 0x0E and 0x01 that no request has taken yet.
@@ -77,6 +86,11 @@ public:
 private:
     bool wait_until(const std::function<bool()> &done, int timeout_ms);
     bool request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer);
+    // Whether the first question is asked quickly (see first_question_answer_ms).
+    bool asks_first_question_quickly() const;
+    // Waits for the quick first question's answer; false when nothing
+    // answered it in time.
+    bool first_question_answered();
     // The outcome of a job the engine ended before it took it.
     UpdateOutcome job_never_ran() const;
 

@@ -5,6 +5,7 @@
 #include "ModuleConnection.h"
 #include "SignalStop.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateOutcome.h"
 #include "firmware/VersionBlock.h"
 
 #include <QStringList>
@@ -42,7 +43,17 @@ QString unanswered_text(const ModuleConnection &module, int &status)
 
 int connection_failure(const ModuleConnection &module, int status)
 {
-    cli_output::print_error(connection_failure_text(module, status));
+    UpdateOutcome unanswered;
+    unanswered.code = status;
+    const bool silent = SignalStop::signal_number() == 0 && !unanswered.advice().isEmpty();
+    if (!silent) {
+        cli_output::print_error(connection_failure_text(module, status));
+    } else {
+        // Nothing answered: where to look.
+        cli_output::print_error(QStringLiteral("nothing answers on %1 (%2)")
+                                    .arg(module.port_name(), connection_failure_text(module, status)));
+        cli_output::print_error(unanswered.advice());
+    }
     const bool stopped = SignalStop::signal_number() != 0 && status != exit_status::port_open_failed &&
                          status != exit_status::port_failed;
     return stopped ? SignalStop::exit_status() : status;
