@@ -56,17 +56,70 @@ void write_bytes(std::FILE *stream, std::atomic<bool> &gone, const QByteArray &b
     }
 }
 
-void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg && !debug_lines_shown)
-        return;
-    write_bytes(stderr, stderr_gone, message.toUtf8() + '\n');
-}
-
 bool is_control(QChar c)
 {
     const ushort code = c.unicode();
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// The marks and embeddings that reorder the text around them on a terminal:
+// a version text could make a line read backwards.
+bool is_bidirectional_control(QChar c)
+{
+    const ushort code = c.unicode();
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+// Line and paragraph separators end a line on some terminals.
+bool is_separator(QChar c)
+{
+    return c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+
+QString shown_code(QChar c)
+{
+    return c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                               : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+}
+
+// Every character that could steer the terminal shown as its code; the
+// program's own line breaks (and tabs) kept where `keep_breaks` says so.
+QString shown_text(const QString &text, bool keep_breaks)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const bool own_break = keep_breaks && (c == QLatin1Char('\n') || c == QLatin1Char('\t'));
+        if (!own_break && (is_control(c) || is_bidirectional_control(c) || is_separator(c)))
+            shown += shown_code(c);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// JSON escapes the C0 controls itself; the C1 controls (U+009B is a CSI),
+// the bidirectional ones and the separators it leaves raw.
+QByteArray escaped_json(const QByteArray &json)
+{
+    const QString text = QString::fromUtf8(json);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if ((c.unicode() >= 0x7F && c.unicode() <= 0x9F) || is_bidirectional_control(c) || is_separator(c))
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped.toUtf8();
+}
+
+void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg && !debug_lines_shown)
+        return;
+    write_bytes(stderr, stderr_gone, shown_text(message, true).toUtf8() + '\n');
 }
 
 }  // namespace
@@ -77,10 +130,11 @@ void print(const QString &line)
 {
     if (thread_quiet)
         return;
+    const QByteArray bytes = shown_text(line_prefix + line, true).toUtf8() + '\n';
     if (json_on)
-        write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
+        write_bytes(stderr, stderr_gone, bytes);
     else
-        write_bytes(stdout, stdout_gone, (line_prefix + line).toUtf8() + '\n');
+        write_bytes(stdout, stdout_gone, bytes);
 }
 
 void use_json_output(bool on)
@@ -102,7 +156,7 @@ void print_json(const QJsonValue &document)
         text = QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact);
     else  // a bare value: wrapped, then unwrapped, as QJsonDocument holds only containers
         text = QJsonDocument(QJsonArray{document}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    write_bytes(stdout, stdout_gone, text + '\n');
+    write_bytes(stdout, stdout_gone, json_text(text) + '\n');
     json_done = true;
 }
 
@@ -125,7 +179,7 @@ void print_error(const QString &line)
     }
     if (thread_quiet)
         return;
-    write_bytes(stderr, stderr_gone, (line_prefix + line).toUtf8() + '\n');
+    write_bytes(stderr, stderr_gone, shown_text(line_prefix + line, true).toUtf8() + '\n');
 }
 
 void write_stdout(const QByteArray &bytes)
@@ -191,15 +245,12 @@ void ignore_broken_pipes()
 
 QString module_text(const QString &text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (is_control(c))
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return shown_text(text, false);
+}
+
+QByteArray json_text(const QByteArray &json)
+{
+    return escaped_json(json);
 }
 
 QString module_text(const QByteArray &local_8bit)

@@ -54,9 +54,14 @@ bool json_printed();
 QString last_error();
 
 // A text that came from the module or from an image file, fit to print:
-// control characters are shown as \xHH, so bytes such as ESC ] 2 ; ... BEL
-// cannot retitle or clear the user's terminal. JSON output needs no such
-// step: JSON escapes them itself.
+// control characters are shown as \xHH and the bidirectional controls and
+// line separators as \uHHHH, so bytes such as ESC ] 2 ; ... BEL cannot
+// retitle or clear the user's terminal, nor U+202E turn a line around.
+// Every line print() and print_error() write goes through the same step
+// (their own line breaks kept), so no module text reaches the terminal raw.
 QString module_text(const QString &text);
+// A JSON document's text with the characters JSON leaves raw (the C1 and
+// bidirectional controls, the line separators) as \u escapes.
+QByteArray json_text(const QByteArray &json);
 QString module_text(const QByteArray &local_8bit);
 }  // namespace cli_output

@@ -28,7 +28,7 @@ QByteArray document_text(const QJsonValue &document)
 {
     const QJsonDocument json = document.isArray() ? QJsonDocument(document.toArray())
                                                   : QJsonDocument(document.toObject());
-    return json.toJson(QJsonDocument::Indented);
+    return cli_output::json_text(json.toJson(QJsonDocument::Indented));
 }
 
 int write_document(const QJsonValue &document, const QString &to, int port_count)

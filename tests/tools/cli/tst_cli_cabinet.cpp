@@ -270,31 +270,53 @@ private Q_SLOTS:
         holder.stop();
     }
 
-    // A model name that holds escape sequences reaches no terminal: every
-    // text output shows its control characters as \xHH, JSON escapes them.
+    // A model name and a version text that hold escape sequences, C1 and
+    // bidirectional controls reach no terminal: every text output shows them
+    // as \xHH or \uHHHH, JSON escapes them as \uHHHH.
     void module_texts_are_shown_not_obeyed_data()
     {
         QTest::addColumn<QStringList>("command");
-        QTest::newRow("scan rows") << QStringList{"scan", "--only"};
-        QTest::newRow("restart table") << QStringList{"restart", "--no-service-log"};
-        QTest::newRow("scan json") << QStringList{"scan", "--only", "--json"};
+        QTest::addColumn<bool>("both");  // both modules' ports, or the hostile one's alone
+        QTest::newRow("scan rows") << QStringList{"scan", "--only"} << true;
+        QTest::newRow("restart table") << QStringList{"restart", "--no-service-log"} << true;
+        QTest::newRow("scan json") << QStringList{"scan", "--only", "--json"} << true;
+        QTest::newRow("identify") << QStringList{"identify"} << false;
+        QTest::newRow("identify json") << QStringList{"identify", "--json"} << false;
+        QTest::newRow("status") << QStringList{"status"} << false;
+        QTest::newRow("config show") << QStringList{"config", "show"} << false;
+        QTest::newRow("update dry run") << QStringList{"update", "--dry-run", "--force", "@image"} << true;
+        QTest::newRow("update dry run, one port") << QStringList{"update", "--dry-run", "--force", "@image"} << false;
+        QTest::newRow("update dry run json") << QStringList{"update", "--dry-run", "--force", "--json", "@image"}
+                                             << true;
     }
 
     void module_texts_are_shown_not_obeyed()
     {
         QFETCH(QStringList, command);
-        const QString model = QStringLiteral("PX\x1b]2;owned\x07\x1b[2J");
+        QFETCH(bool, both);
+        const QString model = QStringLiteral("PX\x1b]2;owned\x07\x1b[2J") + QChar(0x202E) + QChar(0x2066) +
+                              QChar(0x200F) + QChar(0x9B) + "2J";
         SimRow sims;
-        sims.add({"--model", model});
-        sims.add();
+        sims.add({"--model", model, "--app-version", QStringLiteral("APP.PX30,V\x1b]0;\x07") + QChar(0x202E) +
+                                                         ",2026-01-01,HW1.0,QH-PX30"});
+        if (both)
+            sims.add();
         QVERIFY(sims.start());
-        const CliRun run = run_cli(command + sims.port_options());
-        QVERIFY2(!run.out.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)), qPrintable(run.out));
+        const CliRun run = run_cli(expand(command, sims) + sims.port_options());
+        for (const ushort raw : {0x1b, 0x07, 0x202E, 0x2066, 0x200F, 0x9B})
+            QVERIFY2(!run.out.contains(QChar(raw)) && !run.err.contains(QChar(raw)),
+                     qPrintable(QString::number(raw, 16) + ' ' + run.out + run.err));
         if (command.contains("--json")) {
-            QCOMPARE(only_document(run.out).array().at(0).toObject().value("model").toString(), model);
+            QVERIFY2(run.out.contains("\\u202e") && run.out.contains("\\u009b"), qPrintable(run.out));
+            const QJsonDocument document = only_document(run.out);
+            const QJsonObject first = document.isArray() ? document.array().at(0).toObject() : document.object();
+            if (command.first() != "update")
+                QCOMPARE(first.value("model").toString(), model);
             return;
         }
-        QVERIFY2(run.out.contains("PX\\x1b]2;owned\\x07\\x1b[2J"), qPrintable(run.out));
+        const QString shown = command.first() == "update" ? "V\\x1b]0;\\x07\\u202e"
+                                                          : "PX\\x1b]2;owned\\x07\\x1b[2J\\u202e\\u2066\\u200f\\x9b2J";
+        QVERIFY2((run.out + run.err).contains(shown), qPrintable(run.out + run.err));
     }
 
     void history_shows_control_characters()
@@ -303,15 +325,16 @@ private Q_SLOTS:
         ServiceLogEntry entry;
         entry.port = "/dev/ttyUSB0";
         entry.identity = "00-00-00-00-00-00-00-00-00-00-00-01";
-        entry.model = QStringLiteral("PX\x1b[2J");
+        entry.model = QStringLiteral("PX\x1b[2J") + QChar(0x202E) + QChar(0x9B);
         entry.action = "restart";
         entry.result = 0;
         entry.result_text = QStringLiteral("ok\x1b]0;t\x07");
         QVERIFY(write_file(log, ServiceLog::line(entry, QDateTime::currentDateTime(), "x") + '\n'));
         const CliRun run = run_cli({"history", "--service-log", log});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(!run.out.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)));
-        QVERIFY2(run.out.contains("PX\\x1b[2J"), qPrintable(run.out));
+        for (const ushort raw : {0x1b, 0x07, 0x202E, 0x9B})
+            QVERIFY(!run.out.contains(QChar(raw)));
+        QVERIFY2(run.out.contains("PX\\x1b[2J\\u202e\\x9b"), qPrintable(run.out));
     }
 
     void scan_only_the_given_ports()
