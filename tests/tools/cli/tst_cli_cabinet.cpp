@@ -428,6 +428,64 @@ private Q_SLOTS:
         QCOMPARE(new_one.value("keep_time").toInt(), 4321);
     }
 
+    // A file that names its adapters' identities gives each port the
+    // configuration of its own module, whatever the order of the ports; a
+    // module it does not name is refused before anything is sent; a file
+    // naming none goes by order, and says so.
+    void configuration_loaded_by_identity_data()
+    {
+        QTest::addColumn<QList<int>>("order");  // the sims whose ports are given, in that order
+        QTest::addColumn<bool>("identities");   // the file keeps the identities
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ports in the file's order") << QList<int>{0, 1} << true << 0 << "matched to the ports by identity";
+        QTest::newRow("ports in the other order") << QList<int>{1, 0} << true << 0 << "matched to the ports by identity";
+        QTest::newRow("a module the file does not name")
+            << QList<int>{0, 2} << true << 13 << "which " + path("pair.json") + " does not name; nothing was sent";
+        QTest::newRow("no identities: by order") << QList<int>{1, 0} << false << 0 << "in the order given";
+    }
+
+    void configuration_loaded_by_identity()
+    {
+        QFETCH(QList<int>, order);
+        QFETCH(bool, identities);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        SimRow sims;
+        sims.add({"--status", "ip=10.0.0.11", "--identity", "0A0000000000000000000001"});
+        sims.add({"--status", "ip=10.0.0.22", "--identity", "0B0000000000000000000002"});
+        sims.add({"--identity", "0C0000000000000000000003"});
+        QVERIFY(sims.start());
+        const QString saved = path("pair.json");
+        CliRun run = run_cli({"config", "save", "--port", sims.at(0).device(), "--port", sims.at(1).device()});
+        QCOMPARE(run.exit_code, 0);
+        QJsonArray objects = only_document(run.out).array();
+        if (!identities)
+            for (int i = 0; i < objects.size(); ++i) {
+                QJsonObject object = objects.at(i).toObject();
+                object.remove("identity");
+                objects.replace(i, object);
+            }
+        QVERIFY(write_file(saved, QJsonDocument(objects).toJson()));
+        QStringList ports;
+        for (int sim : order)
+            ports << "--port" << sims.at(sim).device();
+        run = run_cli(QStringList{"config", "load", saved, "--no-service-log"} + ports);
+        QCOMPARE(run.exit_code, status);
+        QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+        // 10.0.0.11 and 10.0.0.22 as the parameter command's first bytes.
+        const QString to_11 = "0D 05 AA 0A 00 00 0B";
+        const QString to_22 = "0D 05 AA 0A 00 00 16";
+        if (status != 0) {
+            for (int sim : order)
+                QCOMPARE(sims.at(sim).received("0D 05 AA").size(), 0);
+            return;
+        }
+        const bool swapped = !identities && order.first() == 1;
+        QCOMPARE(sims.at(0).received(swapped ? to_22 : to_11).size(), 1);
+        QCOMPARE(sims.at(1).received(swapped ? to_11 : to_22).size(), 1);
+    }
+
     void configuration_loaded_with_addresses_from()
     {
         SimRow sims;
