@@ -10,6 +10,7 @@
 #include "iomodule/ServiceLog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,6 +269,40 @@ private Q_SLOTS:
         // Named once, as skipped, and not in the table.
         QCOMPARE(run.out.count(sims.at(1).device()), 1);
         QVERIFY(run.out.contains("skipped " + sims.at(1).device()));
+    }
+
+    // With --json the ports --all leaves out are rows of the document too,
+    // marked skipped, saying why and what their modules run.
+    void update_all_json_names_the_skipped_ports()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        sims.add({"--stay-in-boot"});
+        QVERIFY(sims.start());
+        const QString image = test_image::write_in(m_dir, "all-json.bin", test_image::make(4000));
+        const CliRun run = run_cli(QStringList{"update", "--all", "--json", "--no-service-log"} + sims.port_options()
+                                   + QStringList{image});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray rows = json_array(run.out);
+        QJsonObject served;
+        QHash<QString, QJsonObject> skipped;
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            if (row.value("skipped").toBool())
+                skipped.insert(row.value("port").toString(), row);
+            else
+                served = row;
+        }
+        QCOMPARE(served.value("port").toString(), sims.at(0).device());
+        QCOMPARE(served.value("result").toInt(), 0);
+        const QJsonObject other_model = skipped.value(sims.at(1).device());
+        QCOMPARE(other_model.value("model").toString(), QStringLiteral("PX30-8TC"));
+        QCOMPARE(other_model.value("module_state").toString(), QStringLiteral("earlier_application"));
+        QVERIFY(other_model.value("result_text").toString().startsWith("skipped: "));
+        const QJsonObject in_boot = skipped.value(sims.at(2).device());
+        QCOMPARE(in_boot.value("module_state").toString(), QStringLiteral("boot_loader"));
+        QVERIFY(in_boot.value("result_text").toString().contains("boot loader"));
     }
 
     // Three modules and two ports with nothing behind them: every row says
