@@ -224,6 +224,7 @@ QString exit_status_help()
         "  14  the module refused a parameter command (%1)\n"
         "  15  %2 (after an update the module did not come back running the image\n"
         "      within 15 s)\n"
+        "  20  calibrate: the calibration did not end within --limit\n"
         "  64  bad command line\n"
         "  74  an output the command was asked for (stdout, --to FILE) could not be written whole\n"
         "  130, 143, 129  a command stopped by SIGINT, SIGTERM, SIGHUP\n")

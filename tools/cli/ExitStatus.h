@@ -13,6 +13,8 @@ constexpr int no_answer = UpdateOutcome::no_answer;
 constexpr int model_mismatch = UpdateOutcome::model_mismatch;
 constexpr int refused = UpdateOutcome::refused;
 constexpr int firmware_not_running = UpdateOutcome::firmware_not_running;
+// calibrate: the module was still calibrating when --limit was up.
+constexpr int calibration_unfinished = 20;
 constexpr int usage = 64;  // bad command line
 // An output the command was asked for (standard output, --to FILE) could
 // not be written whole.
