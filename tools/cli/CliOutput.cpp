@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -122,6 +123,17 @@ void message_handler(QtMsgType type, const QMessageLogContext &, const QString &
     write_bytes(stderr, stderr_gone, shown_text(message, true).toUtf8() + '\n');
 }
 
+// The width of the terminal on `fd`: what it says, else $COLUMNS, else 80.
+int columns_of(int fd)
+{
+    struct winsize size {};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
 }  // namespace
 
 namespace cli_output {
@@ -207,7 +219,19 @@ void write_progress(const QByteArray &bytes)
 
 bool progress_is_terminal()
 {
-    return isatty(fileno(json_on ? stderr : stdout)) == 1;
+    // A terminal that cannot move its cursor gets the lines a file gets.
+    return isatty(fileno(json_on ? stderr : stdout)) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
+}
+
+int progress_columns()
+{
+    const int fd = fileno(json_on ? stderr : stdout);
+    return isatty(fd) == 1 ? columns_of(fd) : 0;
+}
+
+int table_columns()
+{
+    return stdout_is_terminal() ? columns_of(fileno(stdout)) : 0;
 }
 
 bool stdout_is_terminal()

@@ -24,7 +24,14 @@ bool stdout_is_terminal();
 // Progress redrawn in place: on stdout, or on stderr while JSON output is
 // on; and whether that stream is a terminal.
 void write_progress(const QByteArray &bytes);
+// A terminal that can move its cursor (not TERM=dumb).
 bool progress_is_terminal();
+// The columns of the progress stream's terminal (80 when it tells none);
+// 0 when it is no terminal (a file or a pipe gets every line whole).
+int progress_columns();
+// The columns a table on stdout must fit; 0 when stdout is no terminal
+// (a file or a pipe gets every cell whole).
+int table_columns();
 // Lines printed by the calling thread start with `prefix` (a port's name
 // while several modules are served at once); empty for none.
 void set_thread_prefix(const QString &prefix);

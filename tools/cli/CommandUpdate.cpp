@@ -64,6 +64,12 @@ public:
     {
         post([text](MultiProgressDisplay &display, int index) { display.show_state(index, text); });
     }
+    void attempt(int attempt, int attempts) override
+    {
+        post([attempt, attempts](MultiProgressDisplay &display, int index) {
+            display.show_attempt(index, attempt, attempts);
+        });
+    }
 
 private:
     template<typename Show>
@@ -113,9 +119,9 @@ QString text_table(const QList<ServiceLogEntry> &entries)
 {
     QList<QStringList> rows;
     for (const ServiceLogEntry &entry : entries)
-        rows << QStringList{entry.port,           entry.identity,           entry.model,
-                            version_of(entry.before), version_of(entry.after), entry.result_text};
-    return result_table::text({"PORT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION", "RESULT"}, rows).chopped(1);
+        rows << QStringList{entry.port,  entry.result_text,        entry.identity,
+                            entry.model, version_of(entry.before), version_of(entry.after)};
+    return result_table::text({"PORT", "RESULT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION"}, rows).chopped(1);
 }
 
 int update_one(const PortUpdate &update, const QString &port, const PortBatch::Options &batch_options)

@@ -175,6 +175,8 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         const QString note = stage_note(stage, attempt, attempts);
         if (!note.isEmpty())
             report.note(note);
+        if (stage == UpdateJob::stage_new_attempt)
+            report.attempt(attempt, attempts);
         const QString state = stage_state(stage);
         if (!state.isEmpty())
             report.state(state);

@@ -49,6 +49,8 @@ public:
         // The port's state in a word or two ("identifying", "checking",
         // "done", "failed: ..."), as soon as it changes.
         virtual void state(const QString &) {}
+        // A new attempt (2 of 3, ...) has begun.
+        virtual void attempt(int, int) {}
     };
 
     struct Result

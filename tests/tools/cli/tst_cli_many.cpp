@@ -15,11 +15,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +44,71 @@ QJsonArray json_array(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).array();
 }
 
+
+// Runs the command line with its stdout and stderr on a terminal of
+// `columns` columns (a pseudo-terminal the test reads) and TERM=`term`;
+// everything the terminal received.
+QByteArray run_on_terminal(const QStringList &arguments, int columns, const QString &term, int &exit_code)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {};
+    struct winsize size {};
+    size.ws_col = ushort(columns);
+    size.ws_row = 24;
+    ::ioctl(master, TIOCSWINSZ, &size);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TERM", term);
+    environment.remove("COLUMNS");
+    process.setProcessEnvironment(environment);
+    QStringList words{"-c", "exec \"$0\" \"$@\" >\"$TTY_OUT\" 2>&1", cli_program()};
+    environment.insert("TTY_OUT", terminal);
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", words + arguments);
+    QByteArray received;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                return;
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            received.append(buffer, int(got));
+        }
+    };
+    while (!process.waitForFinished(50))
+        drain();
+    drain();
+    ::close(master);
+    exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return received;
+}
+
+// The lines as they stand on the screen: the redraw's cursor-up and
+// erase-line sequences taken out, each line from its last carriage return.
+QStringList screen_lines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.remove(QRegularExpression("\x1b\\[[0-9]*[AK]"));
+    QStringList lines;
+    for (QString line : text.split(QRegularExpression("\r?\n"))) {
+        line = line.mid(line.lastIndexOf('\r') + 1);
+        lines << line;
+    }
+    return lines;
+}
+
+int columns(const QString &line)
+{
+    int width = 0;
+    for (const QChar c : line)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
 }  // namespace
 
 class TestCliMany : public QObject
@@ -81,11 +153,14 @@ private Q_SLOTS:
         QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
-        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
+        // The result beside the port, before the long columns.
+        QVERIFY(table.at(0).contains(QRegularExpression("^PORT +RESULT +IDENTITY")));
+        QVERIFY(table.at(1).contains(QRegularExpression("^" + QRegularExpression::escape(sims.at(0).device())
+                                                        + " +update finished ")));
         QVERIFY(table.at(1).contains("APP.PX30 V2.0.0"));
-        QVERIFY(table.at(2).endsWith(QStringLiteral("获取MAC标签失败")));
+        QVERIFY(table.at(2).contains(QStringLiteral("获取MAC标签失败")));
         QVERIFY2(table.at(3).contains(QStringLiteral("通讯口异常!")), qPrintable(table.at(3)));
-        QVERIFY(table.at(4).endsWith("update finished"));
+        QVERIFY(table.at(4).contains("update finished"));
 
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 4);
@@ -228,6 +303,62 @@ private Q_SLOTS:
         QVERIFY2(run.err.count("stopped by a signal") + run.err.count(QStringLiteral("升级被中断")) >= ports
                      || command.first() == "update",
                  qPrintable(run.err));
+    }
+
+    // Ports with long names (as under /dev/serial/by-id) on an 80-column
+    // terminal: no line is wider than the terminal, the names are shortened
+    // in the middle, the closing table has RESULT beside the port; a
+    // terminal that cannot move its cursor (TERM=dumb) gets no cursor
+    // movement at all.
+    void display_fits_the_terminal_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::newRow("xterm") << "xterm";
+        QTest::newRow("dumb") << "dumb";
+    }
+
+    void display_fits_the_terminal()
+    {
+        QFETCH(QString, term);
+        const QString long_name = "usb-Orvane_RS485_Adapter_0123456789ABCDEF-if00-port0-";
+        SimRow sims;
+        sims.add({"--link", m_dir.filePath(long_name + "a-" + term)});
+        sims.add({"--link", m_dir.filePath(long_name + "b-" + term)});
+        QVERIFY(sims.start());
+        const QString image = test_image::write_in(m_dir, "terminal.bin", test_image::make(64 * 100));
+        int exit_code = -1;
+        const QByteArray shown =
+            run_on_terminal({"update", "--no-service-log", "--port", m_dir.filePath(long_name + "a-" + term), "--port",
+                             m_dir.filePath(long_name + "b-" + term), image},
+                            80, term, exit_code);
+        QCOMPARE(exit_code, 0);
+        if (term == "dumb")
+            QVERIFY2(!shown.contains('\x1b'), shown.constData());
+        const QStringList lines = screen_lines(shown);
+        for (const QString &line : lines)
+            QVERIFY2(columns(line) < 80, qPrintable(line));
+        const int header = lines.indexOf(QRegularExpression("^PORT +RESULT +IDENTITY.*"));
+        QVERIFY2(header >= 0, shown.constData());
+        QVERIFY2(lines.value(header + 1).contains(QStringLiteral("\u2026")) &&
+                     lines.value(header + 1).contains(" update finished"),
+                 qPrintable(lines.value(header + 1)));
+    }
+
+    // The multi-port form names a new attempt as the single-port form does.
+    void attempts_shown_for_each_port()
+    {
+        SimRow sims;
+        sims.add({"--refuse-every", "1"});
+        sims.add();
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--no-service-log", "--answer-timeout", "200"}
+                                   + sims.port_options()
+                                   + QStringList{test_image::write_in(m_dir, "attempts.bin", test_image::make(4000))});
+        QCOMPARE(run.exit_code, 7);
+        QVERIFY2(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(0).device())
+                                                     + " +.*\\(attempt 2 of 3\\)")),
+                 qPrintable(run.out));
+        QVERIFY(!run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(1).device()) + " +.*attempt")));
     }
 
     void update_table_as_json()

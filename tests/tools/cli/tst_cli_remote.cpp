@@ -179,7 +179,7 @@ private Q_SLOTS:
             // The closing table's row of the port.
             const QString port = server.port_names().at(i) + ' ';
             const auto row = std::find_if(lines.begin(), lines.end(), [&port](const QString &line) {
-                return line.startsWith(port) && line.endsWith("update finished");
+                return line.startsWith(port) && line.contains(" update finished ");
             });
             QVERIFY2(row != lines.end(), qPrintable(run.out.right(1500)));
         }
