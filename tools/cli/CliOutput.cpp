@@ -194,6 +194,12 @@ void print_error(const QString &line)
     write_bytes(stderr, stderr_gone, shown_text(line_prefix + line, true).toUtf8() + '\n');
 }
 
+void print_hint(const QString &line)
+{
+    if (!thread_quiet)
+        write_bytes(stderr, stderr_gone, shown_text(line_prefix + line, true).toUtf8() + '\n');
+}
+
 void write_stdout(const QByteArray &bytes)
 {
     write_bytes(stdout, stdout_gone, bytes);

@@ -56,6 +56,9 @@ void print_json(const QJsonValue &document);
 // Whether print_json has written the document (a command ended early
 // still owes its reader one).
 bool json_printed();
+// A line on stderr after an error, saying what to do next; the error
+// stays the one last_error() gives.
+void print_hint(const QString &line);
 // The last line print_error wrote (without a thread's prefix), for the
 // document of a command that ended before it printed its own.
 QString last_error();

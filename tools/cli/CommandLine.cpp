@@ -125,7 +125,7 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
                       "zh|en"});
     if (!parser.parse(QStringList{program_name} + arguments)) {
         cli_output::print_error(parser.errorText());
-        cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
+        cli_output::print_hint(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
         return exit_status::usage;
     }
     if (parser.isSet(help)) {
@@ -141,8 +141,13 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         cli_output::print_error("--port is given more than once; this command talks to one port");
         return false;
     }
-    options.port = parser.value("port");
     options.ports = parser.values("port");
+    // A bare name (ttyS0, as the system lists its ports) is the device
+    // /dev/NAME, as the serial port opens it: one name for one port.
+    for (QString &port : options.ports)
+        if (!port.isEmpty() && !port.contains('/') && !LineAddress::names_network_line(port))
+            port.prepend(QStringLiteral("/dev/"));
+    options.port = options.ports.value(0);
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
         return false;

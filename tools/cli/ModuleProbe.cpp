@@ -7,6 +7,7 @@
 #include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/ModelList.h"
+#include "link/DeviceLock.h"
 #include "link/SerialPortList.h"
 
 #include <vector>
@@ -80,5 +81,15 @@ QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_t
 
 QStringList ModuleProbe::scan_ports(const QStringList &given)
 {
-    return given + SerialPortList::usable_system_ports(given);
+    QStringList ports = given;
+    for (const QString &name : SerialPortList::system_ports(given)) {
+        // By the path the port opens, as a --port would name it.
+        const QString path = name.contains('/') ? name : QStringLiteral("/dev/") + name;
+        // One held by another program is listed, and says so; it is not
+        // opened for the trial, which would disturb that program's line.
+        DeviceLock lock;
+        if (lock.take(path) == DeviceLock::Result::held || SerialPortList::can_open(path))
+            ports << path;
+    }
+    return ports;
 }

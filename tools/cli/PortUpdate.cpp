@@ -171,8 +171,13 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
     options.plan_only = m_settings.dry_run;
     ModuleConnection::JobReport job_report;
     job_report.progress = [&report](int percent) { report.progress(percent); };
-    job_report.stage = [&report](int stage, int attempt, int attempts) {
-        const QString note = stage_note(stage, attempt, attempts);
+    const bool plan_only = m_settings.dry_run;
+    job_report.stage = [&report, plan_only](int stage, int attempt, int attempts) {
+        // A dry run writes nothing: it says what an update would do.
+        const QString note = plan_only && stage == UpdateJob::stage_boot_loader_found
+                                 ? QStringLiteral("the module is in its boot loader: an update would write the "
+                                                  "firmware directly")
+                                 : stage_note(stage, attempt, attempts);
         if (!note.isEmpty())
             report.note(note);
         if (stage == UpdateJob::stage_new_attempt)
@@ -205,7 +210,8 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
         outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
         outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
-                            .arg(cli_output::module_text(outcome.image_model),
+                            .arg(outcome.image_model.isEmpty() ? QStringLiteral("no model (it names none)")
+                                                               : cli_output::module_text(outcome.image_model),
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
         outcome.text += force_hint;

@@ -645,6 +645,7 @@ private Q_SLOTS:
                                           << QStringList{"b"};
         QTest::newRow("filters together") << QStringList{"--since", "2026-03-04", "--result", "failed"}
                                           << QStringList{"d"};
+        QTest::newRow("module state") << QStringList{"--state", "boot_loader"} << QStringList{"d"};
     }
 
     void history_filters()
@@ -667,6 +668,8 @@ private Q_SLOTS:
             entry.action = line.action;
             entry.result = line.result;
             entry.result_text = "t";
+            if (QByteArray(line.action) == "update")
+                entry.module_state = line.result == 0 ? "new_image" : "boot_loader";
             content += ServiceLog::line(entry, QDateTime::fromString(line.time, Qt::ISODate), "x") + '\n';
         }
         QVERIFY(write_file(log, content));
@@ -678,6 +681,78 @@ private Q_SLOTS:
         QCOMPARE(ports, expected);
     }
 
+    // The text form names the identity as scan does, a boot loader as such,
+    // and what an update left the module running.
+    void history_text_names_identity_and_state()
+    {
+        const QString log = path("history-text.jsonl");
+        ServiceLogEntry entry;
+        entry.port = "/dev/ttyUSB0";
+        entry.identity = "00-00-00-00-00-00-00-00-00-00-00-0A";
+        entry.action = "update";
+        entry.before = QJsonObject{{"version", "KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30"}};
+        entry.after = QJsonObject{{"version", "APP.PX30 V2.0.0"}};
+        entry.result = 0;
+        entry.result_text = "update finished";
+        entry.module_state = "new_image";
+        QVERIFY(write_file(log, ServiceLog::line(entry, QDateTime::currentDateTime(), "x") + '\n'));
+        const CliRun run = run_cli({"history", "--service-log", log});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains("00-00-00-00-00-00-00-00-00-00-00-0A"), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("boot loader\u2192V2.0.0")), qPrintable(run.out));
+        QVERIFY2(run.out.contains("module: new_image"), qPrintable(run.out));
+    }
+
+    // The smaller faults of a new user's first hour: each row a command and
+    // what it must (and must not) say.
+    void first_hour_data()
+    {
+        QTest::addColumn<Sims>("sims");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");      // on stdout or stderr
+        QTest::addColumn<QString>("not_said");
+        QTest::newRow("--json before the command")
+            << Sims{{}} << QStringList{"--json", "identify", "--port", "@0"} << 0 << "\"identity\":\"0A-1B" << "unknown command";
+        QTest::newRow("an unknown option's JSON names it")
+            << Sims{} << QStringList{"identify", "--bogus", "--json"} << 64
+            << "\"result_text\":\"Unknown option 'bogus'.\"" << "\"result_text\":\"Try";
+        QTest::newRow("no command: the overview on stderr")
+            << Sims{} << QStringList{} << 64 << "Usage: orvanetools-cli COMMAND" << "";
+        QTest::newRow("a bare port name is the device under /dev")
+            << Sims{} << QStringList{"identify", "--port", "ttyNOSUCH0"} << 10 << "/dev/ttyNOSUCH0" << "";
+        QTest::newRow("a bare name and its path are one port")
+            << Sims{} << QStringList{"scan", "--only", "--port", "ttyNOSUCH0", "--port", "/dev/ttyNOSUCH0"} << 64
+            << "the port /dev/ttyNOSUCH0 is given twice" << "";
+        QTest::newRow("a dry run writes nothing, and says so")
+            << Sims{{"--stay-in-boot"}} << QStringList{"update", "--dry-run", "--force", "--port", "@0", "@image"} << 0
+            << "an update would write the firmware directly" << ": writing the firmware directly";
+        QTest::newRow("an image that names no model")
+            << Sims{{}} << QStringList{"update", "--port", "@0", "@nomodel"} << 13 << "The image is for no model"
+            << "The image is for ,";
+    }
+
+    void first_hour()
+    {
+        QFETCH(Sims, sims);
+        QFETCH(QStringList, command);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, not_said);
+        SimRow row;
+        for (const QStringList &args : sims)
+            row.add(args);
+        QVERIFY(row.start());
+        QVERIFY(test_image::write(path("nomodel.bin"), test_image::make(4000, "")));
+        const CliRun run = run_cli(expand(command.replaceInStrings("@nomodel", path("nomodel.bin")), row));
+        QCOMPARE(run.exit_code, status);
+        QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+        if (!not_said.isEmpty())
+            QVERIFY2(!(run.out + run.err).contains(not_said), qPrintable(run.out + run.err));
+        if (command.isEmpty())
+            QVERIFY(run.out.isEmpty());
+    }
+
     void history_filters_refused_data()
     {
         QTest::addColumn<QStringList>("filter");
@@ -685,6 +760,8 @@ private Q_SLOTS:
         QTest::newRow("until no date") << QStringList{"--until", "2026-13-01"};
         QTest::newRow("result") << QStringList{"--result", "maybe"};
         QTest::newRow("identity too short") << QStringList{"--identity", "0A1B"};
+        QTest::newRow("no such action") << QStringList{"--action", "bogus"};
+        QTest::newRow("no such state") << QStringList{"--state", "somewhere"};
     }
 
     void history_filters_refused()

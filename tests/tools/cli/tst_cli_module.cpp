@@ -59,7 +59,9 @@ private Q_SLOTS:
         QCOMPARE(status.value("slots").toInt(), 8);
         QCOMPARE(status.value("offline_slots").toVariant().toList(), QVariantList({5, 6}));
         QCOMPARE(status.value("error_slots").toVariant().toList(), QVariantList({1}));
-        QCOMPARE(status.value("port").toInt(), 502);
+        // "port" is the serial port, as in every command's document.
+        QCOMPARE(status.value("port").toString(), sim.device());
+        QCOMPARE(status.value("tcp_port").toInt(), 502);
     }
 
     void config_show_json()
