@@ -106,7 +106,7 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                           .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
-    parser.addOption({"powering-up",
+    parser.addOption({"slow-start",
                       QStringLiteral("The module may still be powering up: give its first answer the full waits "
                                      "instead of about a second (%1 ms, asked %2 times), after which a port where "
                                      "nothing answers is given up.")
@@ -170,7 +170,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         }
     }
     options.verbose = parser.isSet("verbose");
-    ModuleConnection::wait_for_powering_up(parser.isSet("powering-up"));
+    ModuleConnection::wait_for_powering_up(parser.isSet("slow-start"));
     cli_output::show_debug_lines(options.verbose);
     return true;
 }

@@ -140,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("status") << QStringList{"status"} << QStringList{} << 2;
         QTest::newRow("calibrate") << QStringList{"calibrate"} << QStringList{} << 2;
         QTest::newRow("config show") << QStringList{"config", "show"} << QStringList{} << 2;
-        QTest::newRow("powering up") << QStringList{"identify"} << QStringList{"--powering-up", "--answer-timeout", "100"}
+        QTest::newRow("powering up") << QStringList{"identify"} << QStringList{"--slow-start", "--answer-timeout", "100"}
                                      << 11;
         QTest::newRow("short answer time") << QStringList{"identify"} << QStringList{"--answer-timeout", "50"} << 11;
     }
