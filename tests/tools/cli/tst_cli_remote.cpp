@@ -172,7 +172,7 @@ private Q_SLOTS:
         for (const QString &port : server.port_names())
             arguments << "--port" << port;
         const CliRun run = run_cli(arguments + QStringList{image_path});
-        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.exit_code == 0, qPrintable(QString::number(run.exit_code) + ' ' + run.err.right(1500)));
         const QStringList lines = run.out.split('\n');
         for (int i = 0; i < modules; ++i) {
             QVERIFY(test_image::read(m_dir.filePath(QStringLiteral("eight%1.bin").arg(i))) == image);
