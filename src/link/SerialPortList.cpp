@@ -1,5 +1,6 @@
 #include "link/SerialPortList.h"
 
+#include "link/DeviceLock.h"
 #include "link/LineAddress.h"
 
 #include <QFileInfo>
@@ -47,6 +48,13 @@ QStringList SerialPortList::usable_ports(const QStringList &extra_ports)
 
 bool SerialPortList::can_open(const QString &port_name)
 {
+    // A port another program holds is not opened for the trial, which would
+    // set its line to this port's defaults under that program.
+    DeviceLock lock;
+    const QString location = port_name.contains('/') ? port_name : QStringLiteral("/dev/") + port_name;
+    if (lock.take(location) == DeviceLock::Result::held)
+        return false;
+    lock.release();
     QSerialPort port;
     port.setPortName(port_name);
     if (!port.open(QIODevice::ReadWrite))

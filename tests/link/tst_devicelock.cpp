@@ -5,6 +5,7 @@
 #include "ModSim.h"
 #include "link/DeviceLock.h"
 #include "link/PortSession.h"
+#include "link/SerialPortList.h"
 
 #include <QFile>
 #include <QSerialPort>
@@ -96,6 +97,22 @@ private Q_SLOTS:
         PortSession other(m_sim.device());
         QVERIFY(!other.open());
         QVERIFY2(other.error_text().endsWith(held_text), qPrintable(other.error_text()));
+    }
+
+    // The window's port list tries a port by opening it, which would set a
+    // held port's line to the defaults under its holder: a held port is not
+    // tried, and not offered.
+    void a_held_port_is_not_tried_data() { add_name_pairs(); }
+    void a_held_port_is_not_tried()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(SerialPortList::can_open(name(second)));
+        PortSession holder(name(first));
+        QVERIFY(holder.open());
+        QVERIFY(!SerialPortList::can_open(name(second)));
+        holder.stop();
+        QVERIFY(SerialPortList::can_open(name(second)));
     }
 
     // Another program of the project: the command line, by the other name.

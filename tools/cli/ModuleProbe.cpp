@@ -88,7 +88,9 @@ QStringList ModuleProbe::scan_ports(const QStringList &given)
         // One held by another program is listed, and says so; it is not
         // opened for the trial, which would disturb that program's line.
         DeviceLock lock;
-        if (lock.take(path) == DeviceLock::Result::held || SerialPortList::can_open(path))
+        const bool held = lock.take(path) == DeviceLock::Result::held;
+        lock.release();
+        if (held || SerialPortList::can_open(path))
             ports << path;
     }
     return ports;
