@@ -12,6 +12,7 @@ build_dir=build
 cmake_args=()
 # Benchmarks (label "bench") measure; they are run on their own, see README.
 ctest_args=(-LE bench)
+build_args=()
 sanitizer=
 for arg in "$@"; do
     case "$arg" in
@@ -19,7 +20,10 @@ for arg in "$@"; do
         # build; the plain suite checks them.
         --sanitize) build_dir=build-asan; cmake_args+=(-DORVANE_SANITIZE=ON); sanitizer=address
                     ctest_args=(-LE 'bench|build_rules') ;;
-        --tsan) build_dir=build-tsan; cmake_args+=(-DORVANE_TSAN=ON); ctest_args+=(-L threads); sanitizer=thread ;;
+        # Only the threaded tests and the simulated module they start are
+        # built (tests_threads), not the whole tree.
+        --tsan) build_dir=build-tsan; cmake_args+=(-DORVANE_TSAN=ON); ctest_args+=(-L threads); sanitizer=thread
+                build_args=(--target tests_threads) ;;
         *) echo "unknown option: $arg" >&2; exit 2 ;;
     esac
 done
@@ -41,6 +45,15 @@ case "$sanitizer" in
         export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp
         ;;
 esac
+# The tests mostly wait (for pseudo-terminals, servers, timers, frames): a
+# running test of the plain suite kept about 8 % of a core busy, so one test
+# per core leaves the machine idle and the suite takes the sum of its tests'
+# waits divided by the core count. Four per core, and no fewer than twelve,
+# bring it down to its longest test on two cores as well; the few tests that
+# keep a core busy ask for four slots (PROCESSORS).
+cores=$(nproc)
+test_jobs=$((cores * 4))
+if [ "$test_jobs" -lt 12 ]; then test_jobs=12; fi
 cmake -S . -B "$build_dir" "${cmake_args[@]}"
-cmake --build "$build_dir" -j"$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" "${ctest_args[@]}"
+cmake --build "$build_dir" -j"$cores" "${build_args[@]}"
+ctest --test-dir "$build_dir" --output-on-failure -j"$test_jobs" "${ctest_args[@]}"

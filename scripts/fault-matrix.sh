@@ -371,6 +371,9 @@ rows=(
     "25|never reads its line|--no-read"
     "26|floods heartbeats and never reads its line|--no-read --flood 09"
     "27|floods well-formed 0x01 frames|--flood $info_frame"
+    "33|starts in the boot loader, which tells its model; no --force|--start-in-boot"
+    "34|starts in the boot loader, which tells no model; no --force|--start-in-boot --boot-no-model"
+    "35|starts in the boot loader of another model; no --force|--start-in-boot --model PX30-8TC"
 )
 
 for row in "${rows[@]}"; do

@@ -20,21 +20,6 @@
     </message>
 </context>
 <context>
-    <name>CloseConfirm</name>
-    <message>
-        <source>升级进行中，关闭后模块将停留在引导程序中。确定关闭？</source>
-        <translation>An update is running; closing leaves the module in its boot loader. Close anyway?</translation>
-    </message>
-    <message>
-        <source>确定</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>取消</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
     <name>CommandCalibrate</name>
     <message>
         <source>校准中...</source>
@@ -124,6 +109,21 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FirmwareFileDialog</name>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>%1文件</source>
+        <translation>%1 file</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
     </message>
 </context>
 <context>
@@ -317,6 +317,22 @@
         <source>）</source>
         <translation>)</translation>
     </message>
+    <message>
+        <source>等待模块应答…（%1 秒）</source>
+        <translation>Waiting for the module… (%1 s)</translation>
+    </message>
+    <message>
+        <source>模块在引导程序中，型号未知。固件的型号为 %1，确定写入吗？</source>
+        <translation>The module is in its boot loader and its model is unknown. The image is for %1. Write it?</translation>
+    </message>
+    <message>
+        <source>未知型号</source>
+        <translation>unknown model</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
 </context>
 <context>
     <name>PageMainMenu</name>
@@ -506,6 +522,49 @@
     </message>
 </context>
 <context>
+    <name>PickerProbe</name>
+    <message>
+        <source>适配器</source>
+        <translation>adapter</translation>
+    </message>
+    <message>
+        <source>IO模块</source>
+        <translation>IO module</translation>
+    </message>
+    <message>
+        <source>未知类型</source>
+        <translation>unknown kind</translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>boot loader</translation>
+    </message>
+    <message>
+        <source>未报告型号</source>
+        <translation>no model reported</translation>
+    </message>
+    <message>
+        <source>被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>无法打开</source>
+        <translation>cannot be opened</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>询问中…</source>
+        <translation>asking…</translation>
+    </message>
+    <message>
+        <source>未询问（F5 询问全部）</source>
+        <translation>not asked (F5 asks every port)</translation>
+    </message>
+</context>
+<context>
     <name>PortSession</name>
     <message>
         <source>通讯口异常!%1</source>
@@ -555,6 +614,10 @@
     <message>
         <source>添加网络端口…</source>
         <translation>Add network port…</translation>
+    </message>
+    <message>
+        <source>询问全部端口（F5）</source>
+        <translation>Ask every port (F5)</translation>
     </message>
 </context>
 <context>
@@ -642,8 +705,8 @@
         <translation>The module did not tell its model</translation>
     </message>
     <message>
-        <source>模块在引导程序中，无法确认型号</source>
-        <translation>The module is in its boot loader and cannot tell its model</translation>
+        <source>模块在引导程序中，型号未知</source>
+        <translation>The module is in its boot loader and its model is unknown</translation>
     </message>
 </context>
 <context>
@@ -659,10 +722,6 @@
     <message>
         <source>请检查串口、接线和模块电源</source>
         <translation>Check the port, the cable and the module&apos;s power</translation>
-    </message>
-    <message>
-        <source>模块停留在引导程序中，请重新升级</source>
-        <translation>The module stays in its boot loader; please update again</translation>
     </message>
     <message>
         <source>固件已写入，模块可能已运行新固件，请重新连接检查</source>
@@ -700,6 +759,10 @@
         <source>升级已中断</source>
         <translation>Update interrupted</translation>
     </message>
+    <message>
+        <source>模块停留在引导程序中，请用该型号的固件重新升级</source>
+        <translation>The module waits in its boot loader; update it again with its model&apos;s image</translation>
+    </message>
 </context>
 <context>
     <name>VxLiftInfo</name>
@@ -710,6 +773,17 @@
     <message>
         <source>通讯口打开异常!</source>
         <translation>Serial port cannot be opened!</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>升级进行中，关闭后模块将停留在引导程序中。确定关闭？</source>
+        <translation>An update is running; closing leaves the module in its boot loader. Close anyway?</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

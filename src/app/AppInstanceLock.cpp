@@ -43,6 +43,14 @@ bool AppInstanceLock::alreadyRunning()
     }
     if (m_lock->tryLock(lock_wait_ms))
         return false;
+    // A lock file that names no holder (empty, or not written by a lock) is
+    // no running copy, however young. A copy that holds the lock keeps its
+    // file from being removed.
+    qint64 holder = 0;
+    QString host, program;
+    if (m_lock->error() == QLockFile::LockFailedError && !m_lock->getLockInfo(&holder, &host, &program)
+        && m_lock->removeStaleLockFile() && m_lock->tryLock(lock_wait_ms))
+        return false;
     if (m_lock->error() == QLockFile::LockFailedError)
         qDebug() << "The program has been opened!";
     else

@@ -14,6 +14,8 @@
 #include <QQuickWindow>
 #include <QVariant>
 
+#include <csignal>
+
 MainLogic::MainLogic(QObject *parent)
     : MainLogic(QStringList(), parent)
 {
@@ -78,10 +80,24 @@ void MainLogic::connect_pages()
         connect(welcome, SIGNAL(ui_dev_connect(QString)), this, SLOT(on_connect_to_dev(QString)));
     if (QObject *menu = find("ui_pagemainmenu"))
         connect(menu, SIGNAL(ui_dev_disconnect()), this, SLOT(on_connect_error()));
-    if (QObject *confirm = find("ui_closeconfirm")) {
-        connect(confirm, SIGNAL(confirmed()), this, SLOT(on_close_confirmed()));
-        connect(confirm, SIGNAL(refused()), this, SLOT(on_close_refused()));
+    if (QObject *question = find("ui_closeconfirm")) {
+        connect(question, SIGNAL(accepted()), this, SLOT(on_close_confirmed()));
+        connect(question, SIGNAL(rejected()), this, SLOT(on_close_refused()));
     }
+}
+
+namespace {
+int g_ending_shown_ms = MainLogic::default_ending_shown_ms;
+}
+
+void MainLogic::set_ending_shown_ms(int ms)
+{
+    g_ending_shown_ms = ms;
+}
+
+int MainLogic::ending_shown_ms()
+{
+    return g_ending_shown_ms;
 }
 
 // Every way of closing the window (its close button, the window manager)
@@ -95,18 +111,32 @@ void MainLogic::watch_window_close()
         m_window->installEventFilter(this);
     m_close_deadline.setSingleShot(true);
     connect(&m_close_deadline, &QTimer::timeout, this, &MainLogic::close_window);
+    m_ending_timer.setSingleShot(true);
+    connect(&m_ending_timer, &QTimer::timeout, this, &MainLogic::close_window);
 }
 
 bool MainLogic::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || !close_needs_confirmation())
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    if (m_ending_shown && ends_the_ending(event)) {
+        close_window();
+        return true;
+    }
+    if (event->type() != QEvent::Close || !close_needs_confirmation())
         return QObject::eventFilter(watched, event);
     event->ignore();
-    if (!m_close_deadline.isActive()) {
-        if (QObject *confirm = find("ui_closeconfirm"))
-            QMetaObject::invokeMethod(confirm, "ask");
+    if (!m_stopping_for_close) {
+        if (QObject *question = find("ui_closeconfirm"))
+            QMetaObject::invokeMethod(question, "open");
     }
     return true;
+}
+
+// The user has read enough of the ending: any key or click closes.
+bool MainLogic::ends_the_ending(const QEvent *event) const
+{
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress;
 }
 
 bool MainLogic::close_needs_confirmation() const
@@ -114,9 +144,6 @@ bool MainLogic::close_needs_confirmation() const
     return !m_close_confirmed && m_link && m_link->update_running();
 }
 
-// The update is stopped at its next safe point; its outcome names what the
-// module now runs (shown, and written to the service log) before the window
-// goes.
 void MainLogic::on_close_confirmed()
 {
     if (!m_link || !m_link->update_running()) {
@@ -124,9 +151,7 @@ void MainLogic::on_close_confirmed()
         return;
     }
     qDebug() << "close confirmed during an update";
-    connect(m_link, &VxLiftInfo::update_ended, this, &MainLogic::close_window, Qt::QueuedConnection);
-    m_link->stop_update();
-    m_close_deadline.start(close_wait_ms);
+    stop_update_for_close();
 }
 
 void MainLogic::on_close_refused()
@@ -134,9 +159,69 @@ void MainLogic::on_close_refused()
     qDebug() << "close refused during an update";
 }
 
+void MainLogic::on_close_signal(int number)
+{
+    qDebug() << "signal" << number << "closes the window";
+    if (m_stopping_for_close || m_ending_shown) {
+        // The CLI's rule: asked twice by the user, no more waiting.
+        if (number == SIGINT)
+            close_window();
+        return;
+    }
+    if (!close_needs_confirmation()) {
+        close_window();
+        return;
+    }
+    close_question();
+    stop_update_for_close();
+}
+
+// The update is stopped at its next safe point; its outcome names what the
+// module now runs (shown, and written to the service log) before the window
+// goes.
+void MainLogic::stop_update_for_close()
+{
+    m_stopping_for_close = true;
+    m_link->stop_update();
+    m_close_deadline.start(close_wait_ms);
+}
+
+// The page (or, when the link ended with the update, the welcome page)
+// shows "升级已中断" and what the module runs; the window goes once that
+// has been up long enough to read.
+void MainLogic::show_ending()
+{
+    if (!m_stopping_for_close)
+        return;
+    m_stopping_for_close = false;
+    m_close_deadline.stop();
+    m_ending_shown = true;
+    m_ending_timer.start(g_ending_shown_ms);
+    qDebug() << "update stopped for the close; the window closes in" << g_ending_shown_ms << "ms";
+}
+
+// A close question left open has nothing more to ask once the update is
+// over: closing no longer leaves the module in its boot loader.
+void MainLogic::on_update_ended()
+{
+    if (m_stopping_for_close)
+        show_ending();
+    else
+        close_question();
+}
+
+void MainLogic::close_question()
+{
+    if (QObject *question = find("ui_closeconfirm"))
+        QMetaObject::invokeMethod(question, "close");
+}
+
 void MainLogic::close_window()
 {
     m_close_deadline.stop();
+    m_ending_timer.stop();
+    m_ending_shown = false;
+    m_stopping_for_close = false;
     m_close_confirmed = true;
     if (m_window)
         m_window->close();
@@ -151,8 +236,11 @@ void MainLogic::on_connect_to_dev(QString com)
     m_link = link;
     connect(link, &VxLiftInfo::vxptl_error, this, &MainLogic::on_link_failed);
     connect(link, &VxLiftInfo::vxptl_hw_err, this, &MainLogic::on_com_hardware_error);
+    connect(link, &VxLiftInfo::update_ended, this, &MainLogic::on_update_ended, Qt::QueuedConnection);
 }
 
+// A link released during an update has said its ending already (the
+// welcome page shows the error and what the module runs).
 void MainLogic::release_link()
 {
     if (!m_link)
@@ -160,6 +248,7 @@ void MainLogic::release_link()
     disconnect(m_link, nullptr, this, nullptr);
     m_link->deleteLater();
     m_link = nullptr;
+    on_update_ended();
 }
 
 void MainLogic::on_connect_error()
@@ -171,6 +260,8 @@ void MainLogic::on_com_hardware_error(QString er)
 {
     if (auto *info = find<ItemText>("ui_info"))
         info->setProperty("txt", er);
+    if (QObject *welcome = find("ui_pagewelcome"))
+        welcome->setProperty("port_error_cause", m_link ? m_link->open_failure_reason() : QString());
     show_module_state(m_link ? m_link->module_state_text() : QString());
     if (auto *ripple = find<ItemWaterRipple>("ui_waterripple"))
         ripple->set_run(false);

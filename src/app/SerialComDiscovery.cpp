@@ -1,11 +1,22 @@
 #include "app/SerialComDiscovery.h"
 
+#include "app/PickerProbe.h"
 #include "link/LineAddress.h"
 #include "link/SerialPortList.h"
 
 #include <QDebug>
+#include <QSerialPortInfo>
 #include <QTimer>
 #include <QVariant>
+
+namespace {
+
+bool has_signal(const QObject *object, const char *signature)
+{
+    return object->metaObject()->indexOfSignal(signature) >= 0;
+}
+
+}  // namespace
 
 const QString SerialComDiscovery::no_port_name = QStringLiteral("None");
 
@@ -21,9 +32,16 @@ SerialComDiscovery::SerialComDiscovery(const QStringList &extra_ports, QObject *
     qDebug() << "serial list parent" << parent;
     if (parent) {
         publish(scan_ports(), QString());
-        // Pickers without the network entry (tests' stand-ins) have no such signal.
-        if (parent->metaObject()->indexOfSignal("network_port_entered(QString)") >= 0)
+        // Pickers without the network entry or the answers (tests' stand-ins)
+        // have no such signals.
+        if (has_signal(parent, "network_port_entered(QString)"))
             connect(parent, SIGNAL(network_port_entered(QString)), this, SLOT(on_network_port_entered(QString)));
+        if (has_signal(parent, "list_opened()")) {
+            m_probe = new PickerProbe(parent);
+            connect(parent, SIGNAL(list_opened()), this, SLOT(on_list_opened()));
+            connect(parent, SIGNAL(ask_every_port()), this, SLOT(on_ask_every_port()));
+            connect(parent, SIGNAL(list_closed()), this, SLOT(on_list_closed()));
+        }
     }
     start_platform_watch();
 }
@@ -70,6 +88,42 @@ void SerialComDiscovery::on_network_port_entered(const QString &address)
     publish(scan_ports(), text);
 }
 
+void SerialComDiscovery::on_list_opened()
+{
+    if (!m_probe)
+        return;
+    const QStringList asked = ports_asked_at_once(m_names);
+    QStringList later = m_names;
+    for (const QString &port : asked)
+        later.removeAll(port);
+    m_probe->show_not_asked(later);
+    m_probe->ask(asked);
+}
+
+void SerialComDiscovery::on_ask_every_port()
+{
+    if (m_probe)
+        m_probe->ask(m_names);
+}
+
+void SerialComDiscovery::on_list_closed()
+{
+    if (m_probe)
+        m_probe->stop();
+}
+
+QStringList SerialComDiscovery::ports_asked_at_once(const QStringList &names) const
+{
+    QStringList asked;
+    for (const QString &name : names) {
+        const bool given_local = m_extra_ports.contains(name) && !LineAddress::names_network_line(name);
+        const bool usb_adapter = !m_extra_ports.contains(name) && QSerialPortInfo(name).hasVendorIdentifier();
+        if (given_local || usb_adapter)
+            asked << name;
+    }
+    return asked;
+}
+
 QStringList SerialComDiscovery::scan_ports() const
 {
     return SerialPortList::usable_ports(m_extra_ports);
@@ -84,6 +138,7 @@ void SerialComDiscovery::publish(const QStringList &names, const QString &change
         picker->setProperty("comname", no_port_name);
         return;
     }
+    m_names = names;
     picker->setProperty("namelist", QVariant::fromValue(names));
     picker->setProperty("comname", changed_port.isEmpty() ? names.first() : changed_port);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class PickerProbe;
 class QFileSystemWatcher;
 class QSocketNotifier;
 struct udev;
@@ -14,7 +15,8 @@ struct udev_monitor;
 // Keeps the port picker ("ui_seriallist", the QObject parent) filled with the
 // serial ports that can be opened right now. Scans once at construction and
 // again 200 ms after the system reports a serial port coming or going; then
-// tells the page flow which port arrived (a null name for a removal).
+// tells the page flow which port arrived (a null name for a removal). While
+// the picker's list is open its ports are asked what answers (PickerProbe).
 //
 // Notification sources: WM_DEVICECHANGE through the native event filter on
 // Windows; udev (subsystem tty) on Linux, or, where udevd does not run, the
@@ -53,6 +55,13 @@ public:
     // port to show as selected.
     void publish(const QStringList &names, const QString &changed_port);
 
+    // The ports of `names` asked as soon as the list opens: the local ports
+    // given (extra ports that are no network address) and the USB serial
+    // adapters the system lists. A built-in port may belong to another
+    // device and a device server may hold one client at a time: those are
+    // asked only on request.
+    QStringList ports_asked_at_once(const QStringList &names) const;
+
     // Serial device entries (tty*, rfcomm*) of a device directory; the /dev
     // watch compares two of these to see ports come and go.
     static QSet<QString> tty_entries(const QString &dir);
@@ -67,9 +76,17 @@ public Q_SLOTS:
     // address leaves the list as it is and is explained in the picker's
     // "network_port_error".
     void on_network_port_entered(const QString &address);
+    // The picker's list opened: its first ports are asked what answers.
+    void on_list_opened();
+    // Every port of the list is asked (a key or button of the list).
+    void on_ask_every_port();
+    // The list closed: a round of questions still under way ends, so the
+    // port is free for the connection.
+    void on_list_closed();
 
 private:
-    // Platform notification sources (SerialComDiscoveryPlatform.cpp).
+    // Platform notification sources (SerialComDiscoveryPosix.cpp,
+    // SerialComDiscoveryWindows.cpp).
     void start_platform_watch();
     void stop_platform_watch();
     bool start_udev_watch();
@@ -80,6 +97,8 @@ private:
     bool m_rescan_pending = false;
     QString m_changed_port;
     QStringList m_extra_ports;
+    QStringList m_names;  // the list last published
+    PickerProbe *m_probe = nullptr;
 
     struct udev *m_udev = nullptr;
     struct udev_monitor *m_udev_monitor = nullptr;

@@ -1,6 +1,8 @@
 #include "app/AppInstanceLock.h"
+#include "app/CloseSignals.h"
 #include "app/GalleryView.h"
 #include "app/MainLogic.h"
+#include "app/ProcessSetup.h"
 #include "app/ScreenFit.h"
 #include "app/WindowSummons.h"
 #include "i18n/UiLanguage.h"
@@ -21,13 +23,11 @@
 #include <cstdio>
 #include <memory>
 
-#include <sysexits.h>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
+
+// A command line that cannot be read (EX_USAGE of sysexits.h, which not
+// every system has).
+constexpr int usage_exit_status = 64;
 
 // What the command line asks of the window program.
 struct LaunchOptions
@@ -165,10 +165,14 @@ QObject *find_main_window_item(const QQuickView &view)
 }
 
 // The page-flow controller hangs on the main window item (or on nothing when
-// the document lacks it) and is destroyed before the view.
-std::unique_ptr<QObject> create_page_flow(QObject *main_window_item, const LaunchOptions &options)
+// the document lacks it) and is destroyed before the view. A signal that ends
+// programs (a logout, a service manager) is a close, as the close button's.
+std::unique_ptr<MainLogic> create_page_flow(QObject *main_window_item, const LaunchOptions &options,
+                                            CloseSignals &close_signals)
 {
-    return std::make_unique<MainLogic>(options.ports, main_window_item);
+    auto page_flow = std::make_unique<MainLogic>(options.ports, main_window_item);
+    QObject::connect(&close_signals, &CloseSignals::received, page_flow.get(), &MainLogic::on_close_signal);
+    return page_flow;
 }
 
 int run_main_window(QGuiApplication &app, const LaunchOptions &options)
@@ -178,33 +182,23 @@ int run_main_window(QGuiApplication &app, const LaunchOptions &options)
     set_application_identity();
     if (options.gallery)
         return run_gallery(app);
+    CloseSignals close_signals;
     QQuickView view;
     show_main_view(view);
     ScreenFit screen_fit(view);
     WindowSummons summons;
     summons.listen(WindowSummons::socket_path(AppInstanceLock::lock_path()), &view);
-    const std::unique_ptr<QObject> page_flow = create_page_flow(find_main_window_item(view), options);
+    const std::unique_ptr<MainLogic> page_flow =
+        create_page_flow(find_main_window_item(view), options, close_signals);
     return app.exec();
-}
-
-// Painted items draw into a picture of their size that lives only until it is
-// handed to the screen (the window body's is 1.9 MB). glibc raises its
-// threshold for taking large blocks straight from the system whenever such a
-// block is freed, so later blocks up to that size would come from the heap and
-// stay resident once freed. A fixed threshold gives them back: 1 MB less
-// resident on the welcome page.
-void keep_large_blocks_out_of_the_heap()
-{
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
-    keep_large_blocks_out_of_the_heap();
+    ProcessSetup::keep_large_blocks_out_of_the_heap();
+    ProcessSetup::send_messages_to_stderr();
     if (answer_help_or_version(argc, argv))
         return 0;
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -218,7 +212,7 @@ int main(int argc, char *argv[])
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "%s\nTry '%s --help' for the options.\n", qPrintable(options.error),
                      qPrintable(QCoreApplication::applicationName()));
-        return EX_USAGE;
+        return usage_exit_status;
     }
     const QString language = UiLanguage::choose(options.language);
     UiLanguage::install(app, language);

@@ -1,7 +1,5 @@
 #include "firmware/FirmwareRunCheck.h"
 
-#include "firmware/FirmwareImage.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 
@@ -24,34 +22,31 @@ QString FirmwareRunCheck::failure_text()
     return QCoreApplication::translate("FirmwareRunCheck", "新固件未运行!");
 }
 
-FirmwareRunCheck::FirmwareRunCheck(const VersionBlock &image_block)
+FirmwareRunCheck::FirmwareRunCheck(const VersionBlock &image_block, Clock clock)
     : m_image_block(image_block)
+    , m_clock(std::move(clock))
 {
-}
-
-bool FirmwareRunCheck::load_image(const QString &path)
-{
-    const FirmwareImage image = FirmwareImage::read(path);
-    if (image.status() != FirmwareImage::Read)
-        return false;
-    m_image_block = image.version_block();
-    return true;
 }
 
 void FirmwareRunCheck::start()
 {
-    m_deadline = QDeadlineTimer(g_limit_ms);
+    m_deadline_ms = m_clock() + g_limit_ms;
     m_started = true;
     m_confirmed = false;
+}
+
+bool FirmwareRunCheck::expired() const
+{
+    return m_started && m_clock() >= m_deadline_ms;
 }
 
 FirmwareRunCheck::Verdict FirmwareRunCheck::take_answer(const QByteArray &module_block)
 {
     if (m_confirmed)
         return Running;
-    // An answer that comes after the limit no longer counts: the window has
-    // already said that the new firmware does not run.
-    if (m_started && m_deadline.hasExpired())
+    // An answer that comes after the limit no longer counts: the module has
+    // already been found not to run the image.
+    if (expired())
         return NotRunning;
     if (VersionBlock(module_block) == m_image_block) {
         m_confirmed = true;
@@ -67,10 +62,10 @@ FirmwareRunCheck::Verdict FirmwareRunCheck::verdict() const
 {
     if (m_confirmed)
         return Running;
-    return m_started && m_deadline.hasExpired() ? NotRunning : Waiting;
+    return expired() ? NotRunning : Waiting;
 }
 
 int FirmwareRunCheck::remaining_ms() const
 {
-    return m_started ? int(m_deadline.remainingTime()) : g_limit_ms;
+    return m_started ? int(qMax<qint64>(0, m_deadline_ms - m_clock())) : g_limit_ms;
 }

@@ -2,8 +2,10 @@
 
 #include "firmware/VersionBlock.h"
 
-#include <QDeadlineTimer>
 #include <QString>
+#include <QtGlobal>
+
+#include <functional>
 
 // The completion rule of a firmware update: a run that ended with its end
 // and reboot steps has only written the image. The update is complete once
@@ -11,12 +13,13 @@
 // image's own version block (image bytes 1536..1599) within a time limit.
 // A module that answers only from its boot loader, with another version
 // block, or not at all within the limit does not run the new firmware.
-// The window's module logic and the command line's update both judge with
-// this class; each asks the module in its own way.
+// The update job judges with this class, for the window and the command
+// line alike; the limit is measured on the clock the job's waits use.
 class FirmwareRunCheck
 {
 public:
     static constexpr int default_limit_ms = 15000;
+    using Clock = std::function<qint64()>;  // milliseconds
 
     enum Verdict {
         Running,    // the module runs the image
@@ -31,16 +34,10 @@ public:
     // The user text of a module that does not come back running the image.
     static QString failure_text();
 
-    FirmwareRunCheck() = default;
-    explicit FirmwareRunCheck(const VersionBlock &image_block);
+    FirmwareRunCheck(const VersionBlock &image_block, Clock clock);
 
-    // Reads the version block of the image at `path`; false when the file
-    // cannot be read.
-    bool load_image(const QString &path);
-
-    // Starts the limit: called when the run reports its end.
+    // Starts the limit: called when the run has sent its reboot.
     void start();
-    bool is_started() const { return m_started; }
 
     // Judges one answer to the version query (its 64-byte version block).
     Verdict take_answer(const QByteArray &module_block);
@@ -48,11 +45,12 @@ public:
     Verdict verdict() const;
     int remaining_ms() const;
 
-    const VersionBlock &image_block() const { return m_image_block; }
-
 private:
+    bool expired() const;
+
     VersionBlock m_image_block;
-    QDeadlineTimer m_deadline;
+    Clock m_clock;
+    qint64 m_deadline_ms = 0;
     bool m_started = false;
     bool m_confirmed = false;
 };

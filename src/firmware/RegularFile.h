@@ -11,8 +11,8 @@
 // the opened descriptor, which was opened without blocking, so nothing can
 // be swapped in between. Writes the program's own small files (the start
 // marker) the same way, never through a symbolic link.
-// The one platform file for files: every system call on a file (not the
-// port) is made here.
+// The one platform class for files: every system call on a file (not the
+// port) is made in RegularFilePosix.cpp or RegularFileWindows.cpp.
 class RegularFile
 {
 public:
@@ -42,6 +42,11 @@ public:
     // is; otherwise whether it is a regular file and the user id of its owner.
     static bool entry(const QString &path, bool &regular, uint &owner_id);
 
-    // The effective user id of this process.
+    // The effective user id of this process (0 on Windows, which keeps none
+    // for files).
     static uint user_id();
+
+    // Where the user's programs keep their state, such as the service log:
+    // $XDG_STATE_HOME (~/.local/state) on POSIX, %LOCALAPPDATA% on Windows.
+    static QString state_directory();
 };

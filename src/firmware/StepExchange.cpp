@@ -1,8 +1,8 @@
 #include "firmware/StepExchange.h"
 
+#include "firmware/InfoAnswer.h"
 #include "firmware/ProtocolCodes.h"
 #include "firmware/UpdateChannel.h"
-#include "firmware/VersionBlock.h"
 
 #include <QDebug>
 #include <QtEndian>
@@ -101,39 +101,71 @@ bool StepExchange::ask_while_waits_left(const UpdateStep &step, QByteArray &answ
 // one, which a module that was busy sends all at once, or a frame sent on
 // its own): it is dropped and the wait goes on to its limit. So a burst of
 // late answers cannot use up the tries of the request after them, and the
-// run's error code names the step that truly failed.
+// run's error code names the step that truly failed. Whatever comes, every
+// pass looks at the deadline, the engine's quit and, for a query, a stop:
+// a module that sends faster than it is read still has the wait end in
+// its answer time.
 bool StepExchange::wait_once(const UpdateStep &step, int timeout_ms, QByteArray &answer)
 {
     const qint64 deadline = m_channel->clock_ms() + timeout_ms;
+    const quint8 query = asked_query(step);
+    int passed_over = 0;
     for (;;) {
         const int left = int(qMax<qint64>(deadline - m_channel->clock_ms(), 0));
         const bool valid = m_channel->take_frame(answer, left);
         if (valid && step.answered_by(answer)) {
-            const bool whole = answer.size() >= step.min_answer_size;
-            if (step.asking == UpdateStep::Asking::again_after_each_wait)
-                return whole;
-            if (whole && !is_late_identity_answer(answer))
+            const Fit fit = fit_of(step, query, answer);
+            if (fit == Fit::answer)
                 return true;
-            if (whole) {
-                qDebug() << "late identity answer passed over";
-                continue;
-            }
+            if (fit == Fit::garbled)
+                return false;
+            say_passed_over(query, answer, ++passed_over);
         }
-        if (!valid || m_channel->clock_ms() >= deadline || !running())
-            return false;
+        if (!valid || m_channel->clock_ms() >= deadline || !running() || stop_ends_wait(step))
+            break;
     }
+    if (passed_over > logged_passed_over)
+        qDebug() << "answers passed over in this wait:" << passed_over;
+    return false;
 }
 
-// The identity and version queries are both answered with code 0x01. An
-// identity answer (an empty first text, the identity in its last bytes)
-// that comes late, after its query was sent again, is no version block:
-// taken for one, it would hide a boot loader.
-bool StepExchange::is_late_identity_answer(const QByteArray &answer) const
+// An answer of the awaited code: too short to hold what is read from it, it
+// is garbled for a step that asks again after each wait and passed over by
+// the others; a version query's answer must also have the shape of one.
+StepExchange::Fit StepExchange::fit_of(const UpdateStep &step, quint8 query, const QByteArray &answer) const
 {
-    if (m_data.identity.isEmpty() || quint8(answer.at(0)) != protocol::code_info)
-        return false;
-    const VersionBlock block(answer.mid(1, VersionBlock::size));
-    return block.text(1).isEmpty() && block.bytes().endsWith(m_data.identity);
+    const bool whole = answer.size() >= step.min_answer_size;
+    if (!whole)
+        return step.asking == UpdateStep::Asking::again_after_each_wait ? Fit::garbled : Fit::other;
+    if (step.answer_code != protocol::code_info)
+        return Fit::answer;
+    return InfoAnswer::answers(query, answer.mid(1), m_data.identity) ? Fit::answer : Fit::other;
+}
+
+// The query (protocol::query_*) a step of code 0x01 asks: the byte after
+// the code of its request.
+quint8 StepExchange::asked_query(const UpdateStep &step) const
+{
+    if (step.answer_code != protocol::code_info || !step.request)
+        return protocol::query_application_info;
+    const QByteArray request = step.request(m_data);
+    return request.size() > 1 ? quint8(request.at(1)) : protocol::query_application_info;
+}
+
+// A query writes nothing to the module: a stop may cut its wait short.
+// An update step's request has its whole wait.
+bool StepExchange::stop_ends_wait(const UpdateStep &step) const
+{
+    return step.answer_code != protocol::code_update_answer && stopping();
+}
+
+void StepExchange::say_passed_over(quint8 query, const QByteArray &answer, int count) const
+{
+    if (count > logged_passed_over)
+        return;
+    const InfoAnswer::Kind kind = InfoAnswer::kind(answer.mid(1), m_data.identity);
+    qDebug().nospace() << "late " << InfoAnswer::kind_name(kind) << " passed over, awaiting the answer to the "
+                       << InfoAnswer::query_name(query);
 }
 
 void StepExchange::drop_frames_for(int ms)

@@ -17,7 +17,7 @@ public:
     explicit StepExchange(UpdateChannel *channel);
 
     // The module's identity: sent with boot-in, and known again in a late
-    // identity answer to a version query.
+    // identity answer to a version query (InfoAnswer).
     void set_identity(const QByteArray &identity) { m_data.identity = identity; }
     // The image that start announces and the packets carry.
     void set_image(const QByteArray &image) { m_data.image = image; }
@@ -35,7 +35,9 @@ public:
     // number of the packet a packet request carries.
     void ask(const UpdateStep &step, quint32 packet = 0);
     // Waits at most `timeout_ms` for the step's answer; other valid frames
-    // are dropped on the way. False when none came, or a garbled one did.
+    // are dropped on the way, a flood of them too. False when none came, a
+    // garbled one did, the engine quits or, during a query, a stop is
+    // asked for.
     bool wait_once(const UpdateStep &step, int timeout_ms, QByteArray &answer);
     // Waits `ms`, dropping whatever comes: nothing was asked.
     void drop_frames_for(int ms);
@@ -43,7 +45,15 @@ public:
 private:
     bool wait_and_ask_again(const UpdateStep &step, QByteArray &answer);
     bool ask_while_waits_left(const UpdateStep &step, QByteArray &answer);
-    bool is_late_identity_answer(const QByteArray &answer) const;
+    // What an answer of the awaited code is to the step.
+    enum class Fit { answer, garbled, other };
+    // Answers passed over that get a debug line each, per wait.
+    static constexpr int logged_passed_over = 4;
+
+    Fit fit_of(const UpdateStep &step, quint8 query, const QByteArray &answer) const;
+    quint8 asked_query(const UpdateStep &step) const;
+    bool stop_ends_wait(const UpdateStep &step) const;
+    void say_passed_over(quint8 query, const QByteArray &answer, int count) const;
     bool running() const;
     bool stopping() const;
 

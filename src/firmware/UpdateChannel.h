@@ -29,7 +29,6 @@ public:
     virtual bool is_running() const = 0;
     // True once the run has been asked to stop at its next safe point.
     virtual bool stop_requested() const { return false; }
-    virtual QString firmware_path() const = 0;
     virtual int answer_timeout_ms() const = 0;
     // The clock the answer times are measured on, in milliseconds: the
     // monotonic clock, unless a channel keeps time of its own.
@@ -37,8 +36,6 @@ public:
 
     virtual void report_identity(const QString &text) = 0;
     virtual void report_progress(uchar percent) = 0;
-    virtual void report_finished() = 0;
-    virtual void report_error(uchar code) = 0;
     // The update job's reports: the step it waits for in which attempt
     // (UpdateJob::Stage), and what it learnt of the module before boot-in.
     virtual void report_stage(int stage, int attempt, int attempts) { Q_UNUSED(stage) Q_UNUSED(attempt) Q_UNUSED(attempts) }

@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "firmware/PacketTransfer.h"
 #include "firmware/UpdateChannel.h"
 #include "firmware/UpdateRequests.h"
 #include "firmware/UpdateStep.h"
@@ -41,11 +42,21 @@ UpdateJob::UpdateJob(UpdateChannel *channel, std::shared_ptr<const FirmwareSnaps
     : m_channel(channel)
     , m_image(std::move(image))
     , m_options(options)
-    , m_steps(channel)
     , m_exchange(channel)
 {
-    m_steps.set_image(m_image);
-    m_steps.set_force(true);
+}
+
+QByteArray UpdateJob::query_identity(UpdateChannel *channel)
+{
+    StepExchange exchange(channel);
+    QByteArray answer;
+    if (!exchange.exchange(UpdateStep::of(UpdateStep::identity), answer))
+        return {};
+    const QByteArray identity = answer.right(identity_size);
+    const QString text = identity_text(identity);
+    qDebug().noquote() << text;
+    channel->report_identity(text);
+    return identity;
 }
 
 UpdateOutcome UpdateJob::run()
@@ -86,7 +97,7 @@ bool UpdateJob::attempt(int number)
         return false;
     }
     stage(stage_identity);
-    const QByteArray identity = m_steps.query_identity();
+    const QByteArray identity = query_identity(m_channel);
     if (identity.isEmpty()) {
         end(line_lost() ? int(UpdateOutcome::port_failed)
                         : stopping() ? int(UpdateOutcome::stopped) : int(FirmwareUpdate::error_identity));
@@ -114,12 +125,7 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
         return Verdict::go_on;
     m_outcome.module_block = block;
     m_outcome.found_in_boot_loader = m_in_boot_loader;
-    if (!m_in_boot_loader) {
-        stage(stage_model);
-        QByteArray model;
-        m_outcome.model_told = query_model(model);
-        m_outcome.module_model = model;
-    }
+    learn_model();
     if (line_lost() || stopping()) {
         end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
         return Verdict::ended;
@@ -147,26 +153,38 @@ UpdateJob::Verdict UpdateJob::check_module(bool first)
     return Verdict::go_on;
 }
 
-// The model rule: the image's model must be the module's unless forced. A
-// boot loader tells no model: the options say whether any application
-// image is taken for it.
+// A boot loader may not know the identification: it is given one answer
+// time, and the service log's record of its identity stands in for it.
+void UpdateJob::learn_model()
+{
+    stage(stage_model);
+    const UpdateStep &step = UpdateStep::of(m_in_boot_loader ? UpdateStep::boot_loader_model : UpdateStep::model);
+    QByteArray model;
+    m_outcome.model_told = query_model(step, model);
+    if (!m_outcome.model_told && m_in_boot_loader && m_options.remembered_model) {
+        model = m_options.remembered_model(m_outcome.identity);
+        m_outcome.model_remembered = !model.isEmpty();
+        if (m_outcome.model_remembered)
+            qDebug() << "model remembered" << model;
+    }
+    m_outcome.module_model = model;
+}
+
+// The model rule, one for every module whatever it runs: the image's model
+// must be the module's, told or remembered, unless forced.
 bool UpdateJob::model_refused()
 {
-    if (m_in_boot_loader) {
-        if (m_options.force || m_options.boot_loader_takes_any_model)
-            return false;
-        qDebug() << "module in its boot loader tells no model, not written";
-        end(UpdateOutcome::model_mismatch, boot_loader_model_text());
-        return true;
-    }
-    if (!m_outcome.model_told) {
-        if (m_options.force)
-            return false;
+    if (m_options.force)
+        return false;
+    if (!m_outcome.model_known()) {
         qDebug() << "module model unknown, not written";
-        end(UpdateOutcome::no_answer, QCoreApplication::translate("UpdateJob", "模块未报告型号"));
+        if (m_in_boot_loader)
+            end(UpdateOutcome::model_mismatch, boot_loader_model_text());
+        else
+            end(UpdateOutcome::no_answer, QCoreApplication::translate("UpdateJob", "模块未报告型号"));
         return true;
     }
-    if (m_outcome.module_model != m_outcome.image_model && !m_options.force) {
+    if (m_outcome.module_model != m_outcome.image_model) {
         qDebug() << "image model differs from the module's, not written";
         end(UpdateOutcome::model_mismatch);
         return true;
@@ -176,7 +194,7 @@ bool UpdateJob::model_refused()
 
 QString UpdateJob::boot_loader_model_text()
 {
-    return QCoreApplication::translate("UpdateJob", "模块在引导程序中，无法确认型号");
+    return QCoreApplication::translate("UpdateJob", "模块在引导程序中，型号未知");
 }
 
 bool UpdateJob::query_version(QByteArray &block)
@@ -188,10 +206,10 @@ bool UpdateJob::query_version(QByteArray &block)
     return true;
 }
 
-bool UpdateJob::query_model(QByteArray &model)
+bool UpdateJob::query_model(const UpdateStep &step, QByteArray &model)
 {
     QByteArray answer;
-    if (!m_exchange.exchange(UpdateStep::of(UpdateStep::model), answer))
+    if (!m_exchange.exchange(step, answer))
         return false;
     model = model_of(answer);
     qDebug() << "model" << model;
@@ -200,30 +218,37 @@ bool UpdateJob::query_model(QByteArray &model)
 
 bool UpdateJob::write_image(const QByteArray &identity)
 {
-    m_steps.set_identity(identity);
+    m_exchange.set_identity(identity);
     m_boot_in_sent = true;
-    if (!confirm(FirmwareUpdate::step_boot_in))
+    if (!confirm(UpdateStep::boot_in))
         return false;
     m_boot_in_confirmed = true;
     m_in_boot_loader = true;
-    if (!confirm(FirmwareUpdate::step_start))
+    // The packets are cut from these very bytes, the ones read and checked
+    // before the port was touched: a file changed on disk since cannot
+    // reach the module.
+    m_exchange.set_image(m_image->bytes());
+    if (!confirm(UpdateStep::start))
         return false;
     stage(stage_packets);
-    if (!m_steps.send_packets()) {
+    if (!PacketTransfer(m_channel, m_exchange).send(m_image->size())) {
         m_failure = UpdateStep::of(UpdateStep::packets).error;
         if (line_lost() || stopping())
             end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
         return false;
     }
-    // Only a confirmation asked for by the end request below counts.
+    // Only a confirmation asked for by the end request below counts: one
+    // the module sent ahead (queued behind the packets' answers) confirms
+    // no image.
     m_channel->discard_received();
-    if (!confirm(FirmwareUpdate::step_end))
+    if (!confirm(UpdateStep::end))
         return false;
     m_end_confirmed = true;
     // The image is committed; the reboot goes out even when a stop was asked
     // for, so the module starts it. An unconfirmed reboot only shows in the log.
     stage(stage_reboot);
-    m_steps.confirm_step(FirmwareUpdate::step_reboot);
+    QByteArray answer;
+    m_exchange.exchange(UpdateStep::of(UpdateStep::reboot), answer);
     if (line_lost()) {
         end(UpdateOutcome::port_failed);
         return false;
@@ -233,15 +258,16 @@ bool UpdateJob::write_image(const QByteArray &identity)
 
 // A step that fails leaves its error code for the attempt; a lost line or a
 // stop ends the job at once.
-bool UpdateJob::confirm(FirmwareUpdate::Step step)
+bool UpdateJob::confirm(UpdateStep::Id id)
 {
     if (line_lost() || stopping()) {
         end(line_lost() ? UpdateOutcome::port_failed : UpdateOutcome::stopped);
         return false;
     }
-    const UpdateStep &row = FirmwareUpdate::row_of(step);
+    const UpdateStep &row = UpdateStep::of(id);
     stage(row.stage);
-    if (m_steps.confirm_step(step))
+    QByteArray answer;
+    if (m_exchange.exchange(row, answer))
         return true;
     m_failure = row.error;
     if (line_lost() || stopping())
@@ -252,7 +278,8 @@ bool UpdateJob::confirm(FirmwareUpdate::Step step)
 void UpdateJob::run_check()
 {
     stage(stage_run_check);
-    FirmwareRunCheck check(m_image->version_block());
+    UpdateChannel *channel = m_channel;
+    FirmwareRunCheck check(m_image->version_block(), [channel] { return channel->clock_ms(); });
     check.start();
     const UpdateStep &step = UpdateStep::of(UpdateStep::run_check);
     while (check.verdict() == FirmwareRunCheck::Waiting) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class FirmwareSnapshot;
@@ -14,9 +15,10 @@ class UpdateChannel;
 class VersionBlock;
 
 // One whole firmware update of the connected module, the same for the
-// window and the command line: identity, version (a module found in its
-// boot loader goes straight on to boot-in), model and its comparison with
-// the image's, boot-in, start, packets, end, reboot, then the check that
+// window and the command line: identity, version, model (asked of a boot
+// loader too, which may not know the question) and its comparison with the
+// image's; a module found in its boot loader then goes straight on to
+// boot-in, start, packets, end, reboot, then the check that
 // the module runs the image (FirmwareRunCheck), and one outcome that names
 // what the module runs now. Runs on the engine's worker thread and talks to
 // the module through the engine's UpdateChannel; its image is a snapshot
@@ -45,13 +47,13 @@ public:
 
     struct Options
     {
-        // Writes an image of another model, or to a module that does not tell
-        // its model.
+        // Writes an image of another model, or to a module whose model is
+        // not known.
         bool force = false;
-        // A module that answers from its boot loader cannot tell its model;
-        // take any application image for it (the window does; the command
-        // line asks for force).
-        bool boot_loader_takes_any_model = false;
+        // The model a boot loader that does not tell it had when it was last
+        // seen (the service log's record of its identity); empty when
+        // nothing is known. Called on the worker thread.
+        std::function<QByteArray(const QString &identity)> remembered_model;
         // Writes nothing when the module already runs the image's version.
         bool skip_same_version = false;
         // Every check before boot-in, then nothing written: a plan of what a
@@ -69,9 +71,14 @@ public:
 
     UpdateOutcome run();
 
-    // The refusal of an image for a module in its boot loader, which cannot
-    // tell its model (code 13).
+    // The refusal of an image for a module in its boot loader whose model
+    // is neither told nor remembered (code 13).
     static QString boot_loader_model_text();
+
+    // The identity query: the module's 12 identity bytes, reported through
+    // the channel; empty when it went unanswered. Also the engine's
+    // start-up check that a module answers.
+    static QByteArray query_identity(UpdateChannel *channel);
 
     // The user's text of a stage: "进入升级模式…（第2次，共3次）" from the
     // second attempt on.
@@ -84,10 +91,13 @@ private:
     Verdict check_module(bool first);
     bool model_refused();
     bool query_version(QByteArray &block);
-    bool query_model(QByteArray &model);
+    // The model the module tells, or for a boot loader that does not, the
+    // one remembered of it.
+    void learn_model();
+    bool query_model(const UpdateStep &step, QByteArray &model);
     bool write_image(const QByteArray &identity);
-    // Boot-in, start or end with its confirmation, in its stage.
-    bool confirm(FirmwareUpdate::Step step);
+    // Boot-in, start, end or reboot with its confirmation, in its stage.
+    bool confirm(UpdateStep::Id id);
     void run_check();
     // Asks the module's version once more after a boot-in that went out
     // unconfirmed: has it entered its boot loader after all?
@@ -102,8 +112,7 @@ private:
     UpdateChannel *m_channel;
     std::shared_ptr<const FirmwareSnapshot> m_image;
     Options m_options;
-    FirmwareUpdate m_steps;
-    StepExchange m_exchange;  // the job's own queries: version, model, run check
+    StepExchange m_exchange;
     UpdateOutcome m_outcome;
     bool m_ended = false;
     int m_attempt = 1;

@@ -24,7 +24,7 @@ QString UpdateOutcome::state_text(ModuleState state)
     case ModuleState::earlier_application:
         return QCoreApplication::translate("UpdateOutcome", "模块仍运行原来的程序，未作改动");
     case ModuleState::boot_loader:
-        return QCoreApplication::translate("UpdateOutcome", "模块停留在引导程序中，请重新升级");
+        return QCoreApplication::translate("UpdateOutcome", "模块停留在引导程序中，请用该型号的固件重新升级");
     case ModuleState::installed_unconfirmed:
         return QCoreApplication::translate("UpdateOutcome", "固件已写入，模块可能已运行新固件，请重新连接检查");
     case ModuleState::unknown: return QCoreApplication::translate("UpdateOutcome", "模块状态未知，请重新连接检查");

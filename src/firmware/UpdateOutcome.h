@@ -39,8 +39,9 @@ struct UpdateOutcome
 
     // What the job learnt of the module on the way.
     QString identity;
-    QByteArray module_model;
+    QByteArray module_model;  // told by the module, or remembered of it
     bool model_told = false;
+    bool model_remembered = false;  // a boot loader's, from the service log
     QByteArray module_block;  // the module's version block before boot-in (empty: never answered)
     bool found_in_boot_loader = false;
 
@@ -53,6 +54,13 @@ struct UpdateOutcome
     QByteArray sha256;
 
     bool succeeded() const { return code == success; }
+    bool model_known() const { return model_told || model_remembered; }
+    // Refused only because the module, in its boot loader, told no model and
+    // none is remembered: written when the user says it is the image's.
+    bool model_unknown_in_boot_loader() const
+    {
+        return code == model_mismatch && found_in_boot_loader && !model_known();
+    }
 
     // "new_image", "earlier_application", "boot_loader",
     // "installed_unconfirmed", "unknown": the name in JSON and the service log.

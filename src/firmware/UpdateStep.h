@@ -15,16 +15,17 @@ struct StepRequestData
 // One step of a firmware update as data: the request it sends, the answer
 // that ends its wait, how many answer times it waits and what it does after
 // one goes unanswered, its debug lines, the user's text while it waits and
-// the error code of its failure. FirmwareUpdate and UpdateJob run every
-// step from the one table behind `of`; each run of a step counts its own
-// unanswered waits.
+// the error code of its failure. UpdateJob runs every step from the one
+// table behind `of`; each run of a step counts its own unanswered waits.
 struct UpdateStep
 {
     enum Id : int {
         identity,
-        version,        // the update job's version query
-        version_check,  // the version check of a plain update run
+        version,
         model,
+        // The model asked of a boot loader: one answer time, as a boot
+        // loader that does not know the identification leaves it unanswered.
+        boot_loader_model,
         boot_loader_found,  // no request: the job goes straight on to boot-in
         boot_in,
         start,

@@ -3,6 +3,7 @@
 #include "iomodule/CalibrationFlow.h"
 #include "iomodule/PageCalibration.h"
 #include "iomodule/PageRules.h"
+#include "iomodule/ShownText.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -24,7 +25,7 @@ AppIoModule::AppIoModule(QObject *root)
     // whose functions would harm another kind: the menu keeps the update
     // alone until the model answer decides.
     m_menu.offer(m_sequence.offer());
-    m_menu.show_model(model(), boot_loader_runs());
+    m_menu.show_model(ShownText::of(model()), boot_loader_runs());
     m_work_timer->start(first_tick_ms);
 }
 
@@ -92,7 +93,7 @@ void AppIoModule::show_learnt(const SyncSequence::Learnt &learnt)
     if (learnt.tick_ms > 0)
         m_work_timer->start(learnt.tick_ms);
     if (learnt.model_line_changed)
-        m_menu.show_model(model(), boot_loader_runs());
+        m_menu.show_model(ShownText::of(model()), boot_loader_runs());
 }
 
 // ---------------------------------------------------------------- pages
@@ -131,14 +132,17 @@ void AppIoModule::setup_update_page()
 {
     m_page.show_versions(m_sequence.versions(), boot_loader_runs() && sequence_complete());
     m_page.show_last_image(parent());
-    if (m_page.first_setup())
-        connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    if (!m_page.first_setup())
+        return;
+    connect(m_page.object(), SIGNAL(firmware_select(QString)), this, SLOT(on_firmware_update_start(QString)));
+    connect(m_page.object(), SIGNAL(model_confirmed()), this, SLOT(on_model_confirmed()));
+    connect(m_page.object(), SIGNAL(model_declined()), this, SLOT(on_model_declined()));
 }
 
 void AppIoModule::setup_parameter_page()
 {
     m_page.set("paramlist", status_record().parameter_texts());
-    m_page.set("module_model", model());
+    m_page.set("module_model", ShownText::of(model()));
     m_page.set("module_identity", m_service_log.identity());
     if (!m_page.first_setup())
         return;
@@ -192,13 +196,14 @@ void AppIoModule::take_parameter_result(const QByteArray &dat)
     start_sync();
 }
 
-// The page gave up waiting for the result: the command is forgotten, and
-// the module is read again, as after a result.
+// The page gave up waiting for the result: the command is forgotten and
+// logged as unanswered, and the module is read again, as after a result.
 void AppIoModule::on_param_cfg_timeout()
 {
-    if (!m_parameters.forget())
+    if (!m_parameters.pending())
         return;
     qDebug() << "parameter command unanswered";
+    m_service_log.append(m_parameters.time_out(), model());
     if (!sync_running())
         start_sync();
 }
@@ -210,14 +215,6 @@ void AppIoModule::on_param_cfg_timeout()
 void AppIoModule::on_firmware_proc(uchar proc)
 {
     m_page.show_update_info(m_update.progress_text(proc));
-}
-
-void AppIoModule::on_firmware_err(QString err)
-{
-    m_update.fail();
-    m_page.show_update_info(err);
-    m_page.unlock_update();
-    start_sync();
 }
 
 void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
@@ -235,17 +232,17 @@ void AppIoModule::on_update_stage(int stage, int attempt, int attempts)
 void AppIoModule::on_update_outcome(const UpdateOutcome &outcome)
 {
     qDebug().noquote() << "update outcome:" << outcome.code << UpdateOutcome::state_name(outcome.state);
+    // Nothing was sent: the user says whether the image is the module's.
+    if (m_page.id() == UpdatePage && m_page.object() && m_update.asks_first(outcome)) {
+        ModulePage::call(m_page.object(), "ask_model_unknown", QString::fromLocal8Bit(outcome.image_model));
+        return;
+    }
     m_service_log.append_update(outcome);
     const UpdateFlow::Ending ending = m_update.finish(outcome);
     m_page.show_update_info(ending.text);
     if (ending.unlock)
         m_page.unlock_update();
     start_sync();
-}
-
-bool AppIoModule::check_bin_illegal(QString path)
-{
-    return image_acceptable(FirmwareSnapshot::load(path));
 }
 
 // The checks of the image itself, before anything is sent; whether it suits
@@ -259,10 +256,9 @@ bool AppIoModule::image_acceptable(const FirmwareSnapshot &image)
     }
     const QString image_model = QString::fromLocal8Bit(image.model_name());
     qDebug() << QStringLiteral("型号：") + image_model;
-    // A module held in its boot loader without telling its model cannot be
-    // compared with the image: any application image may finish its update.
-    // The page names the image's model beside the file, for the user to judge.
-    if (model().isEmpty() && boot_loader_runs())
+    // The page names the image's model beside the file for a module in its
+    // boot loader: the update compares it with the module's.
+    if (boot_loader_runs())
         m_page.set("bin_model", image_model);
     return true;
 }
@@ -282,6 +278,20 @@ void AppIoModule::on_firmware_update_start(QString path)
         parent()->setProperty("app_bin_path", file);
         parent()->setProperty("app_bin_name", file.split(QLatin1Char('/')).last());
     }
-    m_update.start();
-    emit app_dev_firmwareupdate(image);
+    m_update.start(image);
+    emit app_dev_firmwareupdate(image, false);
+}
+
+void AppIoModule::on_model_confirmed()
+{
+    if (const std::shared_ptr<const FirmwareSnapshot> image = m_update.confirmed())
+        emit app_dev_firmwareupdate(image, true);
+}
+
+// The refusal stands: shown, logged and followed by what the module runs.
+void AppIoModule::on_model_declined()
+{
+    UpdateOutcome refusal;
+    if (m_update.declined(refusal))
+        on_update_outcome(refusal);
 }

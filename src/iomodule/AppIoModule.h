@@ -40,7 +40,6 @@ public:
     static constexpr int adapter_tick_ms = SyncSequence::adapter_tick_ms;
     static constexpr int restart_tick_ms = SyncSequence::restart_tick_ms;
     static constexpr int boot_probe_ticks = SyncSequence::boot_probe_ticks;
-    static constexpr int max_probe_answers_due = SyncSequence::max_probe_answers_due;
 
     // `root` is the main document's window item; it becomes the parent.
     explicit AppIoModule(QObject *root);
@@ -65,12 +64,15 @@ public:
     {
         m_service_log.set(port, identity, path);
     }
+    QString service_log_path() const { return m_service_log.path(); }
 
 Q_SIGNALS:
     void app_data_out(QByteArray dat);
     void app_tag00_out(QByteArray dat);
-    // Starts an update with the image read and checked here, once.
-    void app_dev_firmwareupdate(std::shared_ptr<const FirmwareSnapshot> image);
+    // Starts an update with the image read and checked here, once;
+    // `model_confirmed` once the user has said it suits a module in its boot
+    // loader whose model is unknown.
+    void app_dev_firmwareupdate(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed);
     void app_data_in(QByteArray dat);
 
 public Q_SLOTS:
@@ -80,7 +82,6 @@ public Q_SLOTS:
     void on_menu_page_create(int id, QVariant page);
     void on_menu_page_destory();
     void on_firmware_proc(uchar proc);
-    void on_firmware_err(QString err);
     // What the update waits for now, in which attempt (UpdateJob::Stage).
     void on_update_stage(int stage, int attempt, int attempts);
     // How the update ended: shown on the page with what the module now
@@ -88,7 +89,10 @@ public Q_SLOTS:
     void on_update_outcome(const UpdateOutcome &outcome);
     void on_param_cfg_timeout();
     void on_firmware_update_start(QString path);
-    bool check_bin_illegal(QString path);
+    // The user's answer to the question whether the image suits a module
+    // whose model is unknown.
+    void on_model_confirmed();
+    void on_model_declined();
     void dev_sync();
     void on_ui_param_cfg(int type);
 

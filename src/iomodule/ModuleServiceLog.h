@@ -15,6 +15,7 @@ public:
     // What the lines name the module by, and where they go.
     void set(const QString &port, const QString &identity, const QString &path);
     const QString &identity() const { return m_identity; }
+    QString path() const { return m_log->path(); }
 
     // `entry` tells what was done; the module's names are filled in here.
     void append(ServiceLogEntry entry, const QString &model);

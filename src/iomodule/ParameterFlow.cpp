@@ -46,6 +46,17 @@ bool ParameterFlow::forget()
     return was_pending;
 }
 
+ServiceLogEntry ParameterFlow::time_out()
+{
+    m_pending = false;
+    ServiceLogEntry entry;
+    entry.action = action();
+    entry.before = ServiceLog::parameter_values(m_record.parameter_texts());
+    entry.result = int(UpdateOutcome::no_answer);
+    entry.result_text = UpdateOutcome::code_text(UpdateOutcome::no_answer);
+    return entry;
+}
+
 QString ParameterFlow::failure_text()
 {
     return QCoreApplication::translate("ParameterFlow", "配置失败,请重试!");

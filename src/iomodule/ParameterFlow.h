@@ -38,6 +38,9 @@ public:
     Result take_result(const QByteArray &answer);
     // No result is awaited any more; false when none was.
     bool forget();
+    // The page gave up waiting: the command is forgotten, and its service-log
+    // entry says the module did not answer (result 12). Only while pending.
+    ServiceLogEntry time_out();
 
     static QString failure_text();
 

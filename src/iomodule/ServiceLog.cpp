@@ -1,5 +1,6 @@
 #include "iomodule/ServiceLog.h"
 
+#include "firmware/RegularFile.h"
 #include "firmware/VersionBlock.h"
 
 #include <QCoreApplication>
@@ -43,11 +44,7 @@ ServiceLog::ServiceLog(const QString &path)
 
 QString ServiceLog::default_path()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The variable must name an absolute directory to count.
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/orvanetools/service.jsonl");
+    return RegularFile::state_directory() + QStringLiteral("/orvanetools/service.jsonl");
 }
 
 QJsonObject ServiceLog::parameter_values(const QStringList &texts)
@@ -180,4 +177,18 @@ ServiceLog::Reading ServiceLog::read(const QString &path)
         reading.entries << document.object();
     }
     return reading;
+}
+
+QByteArray ServiceLog::remembered_model(const QString &path, const QString &identity)
+{
+    if (path.isEmpty() || identity.isEmpty())
+        return {};
+    const Reading reading = read(path);
+    for (auto entry = reading.entries.crbegin(); entry != reading.entries.crend(); ++entry) {
+        const QString model = entry->value("model").toString();
+        if (entry->value("identity").toString() == identity && entry->value("result").toInt(-1) == 0
+            && !model.isEmpty())
+            return model.toLocal8Bit();
+    }
+    return {};
 }

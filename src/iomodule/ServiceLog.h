@@ -77,6 +77,11 @@ public:
     };
     static Reading read(const QString &path);
 
+    // The model recorded for the module `identity` by its newest successful
+    // line in the log at `path` (an update, a configuration, a calibration:
+    // each names the model the module told); empty when none does.
+    static QByteArray remembered_model(const QString &path, const QString &identity);
+
 private:
     void warn_once(const QString &why);
 

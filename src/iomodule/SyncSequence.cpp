@@ -21,6 +21,7 @@ int SyncSequence::restart()
     m_state = State::identification;
     m_identification_ticks = 0;
     m_status.reset();
+    m_info_match.give_up();
     return restart_tick_ms;
 }
 
@@ -50,6 +51,8 @@ SyncSequence::Requests SyncSequence::tick()
         requests.finished = true;
         break;
     }
+    if (!requests.query.isEmpty())
+        m_info_match.asked(quint8(requests.query.at(0)));
     return requests;
 }
 
@@ -60,7 +63,6 @@ QByteArray SyncSequence::identification_tick()
     ++m_identification_ticks;
     if (m_identification_ticks <= boot_probe_ticks || m_identification_ticks % boot_probe_ticks != 1)
         return QByteArray();
-    m_probe_answers_due = qMin(m_probe_answers_due + 1, max_probe_answers_due);
     return SyncPayloads::application_info_query();
 }
 
@@ -78,6 +80,8 @@ SyncSequence::Learnt SyncSequence::on_common_answer(const QByteArray &answer)
 SyncSequence::Learnt SyncSequence::identify(const QByteArray &answer)
 {
     m_state = State::boot_info;
+    // Answers to the version queries of the identification are late now.
+    m_info_match.give_up();
     if (!m_model.isEmpty())
         return Learnt();
     m_model = SyncPayloads::model_name(answer);
@@ -94,17 +98,17 @@ SyncSequence::Learnt SyncSequence::identify(const QByteArray &answer)
     return learnt;
 }
 
-// An answer to a version query asked at the identification step may come
-// late (the engine holds answers back for a while after an update run): an
-// application's block then is no answer to the boot info step.
+// An answer to a version query is read only when it belongs to the query
+// of the step under way (InfoAnswerMatch): a late one (the module or the
+// line was slow and the query went out again) or a late identity answer to
+// the engine is passed over, so that no block is shown as another's.
 SyncSequence::Learnt SyncSequence::on_info_answer(const QByteArray &block)
 {
-    const bool probe_answer_due = m_probe_answers_due > 0;
-    if (probe_answer_due)
-        --m_probe_answers_due;
+    if (m_info_match.take(block) != InfoAnswerMatch::Verdict::taken)
+        return Learnt();
     switch (m_state) {
     case State::identification: return take_boot_probe(block);
-    case State::boot_info: take_boot_info(block, probe_answer_due); break;
+    case State::boot_info: take_boot_info(block); break;
     case State::application_info: return take_application_info(block);
     default: break;
     }
@@ -130,12 +134,8 @@ SyncSequence::Learnt SyncSequence::take_boot_probe(const QByteArray &block)
     return learnt;
 }
 
-void SyncSequence::take_boot_info(const QByteArray &block, bool probe_answer_due)
+void SyncSequence::take_boot_info(const QByteArray &block)
 {
-    if (probe_answer_due && !VersionBlock(block).is_boot_loader()) {
-        qDebug() << "late version answer skipped";
-        return;
-    }
     m_versions.boot_loader = ModuleVersions::Texts::from_block(block);
     m_state = State::application_info;
 }
@@ -145,9 +145,16 @@ void SyncSequence::take_boot_info(const QByteArray &block, bool probe_answer_due
 SyncSequence::Learnt SyncSequence::take_application_info(const QByteArray &block)
 {
     const bool boot_loader = VersionBlock(block).is_boot_loader();
-    const Learnt learnt = note_boot_loader(boot_loader);
+    Learnt learnt = note_boot_loader(boot_loader);
     if (!boot_loader)
         m_versions.application = ModuleVersions::Texts::from_block(block);
+    // A boot loader that told its model has no application data to give:
+    // the update is all it is offered.
+    if (boot_loader && m_offer != Offer::update_only) {
+        m_offer = Offer::update_only;
+        m_reads_status = false;
+        learnt.offer_decided = true;
+    }
     m_state = m_reads_status ? State::status_download : State::complete;
     return learnt;
 }

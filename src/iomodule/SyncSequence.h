@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/InfoAnswerMatch.h"
 #include "iomodule/ModelList.h"
 #include "iomodule/ModuleVersions.h"
 #include "iomodule/StatusDownload.h"
@@ -27,9 +28,6 @@ public:
     // Unanswered identification ticks after which the module is also asked
     // which firmware it runs: a boot loader does not tell its model.
     static constexpr int boot_probe_ticks = 3;
-    // Version answers of such questions still awaited are counted up to this
-    // (lost ones cost the boot info step one tick each).
-    static constexpr int max_probe_answers_due = 64;
 
     // What one tick sends: application data (code 0x0D) and an info query
     // (code 0x00), each empty when none goes out. `finished`: the sequence
@@ -57,7 +55,8 @@ public:
     Requests tick();
     // An answer of code 0x0E (identification or status chunk).
     Learnt on_common_answer(const QByteArray &answer);
-    // An answer of code 0x01: a version block.
+    // An answer of code 0x01: a version block, or a late answer that is
+    // passed over.
     Learnt on_info_answer(const QByteArray &block);
     // Debug lines of what a completed sequence read.
     void log_result() const;
@@ -80,7 +79,7 @@ private:
     Learnt identify(const QByteArray &answer);
     Learnt take_boot_probe(const QByteArray &block);
     Learnt take_application_info(const QByteArray &block);
-    void take_boot_info(const QByteArray &block, bool probe_answer_due);
+    void take_boot_info(const QByteArray &block);
     Learnt note_boot_loader(bool runs);
 
     ModelList m_models;
@@ -93,5 +92,5 @@ private:
     ModuleVersions m_versions;
     StatusDownload m_status;
     int m_identification_ticks = 0;
-    int m_probe_answers_due = 0;  // answers to the identification step's version queries
+    InfoAnswerMatch m_info_match;  // which version answer belongs to the step's query
 };

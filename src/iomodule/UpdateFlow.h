@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 class FirmwareSnapshot;
 
 // An update as the update page follows it, from the image chosen to the
@@ -25,16 +27,27 @@ public:
     // unreadable, no application image...).
     static QString image_problem_text(const FirmwareSnapshot &image);
 
-    // An update starts in its first attempt of one.
-    void start();
+    // An update of `image` starts in its first attempt of one.
+    void start(std::shared_ptr<const FirmwareSnapshot> image);
     bool running() const { return m_running; }
 
     // The text of a stage the update reports; empty for a stage it passes
-    // silently. Remembers the attempt for the progress texts.
+    // silently. Remembers the attempt for the progress texts. The packets'
+    // stage is their progress at 0 %.
     QString stage_text(int stage, int attempt, int attempts);
     // From the second attempt on the percentage starts again from the
     // image's first packet; the attempt beside it says why it fell back.
     QString progress_text(uchar percent) const;
+
+    // Whether `outcome` is a refusal the user decides on (a module in its
+    // boot loader whose model is unknown, nothing sent): it is held until
+    // confirmed or declined.
+    bool asks_first(const UpdateOutcome &outcome);
+    // The user says the image suits the module: it goes again, forced.
+    // Null when no refusal waits.
+    std::shared_ptr<const FirmwareSnapshot> confirmed();
+    // The user says no: the refusal stands. False when none waits.
+    bool declined(UpdateOutcome &refusal);
 
     // The update ended with `outcome`: "success", or the failure followed by
     // what the module now runs.
@@ -44,6 +57,9 @@ public:
 
 private:
     bool m_running = false;  // from the update request to its outcome
+    std::shared_ptr<const FirmwareSnapshot> m_image;  // of the update under way
+    UpdateOutcome m_refusal;
+    bool m_asking = false;  // the refusal waits for the user's answer
     int m_attempt = 1;       // of the update under way, as it reported last
     int m_attempts = 1;
 };

@@ -42,7 +42,9 @@ bool NetworkLine::open()
 
 // Asks for the COM port option, answers whatever else the server says, and
 // waits for its confirmation of every setting. Data the server sends before
-// then is no answer to this session's requests and is dropped.
+// then is no answer to this session's requests and is dropped. The deadline
+// is looked at after every read, not only after one that found nothing: a
+// server that never stops sending must not hold the open past it.
 bool NetworkLine::negotiate_serial_settings(const QDeadlineTimer &deadline)
 {
     m_telnet = std::make_shared<TelnetComPort>();
@@ -59,18 +61,22 @@ bool NetworkLine::negotiate_serial_settings(const QDeadlineTimer &deadline)
             return fail(m_telnet->failure_text());
         if (m_telnet->settings_confirmed())
             return true;
+        if (deadline.hasExpired())
+            return fail_unconfirmed();
         QString error;
         raw.truncate(0);
-        if (!port_line::read_stream(m_handle, raw, deadline, error)) {
-            if (deadline.hasExpired())
-                return fail(QStringLiteral("the server did not confirm %1 within %2 s")
-                                .arg(m_telnet->unconfirmed_settings())
-                                .arg(m_open_timeout_ms / 1000.0));
-            return fail(error);
-        }
+        if (!port_line::read_stream(m_handle, raw, deadline, error))
+            return deadline.hasExpired() ? fail_unconfirmed() : fail(error);
         data.truncate(0);
         m_telnet->decode(raw.constData(), raw.size(), data);
     }
+}
+
+bool NetworkLine::fail_unconfirmed()
+{
+    return fail(QStringLiteral("the server did not confirm %1 within %2 s")
+                    .arg(m_telnet->unconfirmed_settings())
+                    .arg(m_open_timeout_ms / 1000.0));
 }
 
 bool NetworkLine::fail(const QString &reason)

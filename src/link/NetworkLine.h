@@ -43,6 +43,7 @@ public:
 
 private:
     bool negotiate_serial_settings(const QDeadlineTimer &deadline);
+    bool fail_unconfirmed();
     bool fail(const QString &reason);
 
     LineAddress m_address;

@@ -12,18 +12,34 @@
 
 class LineCodec;
 
-// Writing to and reading from an open line's descriptor in any thread: a
-// serial port's, or a connection's to a serial device server. The only code
-// of the program that makes system calls on a line; where the system offers
-// no such calls, frames go through QSerialPort in the port's own thread
-// instead (see PortSession) and network lines cannot be opened.
+// Writing to and reading from an open line's handle in any thread: a serial
+// port's, or a connection's to a serial device server. The only code of the
+// program that makes system calls on a line, one source per system
+// (PortLinePosix.cpp: descriptors; PortLineWindows.cpp: handles and sockets).
+// A handle is a descriptor on POSIX, a HANDLE or a SOCKET on Windows.
 namespace port_line {
 
-// The file a port's name opens, links followed: its file system's device
-// and its inode, in one text. Two names of one port (a device and its link
-// under /dev/serial/by-id, a pty and a link to it) give the same key. Empty
-// when the name opens nothing.
+// What a port's name opens, in one text: two names of one port give the
+// same key. On POSIX the file's device and inode, links followed (a device
+// and its link under /dev/serial/by-id, a pty and a link to it); on Windows
+// the COM port's name as the system knows it (com3, COM3 and \\.\COM3 are
+// one). Empty when the name opens nothing.
 QString device_key(const QString &port_name);
+
+// The name a port opens by, as --port names it: on POSIX a bare name as the
+// system lists its ports (ttyS0) is the device /dev/ttyS0; on Windows a COM
+// port's name is already that.
+QString port_path(const QString &port_name);
+
+// True where the session opens a local serial port itself (open_port)
+// rather than through QSerialPort, whose reads never complete on some
+// systems' ports (Wine's COM ports backed by a pseudo-terminal).
+bool opens_ports_itself();
+// Opens a local serial port at `baud_rate` 8N1 for reading and writing in
+// any thread. Its handle, or -1 with `error` and `held` saying whether
+// another program holds the port. Only where opens_ports_itself().
+qintptr open_port(const QString &port_name, qint32 baud_rate, QString &error, bool &held);
+void close_port(qintptr handle);
 
 // True where write_all can put bytes on the line from any thread.
 bool direct_writes_supported();
@@ -97,21 +113,20 @@ public:
     QString failure_text() const;
 
 private:
-    Result wait_without_line(int timeout_ms);
-    Result read_once(QByteArray &out, short events);
+    // What the system waits with: a pipe on POSIX, events and the read in
+    // progress on Windows (PortLinePosix.cpp, PortLineWindows.cpp).
+    struct System;
     // What the codec makes of `size` bytes read; timed_out when they held
-    // none of the line's own bytes.
+    // none of the line's own bytes. Called under the lock.
     Result decode(const char *raw, int size, QByteArray &out);
-    void drain_wakes();
 
     bool m_usable = false;
-    mutable QMutex m_lock;  // the descriptor and the failure text
+    mutable QMutex m_lock;  // the handle, the failure text and the system's read
     qintptr m_handle = -1;
     bool m_stream = false;
     std::shared_ptr<LineCodec> m_codec;  // used by the reading thread only
     QString m_failure_text;
-    int m_wake_read = -1;   // a pipe: a byte in it ends a wait
-    int m_wake_write = -1;
+    std::unique_ptr<System> m_system;
     std::atomic<bool> m_wake_pending{false};
 };
 

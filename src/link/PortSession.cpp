@@ -59,19 +59,29 @@ void PortSession::apply_port_settings()
 
 bool PortSession::fail_to_open(const QString &reason)
 {
+    m_open_failure_reason = reason;
     m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, reason);
     qDebug() << qPrintable(m_error_text);
     return false;
 }
 
-QString PortSession::open_error_reason() const
+bool PortSession::held_by_other_program() const
 {
     // Another program holding the port shows as its lock file or as the
     // device's exclusive mode (EBUSY); both mean the same to the user.
     const QString raw = m_port.errorString();
-    const bool held = m_port.error() == QSerialPort::PermissionError &&
-                      (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
-    return held ? tr("串口被其他程序占用") : raw;
+    return m_port.error() == QSerialPort::PermissionError &&
+           (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
+}
+
+QString PortSession::port_held_text()
+{
+    return tr("串口被其他程序占用");
+}
+
+QString PortSession::open_error_reason() const
+{
+    return held_by_other_program() ? port_held_text() : m_port.errorString();
 }
 
 bool PortSession::open()
@@ -82,12 +92,14 @@ bool PortSession::open()
     // run by the superuser, passes the port's exclusive open.
     if (m_device_lock.take(m_port_name) == DeviceLock::Result::held)
         return fail_to_open(tr("串口被其他程序占用"));
+    if (port_line::opens_ports_itself())
+        return open_own_port();
     apply_port_settings();
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_device_lock.release();
         return fail_to_open(open_error_reason());
     }
-    m_line_handle = m_port.handle();
+    m_line_handle = qintptr(m_port.handle());
     m_line_reader = nullptr;
     m_write_failed = false;
     m_engine = new VxPtl();
@@ -125,12 +137,45 @@ bool PortSession::open_connected(std::unique_ptr<NetworkLine> line)
     m_engine = new VxPtl();
     if (m_writes == FrameWrites::sending_thread)
         connect_engine_frames();
-    auto reader = std::make_shared<port_line::LineReader>(m_line_handle, true, m_codec);
-    if (!reader->usable()) {
+    if (!engine_reads_line(true)) {
         close_port();
         release_engine();
         return fail_to_open(QStringLiteral("no way to wait for the connection's bytes"));
     }
+    return true;
+}
+
+// Where QSerialPort's reads cannot be relied on, the session opens the port
+// itself; the engine's thread reads its handle from the start and every
+// frame is written to it directly, as on a network line.
+bool PortSession::open_own_port()
+{
+    QString reason;
+    bool held = false;
+    m_codec.reset();
+    m_own_port = port_line::open_port(m_port_name, baud_rate, reason, held);
+    if (m_own_port == -1) {
+        m_device_lock.release();
+        return fail_to_open(held ? port_held_text() : reason);
+    }
+    m_line_handle = m_own_port;
+    m_write_failed = false;
+    m_engine = new VxPtl();
+    if (m_writes == FrameWrites::sending_thread)
+        connect_engine_frames();
+    if (!engine_reads_line(false)) {
+        close_port();
+        release_engine();
+        return fail_to_open(QStringLiteral("no way to wait for the port's bytes"));
+    }
+    return true;
+}
+
+bool PortSession::engine_reads_line(bool stream)
+{
+    auto reader = std::make_shared<port_line::LineReader>(m_line_handle, stream, m_codec);
+    if (!reader->usable())
+        return false;
     m_line_reader = reader;
     m_engine->attach_line(std::move(reader));
     connect(m_engine, &VxPtl::line_failed, this, [this](const QString &reason) { fail_from_line(reason); },
@@ -242,6 +287,8 @@ void PortSession::close_port()
     disconnect(&m_port, nullptr, this, nullptr);
     if (m_port.isOpen())
         m_port.close();
+    port_line::close_port(m_own_port);
+    m_own_port = -1;
     m_device_lock.release();
     m_network_line.reset();
 }
@@ -281,8 +328,9 @@ void PortSession::write_frame(const QByteArray &frame)
 
 bool PortSession::writes_directly() const
 {
-    // A network line has no port to hand frames to.
-    return m_network_line
+    // A network line and a port opened by the session have no port object
+    // to hand frames to.
+    return m_network_line || m_own_port != -1
            || (m_writes == FrameWrites::sending_thread && port_line::direct_writes_supported());
 }
 
@@ -306,8 +354,31 @@ void PortSession::fail_from_line(const QString &reason)
     // The run in progress ends with its error code, never as a success.
     if (VxPtl *const engine = m_engine.data())
         engine->msg_proc_quit();
-    // The port is closed under the write lock, which the writer may hold.
-    QMetaObject::invokeMethod(this, [this, reason] { report_failure(reason); }, Qt::QueuedConnection);
+    // The port is closed under the write lock, which the writer may hold,
+    // so the port's thread reports the failure. The reason crosses under a
+    // lock of ours, and the queued call carries nothing this thread made: a
+    // functor or an argument allocated here and read there would be guarded
+    // only by the event queue's locking inside the Qt library, which
+    // ThreadSanitizer cannot see. Invoked by name, the call is built and
+    // freed by the library alone.
+    {
+        const std::lock_guard<std::mutex> lock(m_line_failure_lock);
+        if (m_line_failure_queued)
+            return;
+        m_line_failure_queued = true;
+        m_line_failure = reason;
+    }
+    QMetaObject::invokeMethod(this, "report_line_failure", Qt::QueuedConnection);
+}
+
+void PortSession::report_line_failure()
+{
+    QString reason;
+    {
+        const std::lock_guard<std::mutex> lock(m_line_failure_lock);
+        reason = m_line_failure;
+    }
+    report_failure(reason);
 }
 
 void PortSession::report_failure(const QString &reason)

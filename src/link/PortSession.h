@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class LineCodec;
 class NetworkLine;
@@ -91,16 +92,21 @@ public:
     // Why the port did not open, in the user's words where the system's are
     // no help (the port held by another program).
     QString open_error_reason() const;
+    // The port did not open because another program holds it.
+    bool held_by_other_program() const;
     // The user's text for a port that failed while in use.
     static QString port_error_text(const QString &error_string);
 
     VxPtl *engine() const;
-    bool is_open() const { return m_port.isOpen() || m_network_line != nullptr; }
+    bool is_open() const { return m_port.isOpen() || m_network_line != nullptr || m_own_port != -1; }
     bool is_network_line() const { return m_network_line != nullptr; }
     // Bytes handed to the port that still wait to be written.
     qint64 pending_write_bytes() const { return m_port.bytesToWrite(); }
     QString port_name() const { return m_port_name; }
     QString error_text() const { return m_error_text; }
+    // Why the line did not open, without the port's name; empty while it
+    // has not failed to.
+    QString open_failure_reason() const { return m_open_failure_reason; }
     // The line failed (port_failed was sent). What the engine reports after
     // that, such as an update step the loss broke, is a consequence: the
     // port's error is the one to show.
@@ -112,6 +118,11 @@ signals:
 private:
     void apply_port_settings();
     bool open_network_line();
+    bool open_own_port();
+    // Lets the engine's thread read m_line_handle from the start; false
+    // when no reader can wait on it.
+    bool engine_reads_line(bool stream);
+    static QString port_held_text();
     bool fail_to_open(const QString &reason);
     // Frames go to the descriptor in the sending thread, under the write lock.
     bool writes_directly() const;
@@ -124,6 +135,8 @@ private:
     // Ends the session as a port failure with `reason`; any thread, write
     // lock held or not.
     void fail_from_line(const QString &reason);
+    // The port's thread takes the reason fail_from_line left and reports it.
+    Q_INVOKABLE void report_line_failure();
     // The failure, reported once in the port's thread.
     void report_failure(const QString &reason);
     void flush_pending_writes();
@@ -142,10 +155,19 @@ private:
     // end within the stop wait, so no thread loses its object under it.
     QPointer<VxPtl> m_engine;
     QString m_error_text;
+    QString m_open_failure_reason;
     bool m_failed = false;
     QMutex m_write_lock;  // one frame on the line at a time
     qintptr m_line_handle = -1;  // the open port's descriptor, -1 once closed
+    // A port the session opened itself (port_line::opens_ports_itself), -1
+    // while none is; closed with the session.
+    qintptr m_own_port = -1;
     bool m_write_failed = false;  // under the write lock: no more writes are tried
+    // The first reason fail_from_line was given, for the port's thread;
+    // see fail_from_line.
+    std::mutex m_line_failure_lock;
+    bool m_line_failure_queued = false;  // under the lock above
+    QString m_line_failure;              // under the lock above
     // Shared with the engine while its thread reads the line; detached
     // before the port closes.
     std::shared_ptr<port_line::LineReader> m_line_reader;

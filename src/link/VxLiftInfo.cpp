@@ -3,11 +3,13 @@
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "iomodule/AppIoModule.h"
+#include "iomodule/ServiceLog.h"
 #include "items/VxLiftUiPort.h"
 #include "link/LineAddress.h"
 #include "link/NetworkLine.h"
 #include "link/VxPtl.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +35,11 @@ void VxLiftInfo::set_engine_answer_timeout_ms(int ms)
     g_engine_answer_timeout_ms = ms;
 }
 
+int VxLiftInfo::engine_answer_timeout_ms()
+{
+    return g_engine_answer_timeout_ms;
+}
+
 void VxLiftInfo::set_network_open_timeout_ms(int ms)
 {
     g_network_open_timeout_ms = ms;
@@ -49,6 +56,7 @@ VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
     : QObject(nullptr)
     , m_port_name(port_name)
     , m_session(port_name, PortSession::FrameWrites::sending_thread)
+    , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
 {
     setParent(parent);
     m_outcome_wait.setSingleShot(true);
@@ -152,10 +160,13 @@ void VxLiftInfo::connect_engine()
     connect(m_engine, &VxPtl::show_func_notice, m_ui_port, &VxLiftUiPort::on_show_lift_func);
     // The update reports progress with every packet; only a new value wakes
     // the GUI thread, which would otherwise be woken for nothing between two
-    // answers. Queued like the engine's other reports, so all come in order.
+    // answers. Queued like the engine's other reports, so all come in order;
+    // through a connection of the link's own, whose slot object lives as long
+    // as the link, not one made and freed in the engine's thread per figure.
+    connect(this, &VxLiftInfo::progress_changed, this, &VxLiftInfo::show_progress, Qt::QueuedConnection);
     connect(m_engine, &VxPtl::show_firmware_update, this, [this](uchar percent) {
         if (m_last_percent.exchange(percent) != percent)
-            QMetaObject::invokeMethod(this, [this, percent] { show_progress(percent); }, Qt::QueuedConnection);
+            Q_EMIT progress_changed(percent);
     }, Qt::DirectConnection);
     connect(m_engine, &VxPtl::show_firmware_finished, m_ui_port, &VxLiftUiPort::on_close_firmware_update);
     connect(m_engine, &VxPtl::show_device_mac, m_ui_port, &VxLiftUiPort::on_show_lift_mac);
@@ -194,20 +205,19 @@ void VxLiftInfo::vxlift_info_work()
 
 void VxLiftInfo::notice_mcu_update()
 {
-    if (m_engine)
-        m_engine->request_update();
+    qDebug().noquote() << m_firmware_path;
+    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(m_firmware_path)));
 }
 
-// The image is read here once, whole, before the update touches the line.
 void VxLiftInfo::set_lift_firmware(QString path)
 {
-    qDebug().noquote() << path;
-    start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(path)));
+    m_firmware_path = path;
+    notice_mcu_update();
 }
 
-// The window takes any application image for a module held in its boot
-// loader (which cannot tell its model): the page names the image's model.
-void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
+// The job checks the model whatever the module runs; a boot loader that
+// does not tell it is looked up in the service log the module logic writes.
+void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed)
 {
     if (!m_engine)
         return;
@@ -215,7 +225,11 @@ void VxLiftInfo::start_update_job(std::shared_ptr<const FirmwareSnapshot> image)
     m_module_state_text.clear();
     m_last_percent = -1;
     UpdateJob::Options options;
-    options.boot_loader_takes_any_model = true;
+    options.force = model_confirmed;
+    const QString log_path = m_module ? m_module->service_log_path() : ServiceLog::default_path();
+    options.remembered_model = [log_path](const QString &identity) {
+        return ServiceLog::remembered_model(log_path, identity);
+    };
     m_engine->start_update_job(std::move(image), options);
 }
 

@@ -37,6 +37,7 @@ public:
     static int start_delay_ms();
     // Answer wait handed to every engine a link creates (0: the engine's own).
     static void set_engine_answer_timeout_ms(int ms);
+    static int engine_answer_timeout_ms();
     // How long connecting to a device server may take; tests shorten it.
     static void set_network_open_timeout_ms(int ms);
 
@@ -66,6 +67,9 @@ public:
     // What the module runs after the last update that did not end with the
     // new image running ("" when nothing is to be said).
     QString module_state_text() const { return m_module_state_text; }
+    // Why the port did not open (the system's or the device server's
+    // words); empty when it did.
+    QString open_failure_reason() const { return m_session.open_failure_reason(); }
 
 Q_SIGNALS:
     void vxptl_finished();
@@ -76,11 +80,19 @@ Q_SIGNALS:
     void vxptl_update_error(QString er);
     // An update has reported its outcome (module_state_text is set).
     void update_ended();
+    // A new progress figure of the update, emitted in the engine's thread
+    // and taken queued in the link's.
+    void progress_changed(uchar percent);
 
 public Q_SLOTS:
+    // Updates the module with the image at the firmware path (at first
+    // mcuapp/user.bin beside the program), read here once, whole.
     void notice_mcu_update();
+    // Makes `path` the firmware path, then updates as notice_mcu_update.
     void set_lift_firmware(QString path);
-    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image);
+    // Updates the module with `image`, read and checked before; `model_confirmed`
+    // when the user has said that it suits a module whose model is unknown.
+    void start_update_job(std::shared_ptr<const FirmwareSnapshot> image, bool model_confirmed = false);
     void vxlift_info_work();
     void on_show_firmware_error(uchar err);
     void on_lift_com_ready();
@@ -90,7 +102,8 @@ public Q_SLOTS:
 
 private:
     void on_update_outcome(const UpdateOutcome &outcome);
-    void show_progress(uchar percent);
+    // Invoked by name from the engine's thread; see connect_engine.
+    Q_INVOKABLE void show_progress(uchar percent);
     void on_port_failed(const QString &text);
     void report_held_port_error();
     // Codes of the update's steps: the module stopped following the run.
@@ -115,6 +128,7 @@ private:
     QString m_held_port_error;  // a port failure that waits for the update's outcome
     QTimer m_outcome_wait;
     QString m_identity;  // as the module told it, for the service log
+    QString m_firmware_path;
     std::unique_ptr<QThread> m_connecting_thread;
     bool m_start_due = false;  // the start step came while still connecting
 };

@@ -1,7 +1,6 @@
 #include "link/VxPtl.h"
 
 #include "firmware/FirmwareSnapshot.h"
-#include "firmware/FirmwareUpdate.h"
 #include "link/FrameCodec.h"
 #include "link/PortLine.h"
 
@@ -12,7 +11,6 @@
 
 VxPtl::VxPtl(QObject *parent)
     : QThread(parent)
-    , m_firmware_path(QCoreApplication::applicationDirPath() + "/mcuapp/user.bin")
 {
     qRegisterMetaType<UpdateOutcome>();
     forward_dispatcher_signals();
@@ -56,13 +54,10 @@ void VxPtl::msg_proc_thread()
 {
     qDebug() << "vxtpl msg proc thread run";
     start_running();
-    FirmwareUpdate procedure(this);
-    procedure.set_force(force_update());
     if (is_running())
-        run_startup_query(procedure);
+        run_startup_query();
 
     while (is_running()) {
-        run_requested_updates(procedure);
         run_requested_job();
         if (!is_running())
             break;
@@ -89,24 +84,12 @@ bool VxPtl::dispatch_next_frame(int timeout_ms)
     return taken;
 }
 
-void VxPtl::run_startup_query(FirmwareUpdate &procedure)
+void VxPtl::run_startup_query()
 {
-    if (!procedure.query_identity().isEmpty())
+    if (!UpdateJob::query_identity(this).isEmpty())
         emit show_firmware_finished();
     else
-        emit show_firmware_err_info(1);
-}
-
-void VxPtl::run_requested_updates(FirmwareUpdate &procedure)
-{
-    while (take_update_request()) {
-        qDebug() << "notice update";
-        prepare_update_run(procedure);
-        procedure.run_update();
-        pause_after_update();
-        if (!is_running())
-            return;
-    }
+        emit show_firmware_err_info(FirmwareUpdate::error_identity);
 }
 
 // The job reads the module's answers itself, whichever thread asked for
@@ -153,24 +136,6 @@ bool VxPtl::stop_requested() const
     return m_stop_requested;
 }
 
-bool VxPtl::take_update_request()
-{
-    QMutexLocker locker(&m_lock);
-    if (!m_update_requested)
-        return false;
-    m_update_requested = false;
-    return true;
-}
-
-void VxPtl::prepare_update_run(FirmwareUpdate &procedure)
-{
-    QMutexLocker locker(&m_lock);
-    procedure.set_force(m_force_update);
-    procedure.clear_other_options();
-    locker.unlock();
-    discard_received();
-}
-
 void VxPtl::discard_received()
 {
     {
@@ -181,36 +146,11 @@ void VxPtl::discard_received()
     discard_line_input();
 }
 
-// The module reboots into its new firmware during this pause; a quit ends
-// it at once.
-void VxPtl::pause_after_update()
-{
-    QMutexLocker locker(&m_lock);
-    QDeadlineTimer deadline(m_answer_timeout_ms);
-    while (m_running && !deadline.hasExpired())
-        m_frame_available.wait(&m_lock, deadline);
-}
-
 void VxPtl::msg_proc_quit()
 {
     QMutexLocker locker(&m_lock);
     m_running = false;
     m_quit_requested = true;
-    wake_worker();
-}
-
-void VxPtl::request_update()
-{
-    QMutexLocker locker(&m_lock);
-    m_force_update = true;
-    m_update_requested = true;
-    wake_worker();
-}
-
-void VxPtl::set_firmware_path(const QString &path)
-{
-    QMutexLocker locker(&m_lock);
-    m_firmware_path = path;
     wake_worker();
 }
 
@@ -267,7 +207,7 @@ bool VxPtl::take_frame(QByteArray &out, int timeout_ms)
     QMutexLocker locker(&m_lock);
     if (m_receive_queue.isEmpty()) {
         const bool unlimited = timeout_ms < 0;
-        const bool may_wait = m_running && !(unlimited && (m_update_requested || m_job_image));
+        const bool may_wait = m_running && !(unlimited && m_job_image);
         if (may_wait) {
             if (reads_line) {
                 locker.unlock();
@@ -323,18 +263,6 @@ bool VxPtl::is_running() const
 {
     QMutexLocker locker(&m_lock);
     return m_running;
-}
-
-bool VxPtl::force_update() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_force_update;
-}
-
-QString VxPtl::firmware_path() const
-{
-    QMutexLocker locker(&m_lock);
-    return m_firmware_path;
 }
 
 int VxPtl::queued_frames() const

@@ -19,7 +19,6 @@
 #include <memory>
 
 class FirmwareSnapshot;
-class FirmwareUpdate;
 namespace port_line {
 class LineReader;
 }
@@ -29,9 +28,9 @@ class LineReader;
 // when the link has attached its line, the worker thread reads them from the
 // line itself while it waits for a frame: an answer then goes from the line
 // to the next request without crossing threads. The worker thread
-// identifies the module once, runs firmware updates when asked and
-// otherwise turns each received frame into a typed signal. The update
-// procedure it runs sees it as an UpdateChannel.
+// identifies the module once, runs update jobs when asked and otherwise
+// turns each received frame into a typed signal. The update job sees it as
+// an UpdateChannel.
 class VxPtl : public QThread, public UpdateChannel
 {
     Q_OBJECT
@@ -69,8 +68,6 @@ public:
     // the thread starts. A line that fails is reported once through
     // line_failed and read no more.
     void attach_line(std::shared_ptr<port_line::LineReader> line);
-    void request_update();
-    void set_firmware_path(const QString &path);
 
     // Any thread. Runs an update job on the worker thread with `image`, read
     // and checked before the port was touched, as soon as the worker is
@@ -86,15 +83,13 @@ public:
 
     // Worker side. Takes the oldest received body into `out`; true when it
     // passed its check (then `out` is the payload). With a negative timeout it
-    // waits without limit, but not while an update is requested.
+    // waits without limit, but not while an update job is asked for.
     bool take_frame(QByteArray &out, int timeout_ms = -1) override;
     // Worker side. Drops the queued frames, a frame half assembled and the
     // bytes waiting on the attached line.
     void discard_received() override;
 
     bool is_running() const override;
-    bool force_update() const;
-    QString firmware_path() const override;
     int queued_frames() const;
 
     // Any thread. From now on answers of code 0x01 and 0x0E become signals
@@ -106,8 +101,7 @@ public:
     void drop_unasked_answers();
     static constexpr int max_answers_due = FrameDispatcher::max_answers_due;
 
-    // How long the update procedure waits for an answer; also the pause after
-    // an update run. Tests shorten it.
+    // How long the update job waits for an answer. Tests shorten it.
     void set_answer_timeout_ms(int ms);
     int answer_timeout_ms() const override;
 
@@ -160,18 +154,12 @@ private:
     // The update procedure's reports, as the engine's signals.
     void report_identity(const QString &text) override { emit show_device_mac(text); }
     void report_progress(uchar percent) override { emit show_firmware_update(percent); }
-    void report_finished() override { emit show_firmware_finished(); }
-    void report_error(uchar code) override { emit show_firmware_err_info(code); }
     void report_stage(int stage, int attempt, int attempts) override { emit update_stage(stage, attempt, attempts); }
     void report_checked(const UpdateOutcome &facts) override { emit update_checked(facts); }
     void forward_dispatcher_signals();
 
-    void run_startup_query(FirmwareUpdate &procedure);
-    void run_requested_updates(FirmwareUpdate &procedure);
-    bool take_update_request();
+    void run_startup_query();
     void run_requested_job();
-    void prepare_update_run(FirmwareUpdate &procedure);
-    void pause_after_update();
     void queue_body(QByteArray body);
     void wake_worker();
     // Waits for a frame on the attached line: reads until a body is queued,
@@ -181,8 +169,6 @@ private:
     void discard_line_input();
 
     bool m_running = false;
-    bool m_force_update = false;
-    bool m_update_requested = false;
     // A job asked for and not yet taken by the worker.
     std::shared_ptr<const FirmwareSnapshot> m_job_image;
     UpdateJob::Options m_job_options;
@@ -190,7 +176,6 @@ private:
     // Set by msg_proc_quit; keeps a quit that comes before the worker has
     // started from being undone when the worker sets running.
     bool m_quit_requested = false;
-    QString m_firmware_path;
     // Turns each received payload into its signal; its signals are this
     // engine's, forwarded as they are emitted.
     FrameDispatcher m_dispatcher;

@@ -2,15 +2,20 @@ import QtQuick 2.12
 import QtQuick.Window 2.2
 import "theme"
 
-// A question over the page for a step that cannot be undone: the page behind
-// takes no clicks while it is open. Enter confirms (or activates the focused
-// button), Escape cancels.
+// A question that must be answered before anything else: the close question
+// during an update, the factory restore and the disconnect. It fills the
+// page (or window) that declares it and is drawn above everything on it,
+// the function pages made later as well, with what lies behind dimmed; it
+// takes every click, and keeps the keyboard: Tab and Shift+Tab go round its
+// two buttons, Enter or Space presses the focused one, Escape cancels.
+// Answered or cancelled, the focus goes back to the control that had it
+// when the question opened.
 FocusScope {
     id: root
     objectName: "ui_confirm"
     anchors.fill: parent
     visible: false
-    z: 100
+    z: 1000
 
     property string text: ""
     property string confirm_text: qsTr("确定")
@@ -23,12 +28,16 @@ FocusScope {
     property Item return_focus: null
 
     function open() {
+        if (root.visible)
+            return
         root.return_focus = root.Window.activeFocusItem
         root.visible = true
         confirm.forceActiveFocus()
     }
 
     function close() {
+        if (!root.visible)
+            return
         root.visible = false
         if (root.return_focus && root.return_focus.visible)
             root.return_focus.forceActiveFocus()
@@ -48,23 +57,31 @@ FocusScope {
     Keys.onReturnPressed: root.accept()
     Keys.onEnterPressed: root.accept()
     Keys.onEscapePressed: root.reject()
+    // The question itself holds the focus (a click on its box): Tab leads
+    // back into its buttons, never to the page behind.
+    Keys.onTabPressed: confirm.forceActiveFocus(Qt.TabFocusReason)
+    Keys.onBacktabPressed: cancel.forceActiveFocus(Qt.BacktabFocusReason)
 
     // Catches the pointer for the page underneath.
     MouseArea {
         anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
         hoverEnabled: true
-        onWheel: {}
+        onWheel: wheel.accepted = true
     }
 
     Rectangle {
+        objectName: "ui_confirm_dim"
         anchors.fill: parent
-        color: "#aacfdbe7"
+        color: "#99000000"
         radius: 10
     }
 
     Rectangle {
         id: box
-        width: 520
+        objectName: "ui_confirm_box"
+        // The close question's sentence on one line in Chinese.
+        width: 560
         height: question.implicitHeight + 150
         anchors.centerIn: parent
         radius: 10
@@ -97,11 +114,18 @@ FocusScope {
                 objectName: "ui_confirm_yes"
                 txt: root.confirm_text
                 onButtonClick: root.accept()
+                KeyNavigation.tab: cancel
+                KeyNavigation.backtab: cancel
+                KeyNavigation.right: cancel
             }
             ItemQmlButton {
+                id: cancel
                 objectName: "ui_confirm_no"
                 txt: root.cancel_text
                 onButtonClick: root.reject()
+                KeyNavigation.tab: confirm
+                KeyNavigation.backtab: confirm
+                KeyNavigation.left: confirm
             }
         }
     }

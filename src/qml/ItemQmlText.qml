@@ -19,6 +19,10 @@ Item {
     readonly property int wrapMinimumPixelSize: 12
     readonly property int wrapMaximumPixelSize: 20
 
+    // Room between the caption and its value: an English caption's colon
+    // has none of its own, as the Chinese full-width one has.
+    readonly property int gap: 6
+
     // Where the caption's text begins (it is right-aligned): an underline
     // under the caption starts there.
     readonly property real title_start: root.titleWidth - caption.paintedWidth
@@ -50,6 +54,7 @@ Item {
             objectName: "value"
             visible: !root.wrap
             anchors.fill: parent
+            anchors.leftMargin: root.gap
             text: root.text
             color: root.txtcol
             font.family: Theme.font_family
@@ -75,7 +80,8 @@ Item {
         Text {
             objectName: "wrapped_value"
             visible: root.wrap
-            width: parent.width
+            x: root.gap
+            width: parent.width - root.gap
             height: 2 * root.height
             anchors.verticalCenter: parent.verticalCenter
             text: root.text

@@ -126,7 +126,14 @@ Item {
                             }
                         }
 
-                        Image { source: "./res/update.png" }
+                        // The 130-pixel icon drawn inside the button's width,
+                        // where its focus ring goes round it.
+                        Image {
+                            width: parent.width
+                            height: parent.width
+                            fillMode: Image.PreserveAspectFit
+                            source: "./res/update.png"
+                        }
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
@@ -164,7 +171,14 @@ Item {
                             }
                         }
 
-                        Image { source: "./res/param.png" }
+                        // The 130-pixel icon drawn inside the button's width,
+                        // where its focus ring goes round it.
+                        Image {
+                            width: parent.width
+                            height: parent.width
+                            fillMode: Image.PreserveAspectFit
+                            source: "./res/param.png"
+                        }
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
@@ -202,7 +216,14 @@ Item {
                             }
                         }
 
-                        Image { source: "./res/devsta.png" }
+                        // The 130-pixel icon drawn inside the button's width,
+                        // where its focus ring goes round it.
+                        Image {
+                            width: parent.width
+                            height: parent.width
+                            fillMode: Image.PreserveAspectFit
+                            source: "./res/devsta.png"
+                        }
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true
@@ -240,7 +261,14 @@ Item {
                             }
                         }
 
-                        Image { source: "./res/calibration.png" }
+                        // The 130-pixel icon drawn inside the button's width,
+                        // where its focus ring goes round it.
+                        Image {
+                            width: parent.width
+                            height: parent.width
+                            fillMode: Image.PreserveAspectFit
+                            source: "./res/calibration.png"
+                        }
                         MouseArea {
                             anchors.fill: parent
                             hoverEnabled: true

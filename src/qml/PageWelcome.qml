@@ -13,6 +13,8 @@ Item {
     // Set by the display adapter when the module has answered its identity
     // query; without it the main menu is not shown.
     property bool module_answered: false
+    // Why the chosen port did not open, under "通讯口打开异常!" (MainLogic).
+    property string port_error_cause: ""
 
     signal ui_dev_connect(string name)
     signal ui_enter_mainpage()
@@ -33,6 +35,7 @@ Item {
         ui_connect.visible = false
         ui_com.enabled = false
         ui_error.txt = ""
+        root.port_error_cause = ""
         root.module_answered = false
         root.ui_dev_connect(ui_com.comname)
     }
@@ -136,17 +139,27 @@ Item {
     }
 
     // A module that gave no identity is most often not reached at all: the
-    // line under the status points at what to check.
-    ItemText {
+    // line under the status points at what to check. A port that did not
+    // open gives its cause there.
+    Text {
         id: ui_error_hint
         objectName: "ui_info_hint"
+        // A cause is the system's or a device server's sentence, which may
+        // be long: it goes on in a second line rather than shrinking away.
+        property string txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源")
+                             : ui_error.txt === qsTranslate("VxLiftInfo", "通讯口打开异常!") ? root.port_error_cause : ""
         width: 330
-        height: 24
+        height: Math.max(24, contentHeight)
         anchors.top: ui_error.bottom
         anchors.topMargin: 6
         anchors.horizontalCenter: ui_error.horizontalCenter
-        txtcolor: "red"
-        txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源") : ""
+        text: txt
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: "red"
+        font.family: Theme.font_family
+        font.pixelSize: Theme.text_medium
     }
 
     // What the module runs after an update that failed or was cut off.

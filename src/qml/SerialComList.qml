@@ -2,8 +2,10 @@ import QtQuick 2.12
 import "theme"
 import "Keyboard.js" as Keyboard
 
-// Port picker: a framed box showing the chosen port; a click opens the list
-// of ports on offer (SerialComPopup.qml).
+// Port picker: a framed box showing the chosen port's whole name (the box
+// grows to the left for a long one, the text shrinks past that); a click
+// opens the list of ports on offer with what answers behind each
+// (SerialComPopup.qml).
 Rectangle {
     id: root
 
@@ -15,12 +17,21 @@ Rectangle {
     // Why the last address typed into the list's network entry was not
     // taken; empty once one was.
     property string network_port_error: ""
+    // What answered behind each port: port name to text (PickerProbe),
+    // written while the list is open.
+    property var port_answers: ({})
+    // The box grows up to this width for a long name.
+    readonly property int widest: 280
 
     // An address typed into the list's network entry ("tcp://HOST:PORT" or
     // "rfc2217://HOST:PORT"); the port discovery offers and selects it.
     signal network_port_entered(string address)
+    // The list opened or closed; every port is to be asked (F5 in the list).
+    signal list_opened()
+    signal list_closed()
+    signal ask_every_port()
 
-    width: 110
+    width: Math.min(widest, Math.max(110, Math.ceil(name_metrics.width) + 34))
     height: 40
     color: "transparent"
     radius: 10
@@ -75,22 +86,30 @@ Rectangle {
         }
     }
 
-    // The name keeps clear of the arrow at the right; a name too long for
-    // the box loses its middle, so the ends that tell ports apart stay.
+    TextMetrics {
+        id: name_metrics
+        font: ui_comname.font
+        text: root.comname
+    }
+
+    // The name keeps clear of the arrow at the right; a name too long even
+    // for the widest box shrinks, onto a second line if need be, whole, so
+    // every port reads as itself.
     Text {
+        id: ui_comname
         objectName: "ui_comname"
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 26
         text: root.comname
-        elide: Text.ElideMiddle
+        wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignLeft
         verticalAlignment: Text.AlignVCenter
         font.family: Theme.font_family
         font.pointSize: 14
         font.bold: true
         fontSizeMode: Text.Fit
-        minimumPointSize: 9
+        minimumPointSize: 6
         color: root.enabled ? "black" : "gray"
     }
 

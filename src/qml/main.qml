@@ -44,7 +44,12 @@ ItemBaseWin {
         onUi_dev_disconnect: ui_page_wel.visible = true
     }
 
-    // Shown by the page flow when the window is closed during an update.
-    CloseConfirm {
+    // Asked by the page flow when the window is closed during an update:
+    // closing stops the update, which leaves the module in its boot loader.
+    // Declared on the window item, it is drawn above the function pages.
+    ConfirmDialog {
+        objectName: "ui_closeconfirm"
+        text: qsTr("升级进行中，关闭后模块将停留在引导程序中。确定关闭？")
+        confirm_text: qsTr("关闭")
     }
 }

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void network_ports_given_are_offered();
     void typed_network_port_data();
     void typed_network_port();
+    void first_look_asks_given_local_ports_only();
 };
 
 void TestDiscovery::initial_scan_offers_extra_ports_first()
@@ -296,6 +297,18 @@ void TestDiscovery::typed_network_port()
     discovery.accept_port_change(QString());
     WAIT_VERIFY(!discovery.rescan_pending(), 2000);
     QCOMPARE(picker.names().mid(0, expected.size()), expected);
+}
+
+// Opening the list asks the local ports given and the USB adapters at
+// once; a built-in port (it may belong to another device) and a device
+// server (it may hold one client at a time) wait to be asked.
+void TestDiscovery::first_look_asks_given_local_ports_only()
+{
+    Pty given;
+    const QString server = QStringLiteral("tcp://127.0.0.1:2001");
+    SerialComDiscovery discovery({given.device(), server}, nullptr);
+    QCOMPARE(discovery.ports_asked_at_once({given.device(), server, QStringLiteral("ttyS0")}),
+             QStringList({given.device()}));
 }
 
 QTEST_MAIN(TestDiscovery)

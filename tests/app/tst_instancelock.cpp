@@ -95,6 +95,29 @@ private Q_SLOTS:
         QVERIFY(still_running(next, 300));
     }
 
+    // A young lock file that names no holder (left empty by a full disk, or
+    // overwritten) is no running copy: the program starts.
+    void lock_file_without_holder_is_taken_over_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("not a lock\n\x01\x02");
+    }
+
+    void lock_file_without_holder_is_taken_over()
+    {
+        QFETCH(QByteArray, content);
+        ProgramCopy program;
+        QVERIFY(program.valid());
+        QFile lock(program.lock_path());
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        QProcess *next = program.start();
+        WAIT_VERIFY(program.lock_owner() == next->processId(), start_up_ms);
+        QVERIFY(still_running(next, 300));
+    }
+
     void lock_lives_in_the_users_own_directory_data()
     {
         QTest::addColumn<bool>("runtime_dir");

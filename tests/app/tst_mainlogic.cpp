@@ -4,11 +4,13 @@
 #include "TestImage.h"
 #include "Wait.h"
 
+#include "app/CloseSignals.h"
 #include "app/MainLogic.h"
 #include "app/SerialComDiscovery.h"
 #include "items/ItemWaterRipple.h"
 #include "iomodule/PageRules.h"
 #include "items/UsrItems.h"
+#include "firmware/UpdateOutcome.h"
 #include "link/FrameCodec.h"
 #include "link/VxLiftInfo.h"
 
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -46,6 +49,16 @@ bool line_settled(const ModSim &sim)
         return false;
     port.write(frame_encode(marker.request()));
     return port.waitForBytesWritten(default_wait_ms) && marker.wait_read(sim);
+}
+
+// The one line of the service log under `dir`'s state directory.
+QJsonObject only_log_entry(const QTemporaryDir &dir)
+{
+    QFile log(dir.filePath("state/orvanetools/service.jsonl"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    return lines.size() == 1 ? QJsonDocument::fromJson(lines.first()).object() : QJsonObject();
 }
 
 // The real main document in a view, with the page flow on its root item.
@@ -82,6 +95,17 @@ public:
         QVERIFY(item);
         click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
+    // A button of the question named `question` (every question's buttons
+    // bear the same names).
+    void click_in(const char *question, const char *button)
+    {
+        QObject *found = find(question);
+        QVERIFY(found);
+        auto *item = found->findChild<QQuickItem *>(QLatin1String(button));
+        QVERIFY(item);
+        click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    void key(Qt::Key key) { QTest::keyClick(&m_view, key); }
     void choose_port(const QString &port) { find("ui_seriallist")->setProperty("comname", port); }
     // The function row lays its buttons out at its next polish; until then a
     // button changed from or to hidden leaves the others where they were.
@@ -130,7 +154,8 @@ private Q_SLOTS:
     void product_images();
     void missing_product_dir_gives_empty_list();
     void connect_reaches_main_menu_and_disconnects();
-    void busy_port();
+    void port_that_cannot_open_data();
+    void port_that_cannot_open();
     void silent_module_then_connect_again();
     void silent_module_after_a_good_one();
     void failed_update_returns_to_welcome_data();
@@ -138,6 +163,10 @@ private Q_SLOTS:
     void vanishing_device_returns_to_welcome();
     void hang_up_mid_update_names_the_port();
     void close_during_update_asks_then_stops_it();
+    void close_question_goes_with_its_update();
+    void signal_closes_the_window_data();
+    void signal_closes_the_window();
+    void signal_during_update_stops_it();
     void connects_without_slide_show();
     void port_arrival_clears_the_status_line_data();
     void port_arrival_clears_the_status_line();
@@ -242,25 +271,48 @@ void TestMainLogic::connect_reaches_main_menu_and_disconnects()
     QVERIFY(!app.shown("ui_pagemainmenu"));
 }
 
-void TestMainLogic::busy_port()
+// A port that does not open says why under the error, as the system or the
+// device server put it; the cause goes with the next attempt.
+void TestMainLogic::port_that_cannot_open_data()
 {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("held by another program") << "held" << "串口被其他程序占用";
+    QTest::newRow("missing device") << "/dev/orvane-no-such-port" << "No such file or directory";
+    QTest::newRow("refused device server") << "tcp://127.0.0.1:1" << "refused";
+}
+
+void TestMainLogic::port_that_cannot_open()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, cause);
     ModSim sim;
     QVERIFY(sim.start());
     App app({sim.device()});
     QVERIFY(app.ready());
     QSerialPort holder;
-    holder.setPortName(sim.device());
-    QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    if (port == QLatin1String("held")) {
+        port = sim.device();
+        holder.setPortName(port);
+        QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
+    }
 
-    app.choose_port(sim.device());
+    app.choose_port(port);
     app.click(connect_button);
     QCOMPARE(app.info(), QString());
-    WAIT_COMPARE(app.info(), QStringLiteral("通讯口打开异常!"), 3000);
+    WAIT_COMPARE(app.info(), QStringLiteral("通讯口打开异常!"), 5000);
+    const QString hint = app.find("ui_info_hint")->property("txt").toString();
+    QVERIFY2(hint.contains(cause, Qt::CaseInsensitive), qPrintable(hint));
     QVERIFY(!app.logic()->link());
     QVERIFY(!app.ripple()->run());
     QVERIFY(app.shown("ui_pagewelcome"));
     QVERIFY(app.find("ui_connect")->property("visible").toBool());
     QVERIFY(app.find("ui_seriallist")->property("enabled").toBool());
+
+    holder.close();
+    app.choose_port(sim.device());
+    app.click(connect_button);
+    QCOMPARE(app.find("ui_info_hint")->property("txt").toString(), QString());
 }
 
 void TestMainLogic::silent_module_then_connect_again()
@@ -338,7 +390,7 @@ void TestMainLogic::failed_update_returns_to_welcome_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("state");
     QTest::newRow("boot-in refused") << "1" << "进入升级模式失败" << "模块仍运行原来的程序，未作改动";
-    QTest::newRow("end refused") << "4" << "结束升级失败" << "模块停留在引导程序中，请重新升级";
+    QTest::newRow("end refused") << "4" << "结束升级失败" << "模块停留在引导程序中，请用该型号的固件重新升级";
 }
 
 void TestMainLogic::failed_update_returns_to_welcome()
@@ -438,10 +490,12 @@ void TestMainLogic::hang_up_mid_update_names_the_port()
 // Closing the window during an update asks first; refused, the update goes
 // on. Confirmed, the update stops at its next safe point, its outcome says
 // on the page and in the service log that the module waits in its boot
-// loader, and then the window closes.
+// loader; the window stays until that has been read (here: until a key),
+// and then closes.
 void TestMainLogic::close_during_update_asks_then_stops_it()
 {
     QTemporaryDir dir;
+    const SettingGuard ending(&MainLogic::ending_shown_ms, &MainLogic::set_ending_shown_ms, 60000);
     // The update's service log, in a directory of its own; the log file is
     // chosen when the update starts.
     std::optional<SettingGuard> state_home(
@@ -462,7 +516,7 @@ void TestMainLogic::close_during_update_asks_then_stops_it()
     app.close();
     QVERIFY(app.window_shown());
     QVERIFY(confirm->property("visible").toBool());
-    app.click("ui_closeconfirm_no");
+    app.click_in("ui_closeconfirm", "ui_confirm_no");
     QVERIFY(!confirm->property("visible").toBool());
     QVERIFY(app.window_shown());
     const int sent = sim.received(QStringLiteral("04 03")).size();
@@ -470,23 +524,102 @@ void TestMainLogic::close_during_update_asks_then_stops_it()
 
     app.close();
     QVERIFY(confirm->property("visible").toBool());
-    app.click("ui_closeconfirm_yes");
-    WAIT_VERIFY(!app.window_shown(), 10000);
-    QVERIFY(sim.received(QStringLiteral("04 03")).size() < packets);
-    QVERIFY(sim.received(QStringLiteral("04 04")).isEmpty());  // no end step
+    app.click_in("ui_closeconfirm", "ui_confirm_yes");
     QVERIFY(page);
     QQmlContext *context = qmlContext(page);
     QVERIFY(context);
-    QCOMPARE(context->contextProperty("updateinfo").value<QObject *>()->property("text").toString(),
-             QStringLiteral("升级已中断\n模块停留在引导程序中，请重新升级"));
+    QObject *update_info = context->contextProperty("updateinfo").value<QObject *>();
+    // The page breaks a long status at its clauses; the words are what count.
+    WAIT_COMPARE(update_info->property("text").toString().remove(QLatin1Char('\n')),
+                 QStringLiteral("升级已中断模块停留在引导程序中，请用该型号的固件重新升级"), 10000);
+    QTest::qWait(100);
+    QVERIFY2(app.window_shown(), "the ending is read before the window goes");
+    app.key(Qt::Key_Space);
+    WAIT_VERIFY(!app.window_shown(), default_wait_ms);
+    QVERIFY(sim.received(QStringLiteral("04 03")).size() < packets);
+    QVERIFY(sim.received(QStringLiteral("04 04")).isEmpty());  // no end step
 
-    QFile log(dir.filePath("state/orvanetools/service.jsonl"));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
-    QCOMPARE(lines.size(), 1);
-    const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+    const QJsonObject entry = only_log_entry(dir);
     QCOMPARE(entry.value("action").toString(), QStringLiteral("update"));
+    QCOMPARE(entry.value("result").toInt(), int(UpdateOutcome::stopped));
     QCOMPARE(entry.value("module_state").toString(), QStringLiteral("boot_loader"));
+}
+
+// A close question opened during an update closes itself when the update
+// ends: what it says is no longer so.
+void TestMainLogic::close_question_goes_with_its_update()
+{
+    QTemporaryDir dir;
+    ModSim sim;
+    QVERIFY(sim.start());
+    App app({sim.device()});
+    QPointer<QObject> page;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(4 * 1024)), page);
+    if (QTest::currentTestFailed())
+        return;
+    QObject *question = app.find("ui_closeconfirm");
+    app.close();
+    QVERIFY(question->property("visible").toBool());
+    QQmlContext *context = qmlContext(page);
+    QObject *update_info = context->contextProperty("updateinfo").value<QObject *>();
+    WAIT_COMPARE(update_info->property("text").toString(), QStringLiteral("success"), 30000);
+    WAIT_VERIFY(!question->property("visible").toBool(), default_wait_ms);
+    QVERIFY(app.window_shown());
+    app.close();
+    QVERIFY(!app.window_shown());
+}
+
+void TestMainLogic::signal_closes_the_window_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// Without an update a signal closes the window as the close button does.
+void TestMainLogic::signal_closes_the_window()
+{
+    QFETCH(int, number);
+    CloseSignals close_signals;
+    App app({});
+    QVERIFY(app.ready());
+    QObject::connect(&close_signals, &CloseSignals::received, app.logic(), &MainLogic::on_close_signal);
+    QVERIFY(::raise(number) == 0);
+    WAIT_VERIFY(!app.window_shown(), default_wait_ms);
+}
+
+// A signal during an update stops it as a confirmed close does: no
+// question, the ending on the page, the service log's line, then the
+// window goes by itself.
+void TestMainLogic::signal_during_update_stops_it()
+{
+    QTemporaryDir dir;
+    const SettingGuard ending(&MainLogic::ending_shown_ms, &MainLogic::set_ending_shown_ms, 300);
+    std::optional<SettingGuard> state_home(
+        SettingGuard::environment("XDG_STATE_HOME", dir.filePath("state").toLocal8Bit()));
+    ModSim sim({QStringLiteral("--baud"), QStringLiteral("115200")});
+    QVERIFY(sim.start());
+    CloseSignals close_signals;
+    App app({sim.device()});
+    QObject::connect(&close_signals, &CloseSignals::received, app.logic(), &MainLogic::on_close_signal);
+    QPointer<QObject> page;
+    start_update(app, test_image::write_in(dir, "user.bin", test_image::make(16 * 1024)), page);
+    state_home.reset();
+    if (QTest::currentTestFailed())
+        return;
+    const int packets = 16 * 1024 / 64;
+    WAIT_VERIFY(sim.received(QStringLiteral("04 03")).size() >= packets * 30 / 100, 30000);
+    QVERIFY(::raise(SIGTERM) == 0);
+    QObject *update_info = qmlContext(page)->contextProperty("updateinfo").value<QObject *>();
+    // The page breaks a long status at its clauses; the words are what count.
+    WAIT_COMPARE(update_info->property("text").toString().remove(QLatin1Char('\n')),
+                 QStringLiteral("升级已中断模块停留在引导程序中，请用该型号的固件重新升级"), 10000);
+    QVERIFY(!app.find("ui_closeconfirm")->property("visible").toBool());
+    QVERIFY2(app.window_shown(), "the ending is read before the window goes");
+    WAIT_VERIFY(!app.window_shown(), 5000);
+    QVERIFY(sim.received(QStringLiteral("04 04")).isEmpty());
+    QCOMPARE(only_log_entry(dir).value("module_state").toString(), QStringLiteral("boot_loader"));
 }
 
 void TestMainLogic::connects_without_slide_show()

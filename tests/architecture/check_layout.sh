@@ -28,16 +28,25 @@ for program in orvanetools-cli orvane-modsim; do
     [ -z "$own_udev" ] || fail "$program links libudev: $own_udev"
 done
 
-# System calls live in three platform files:
-#   link/PortLine.cpp        writes to the serial port's descriptor from any thread
-#   link/DeviceLockPosix.cpp locks the device a port's name opens
-#   firmware/RegularFile.cpp opens files without blocking on a FIFO and writes
-#                            them without following links (images, the model
-#                            list, the start marker and the lock file's owner)
-# Every other file reaches the system through Qt or these two.
-posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" | sed "s|^$src/||" | sort | tr '\n' ' ')
-[ "$posix" = "firmware/RegularFile.cpp link/DeviceLockPosix.cpp link/PortLine.cpp " ] \
-    || fail "POSIX headers outside link/PortLine.cpp, link/DeviceLockPosix.cpp and firmware/RegularFile.cpp: $posix"
+# System calls live in the platform files, one source per system for each
+# concern (<Name>Posix.cpp, <Name>Windows.cpp), chosen by CMake:
+#   link/PortLine*           the line's handle, read and written from any thread
+#   link/DeviceLock*         locks the device a port's name opens
+#   firmware/RegularFile*    files opened without blocking on a FIFO or a device
+#                            and written without following links
+#   app/, tools/cli/         discovery, process set-up, signals (the window's
+#                            close signals too), the console
+# Every other file reaches the system through Qt or these.
+posix=$(grep -rlE '^#include <(unistd|poll|fcntl|termios|sys/[a-z]+)\.h>' "$src" "$tools/cli" \
+    | grep -vE '(Posix|Windows)\.cpp$' | sed "s|^$1/||" | sort | tr '\n' ' ')
+[ -z "$posix" ] || fail "POSIX headers outside the platform files: $posix"
+windows=$(grep -rlE '^#include <(windows|winsock2|ws2tcpip|mstcpip|dbt|io)\.h>' "$src" "$tools" \
+    | grep -vE '(Windows\.cpp|/link/WindowsHandles\.h)$' | sed "s|^$1/||" | sort | tr '\n' ' ')
+[ -z "$windows" ] || fail "Windows headers outside the Windows files: $windows"
+# A platform file is chosen by CMake, not by a test of the system in the code.
+scattered=$(grep -rlE '^#if(def|ndef)? *.*Q_OS_(WIN|UNIX|LINUX)' "$src" "$tools" \
+    | grep -vE '(Posix|Windows)\.cpp$' | sed "s|^$1/||" | sort | tr '\n' ' ')
+[ -z "$scattered" ] || fail "system tests in shared code (one file per system instead): $scattered"
 
 # The C++ sources of both trees.
 mapfile -t sources < <(find "$src" "$tools" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)

@@ -1,7 +1,10 @@
 #pragma once
 
 // Runs orvanetools-cli (or another program of the build) as a child process
-// and keeps its exit status and everything it printed.
+// and keeps its exit status and everything it printed. The program dies with
+// the test.
+
+#include "ChildProcess.h"
 
 #include <QDir>
 #include <QProcess>
@@ -66,7 +69,7 @@ struct CliOptions
 
 inline CliRun run_cli(const QStringList &arguments, const CliOptions &options = {})
 {
-    QProcess process;
+    ChildProcess process;
     if (!options.locale.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})

@@ -3,16 +3,18 @@
 // Serial device servers on loopback in front of simulated modules' pseudo-
 // terminals: ser2net (a Telnet RFC 2217 accepter or a raw one) or socat
 // (raw TCP). Each server listens on a free port of 127.0.0.1, is started by
-// the test and stopped with the fixture. port_names() are the addresses the
-// program is given, or the devices themselves for a local line.
+// the test and stopped with the fixture, or killed with the test when it
+// dies. Their output goes to files, shown when the test function failed.
+// port_names() are the addresses the program is given, or the devices
+// themselves for a local line.
 
+#include "ChildProcess.h"
 #include "Wait.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMetaType>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +23,6 @@
 #include <vector>
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,18 +112,13 @@ public:
     QString port_name() const { return m_names.value(0); }
     QList<quint16> ports() const { return m_ports; }
 
-    // Ends the servers and the connections they serve: socat serves each
-    // in a child of its own, which is ended first.
+    // Ends the servers and the connections they serve (socat serves each in
+    // a child of its own, in the server's process group).
     void stop()
     {
         for (auto &process : m_processes) {
-            for (const qint64 child : children(process->processId()))
-                ::kill(pid_t(child), SIGTERM);
-            process->terminate();
-            if (!process->waitForFinished(3000)) {
-                process->kill();
-                process->waitForFinished(3000);
-            }
+            process->end();
+            ChildProcess::show_output_on_failure(process->program(), output_path(process->program()));
         }
         m_processes.clear();
         m_ports.clear();
@@ -130,18 +126,6 @@ public:
     }
 
 private:
-    static QList<qint64> children(qint64 pid)
-    {
-        QFile list(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-        QList<qint64> pids;
-        if (pid > 0 && list.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &field : list.readAll().simplified().split(' '))
-                if (field.toLongLong() > 0)
-                    pids << field.toLongLong();
-        }
-        return pids;
-    }
-
     bool start_once()
     {
         for (int i = 0; i < m_devices.size(); ++i) {
@@ -203,18 +187,20 @@ private:
 
     void launch(const QString &program, const QStringList &arguments)
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        process->setStandardErrorFile(m_dir.filePath(program + ".err"), QIODevice::Append);
+        auto process = std::make_unique<ChildProcess>();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardOutputFile(output_path(program), QIODevice::Append);
         process->start(program, arguments);
         process->waitForStarted(5000);
         m_processes.push_back(std::move(process));
     }
+
+    QString output_path(const QString &program) const { return m_dir.filePath(program + ".out"); }
 
     LineKind m_kind;
     QStringList m_devices;
     QStringList m_names;
     QList<quint16> m_ports;
     QTemporaryDir m_dir;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::vector<std::unique_ptr<ChildProcess>> m_processes;
 };

@@ -3,15 +3,18 @@
 // Test fixture around the simulated module `orvane-modsim`: starts it as a
 // child process on its own pseudo-terminal, hands out the device path, reads
 // its frame log and sends it control lines. Every instance logs into its own
-// temporary directory, so tests may run side by side.
+// temporary directory, so tests may run side by side. The simulator dies
+// with the test; what it prints on its error output (a sanitizer's report)
+// goes to a file beside the log, out of ctest's pipe, and is shown when the
+// simulator is stopped.
 
+#include "ChildProcess.h"
 #include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -39,8 +42,9 @@ public:
         m_process.setProgram(program());
         m_process.setArguments(m_args + QStringList{"--log", log_path()});
         m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardErrorFile(error_path(), QIODevice::Append);
         m_process.start();
+        m_started = true;
         if (!m_process.waitForStarted(timeout_ms))
             return false;
         QElapsedTimer clock;
@@ -57,6 +61,7 @@ public:
 
     QString device() const { return m_device; }
     QString log_path() const { return m_dir.filePath("modsim.log"); }
+    QString error_path() const { return m_dir.filePath("modsim.err"); }
     QProcess &process() { return m_process; }
     bool is_running() const { return m_process.state() == QProcess::Running; }
 
@@ -113,19 +118,30 @@ public:
 
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(3000);
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.write("quit\n");
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(3000))
+                m_process.end();
+        }
+        if (m_started) {
+            m_started = false;
+            show_errors();
         }
     }
 
 private:
+    // The simulator prints nothing there when all is well.
+    void show_errors()
+    {
+        QFile file(error_path());
+        if (file.open(QIODevice::ReadOnly) && file.size() > 0)
+            qInfo().noquote() << "orvane-modsim wrote:\n" << QString::fromLocal8Bit(file.readAll());
+    }
+
     QStringList m_args;
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ChildProcess m_process;
+    bool m_started = false;  // errors not yet shown
     QString m_device;
 };

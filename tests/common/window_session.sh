@@ -21,14 +21,23 @@ window_session_on_xvfb() {
 work=
 pid=
 sim_pid=
+device=
 program_args=()
 window_session_cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     if [ -n "$sim_pid" ]; then kill "$sim_pid" 2>/dev/null || true; fi
+    # The simulator prints nothing on its error output when all is well (a
+    # sanitizer's report goes there).
+    if [ -s "$work/modsim.err" ] && [ -z "${modsim_err_shown:-}" ]; then cat "$work/modsim.err" >&2; fi
     if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap window_session_cleanup EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/out.txt" ] && tail -n 30 "$work/out.txt" >&2
+    [ -s "$work/modsim.err" ] && { echo "orvane-modsim wrote:" >&2; cat "$work/modsim.err" >&2; modsim_err_shown=1; }
+    exit 1
+}
 
 window_session_start() {
     work=$(mktemp -d)
@@ -45,12 +54,14 @@ window_session_start() {
     export QT_QUICK_BACKEND=software
 
     # The simulator runs until its standard input (the coprocess pipe) closes.
-    coproc SIM { exec "$modsim" --log "$work/modsim.log" "$@"; }
+    # It and the program die with this script however it ends (a time
+    # limit's SIGKILL runs no trap); neither writes into ctest's output pipe.
+    coproc SIM { exec setpriv --pdeathsig KILL "$modsim" --log "$work/modsim.log" "$@" 2>"$work/modsim.err"; }
     sim_pid=$SIM_PID
-    local device
+    # `device`: the simulator's pseudo-terminal, for the calling script too.
     read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
 
-    "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
+    setpriv --pdeathsig KILL "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
     pid=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"

@@ -3,6 +3,8 @@
 #include "ModSim.h"
 #include "TestImage.h"
 #include "Wait.h"
+#include "firmware/FirmwareRunCheck.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
 
@@ -10,12 +12,15 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 // orvane-modsim on a pseudo-terminal, joined to a real engine through a
 // PortSession, on the pseudo-terminal itself or through a serial device
-// server; the engine's signals are written down by an EngineRecorder.
+// server; the engine's signals are written down by an EngineRecorder, and
+// the update job's outcome is taken as the window and the command line
+// take it.
 class LinkedModule
 {
 public:
@@ -44,18 +49,25 @@ public:
         recorder = std::make_unique<EngineRecorder>(session->engine());
         QObject::connect(session.get(), &PortSession::port_failed,
                          [this](const QString &message) { port_failures.append(message); });
+        QObject::connect(session->engine(), &VxPtl::update_outcome, recorder.get(),
+                         [this](const UpdateOutcome &ended) { outcome = ended; });
         session->start();
-        if (!wait_until([this] { return !outcomes().isEmpty(); }, 10000))
+        const auto startup_ended = [this] {
+            return !recorder->starting_with("error ").isEmpty() || recorder->lines.contains("finished");
+        };
+        if (!wait_until(startup_ended, 10000))
             return false;
-        startup_outcome = outcomes().constFirst();
+        startup_outcome = recorder->lines.contains("finished") ? QStringLiteral("finished")
+                                                               : recorder->starting_with("error ").constFirst();
         recorder->lines.clear();
         return true;
     }
 
+    // The image is read once, here, as the window reads it.
     void update(const QString &image_path)
     {
-        session->engine()->set_firmware_path(image_path);
-        session->engine()->request_update();
+        session->engine()->start_update_job(
+            std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(image_path)), {});
     }
 
     // Writes the image into a file and runs an update with it.
@@ -66,19 +78,12 @@ public:
         update(path);
     }
 
-    // "finished" or "error N" lines of the recorder.
-    QStringList outcomes() const
-    {
-        QStringList found = recorder->starting_with("error ");
-        found += recorder->starting_with("finished");
-        return found;
-    }
-
+    // The job's outcome: "finished", or "error N" with its code.
     QString wait_outcome(int timeout_ms = 60000)
     {
-        if (!wait_until([this] { return !outcomes().isEmpty(); }, timeout_ms))
+        if (!wait_until([this] { return outcome.has_value(); }, timeout_ms))
             return "none";
-        return outcomes().constFirst();
+        return outcome->succeeded() ? QStringLiteral("finished") : QStringLiteral("error %1").arg(outcome->code);
     }
 
     QByteArray saved_image() const { return test_image::read(saved_path()); }
@@ -94,6 +99,7 @@ public:
     std::unique_ptr<PortSession> session;
     std::unique_ptr<EngineRecorder> recorder;
     QString startup_outcome;
+    std::optional<UpdateOutcome> outcome;
     QStringList port_failures;
 
 private:
@@ -116,6 +122,10 @@ class TestUpdate : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A module that does not come back running the image is known within
+    // this; one that does is seen at once.
+    void initTestCase() { FirmwareRunCheck::set_limit_ms(5000); }
+
     // Runs that end in success; the module's saved copy equals the file.
     void update_succeeds_data()
     {
@@ -133,7 +143,6 @@ private Q_SLOTS:
         QTest::newRow("every 7th request dropped") << QStringList{"--drop-every", "7"} << 4000 << -1 << LineKind::pty;
         QTest::newRow("every 6th answer corrupt") << QStringList{"--corrupt-every", "6"} << 4000 << -1
                                                   << LineKind::pty;
-        QTest::newRow("reboot never confirmed") << QStringList{"--no-confirm", "5"} << 8000 << -1 << LineKind::pty;
         QTest::newRow("paced") << QStringList{"--baud", "115200"} << 64 * 120 << -1 << LineKind::pty;
         QTest::newRow("image of FF bytes") << QStringList{} << 20000 << 0xFF << LineKind::pty;
         // Through the servers: frames cut anywhere by TCP, 0xFF doubled by
@@ -171,6 +180,20 @@ private Q_SLOTS:
         QCOMPARE(progress.constLast(), QStringLiteral("progress 100"));
         QCOMPARE(module.recorder->count("progress 100"), 1);
         QVERIFY(module.requests("in 04 05") >= 1);
+    }
+
+    // The image is written and committed, but a module that never takes
+    // the reboot does not run it: no success.
+    void reboot_never_confirmed_is_no_success()
+    {
+        LinkedModule module({"--no-confirm", "5"}, 300);
+        QVERIFY(module.start());
+        const QByteArray image = test_image::make(8000);
+        module.update_with(image);
+        QCOMPARE(module.wait_outcome(), QStringLiteral("error 15"));
+        QVERIFY(module.saved_image() == image);
+        QCOMPARE(module.requests("in 04 05"), 11);
+        QCOMPARE(module.outcome->state, UpdateOutcome::ModuleState::boot_loader);
     }
 
     void refused_packet_goes_out_again()
@@ -227,7 +250,7 @@ private Q_SLOTS:
         QTest::newRow("silent module") << QStringList{"--silent"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
         QTest::newRow("every answer corrupt") << QStringList{"--corrupt-every", "1"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
         QTest::newRow("identity answer of 11 bytes") << QStringList{"--truncate-answers", "12"} << 1 << "in 00 02" << 22 << LineKind::pty << 200;
-        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 11 << LineKind::pty << 200;
+        QTest::newRow("version answer of 63 bytes") << QStringList{"--truncate-answers", "64"} << 9 << "in 00 00" << 10 << LineKind::pty << 200;
         QTest::newRow("boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << "in 04 01" << 33 << LineKind::pty << 200;
         QTest::newRow("start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << "in 04 02" << 33 << LineKind::pty << 200;
         // A packet goes out once per wait: 10 times an attempt.
@@ -257,21 +280,23 @@ private Q_SLOTS:
         QVERIFY(module.start());
         module.update_with(test_image::make(2000));
         QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));
-        QVERIFY(!module.recorder->lines.contains("finished"));
         QVERIFY(module.saved_image().isEmpty());
         // The last request leaves just before the outcome.
         module.sim.wait_for_log(failing_request, 2000, sends);
         QCOMPARE(module.requests(failing_request), sends);
-        // Each attempt asks for the identity and the version first.
+        // Each attempt asks for the identity and the version first; a boot-in
+        // never confirmed is followed by one more version query: has the
+        // module entered its boot loader after all?
         if (error == 1 || error == 9)
             QCOMPARE(module.sim.log_lines("in 04").size(), 0);
         if (error != 1 && error != 9) {
             QCOMPARE(module.requests("in 00 02"), 4);
-            QCOMPARE(module.requests("in 00 00"), 3);
+            QCOMPARE(module.requests("in 00 00"), error == 5 ? 4 : 3);
+            QCOMPARE(module.requests("in 0D 03"), 1);
         }
     }
 
-    // Files that are not to be written end the run before any update step.
+    // Files that are not to be written end the job before it asks anything.
     void bad_image_sends_nothing_data()
     {
         QTest::addColumn<QByteArray>("image");
@@ -301,23 +326,9 @@ private Q_SLOTS:
             module.update(module.dir.filePath(path));
         QCOMPARE(module.wait_outcome(), QStringLiteral("error %1").arg(error));
         QCOMPARE(module.sim.log_lines("in 04").size(), 0);
-        QCOMPARE(module.requests("in 00 00"), 1);
-    }
-
-    // A module still in its boot loader is asked again once per answer time
-    // (tst_update_retries follows it to the end); ending the connection
-    // meanwhile ends the run, never as a success.
-    void boot_loader_answers_until_quit()
-    {
-        LinkedModule module({"--stay-in-boot"}, 100);
-        QVERIFY(module.start());
-        module.update_with(test_image::make(2000));
-        QVERIFY(module.sim.wait_for_log("in 00 00", 10000, 5));
-        QVERIFY(module.outcomes().isEmpty());
-        module.session->stop();  // returns once the engine's thread has ended
-        QVERIFY(handle_posted_events());
-        QVERIFY(!module.recorder->lines.contains("finished"));
-        QCOMPARE(module.sim.log_lines("in 04").size(), 0);
+        QCOMPARE(module.requests("in 00 00"), 0);
+        QCOMPARE(module.requests("in 00 02"), 1);  // the start-up query
+        QCOMPARE(module.outcome->state, UpdateOutcome::ModuleState::earlier_application);
     }
 
     // Whatever the line: the module hanging up, or the server in front of
@@ -334,8 +345,8 @@ private Q_SLOTS:
         module.sim.control("hangup");
         QVERIFY(wait_until([&module] { return !module.port_failures.isEmpty(); }, 10000));
         QVERIFY(module.port_failures.constFirst().startsWith(QStringLiteral("通讯口异常!")));
-        QCOMPARE(module.wait_outcome(10000), QStringLiteral("error 7"));
-        QVERIFY(!module.recorder->lines.contains("finished"));
+        QCOMPARE(module.wait_outcome(10000), QStringLiteral("error 11"));
+        QCOMPARE(module.outcome->state, UpdateOutcome::ModuleState::unknown);
         QVERIFY(!module.session->is_open());
     }
 };

@@ -1,10 +1,11 @@
-// The update procedure against the simulated module when a step fails or the
+// The update job against the simulated module when a step fails or the
 // module stays in its boot loader: every run ends, retries really retry, and
-// success comes only with the image in the module.
+// success comes only with the image in the module, running.
 #include "ModSim.h"
 #include "Wait.h"
 #include "firmware/FirmwareImage.h"
-#include "firmware/FirmwareUpdate.h"
+#include "firmware/FirmwareRunCheck.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/VersionBlock.h"
 #include "link/PortSession.h"
 #include "link/VxPtl.h"
@@ -41,6 +42,8 @@ class TestUpdateRetries : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { FirmwareRunCheck::set_limit_ms(2000); }
+
     void run_ends_truthfully_data()
     {
         QTest::addColumn<QStringList>("faults");
@@ -53,8 +56,9 @@ private Q_SLOTS:
         QTest::newRow("start never confirmed") << QStringList{"--no-confirm", "2"} << 6 << 3 << false;
         QTest::newRow("packets never confirmed") << QStringList{"--no-confirm", "3"} << 7 << 3 << false;
         QTest::newRow("end never confirmed") << QStringList{"--no-confirm", "4"} << 8 << 3 << false;
-        // A module that only runs its boot loader still receives the image.
-        QTest::newRow("stays in boot loader") << QStringList{"--stay-in-boot"} << 0 << 1 << true;
+        // A module that only runs its boot loader still receives the image,
+        // but does not run it.
+        QTest::newRow("stays in boot loader") << QStringList{"--stay-in-boot"} << 15 << 1 << true;
     }
 
     void run_ends_truthfully()
@@ -78,7 +82,8 @@ private Q_SLOTS:
         QVERIFY(session.open());
         VxPtl *engine = session.engine();
         engine->set_answer_timeout_ms(answer_ms);
-        // Outcomes arrive queued in this thread: 0 for success, else the code.
+        // Outcomes arrive queued in this thread: 0 for success, else the
+        // code; the start-up query's first, then the job's.
         QObject receiver;
         QList<int> outcomes;
         connect(engine, &VxPtl::show_firmware_finished, &receiver, [&outcomes] { outcomes.append(0); });
@@ -87,8 +92,9 @@ private Q_SLOTS:
         WAIT_COMPARE(outcomes.size(), 1, 10000);
         QCOMPARE(outcomes.at(0), 0);  // the start-up query
 
-        engine->set_firmware_path(image_path);
-        engine->request_update();
+        connect(engine, &VxPtl::update_outcome, &receiver,
+                [&outcomes](const UpdateOutcome &ended) { outcomes.append(ended.code); });
+        engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(image_path)), {});
         WAIT_COMPARE(outcomes.size(), 2, 60000);
         QCOMPARE(outcomes.at(1), error);
         QCOMPARE(sim.log_lines("in 04 01").size(), boot_ins);

@@ -1,6 +1,7 @@
 #include "EngineRecorder.h"
 #include "TestImage.h"
 #include "Wait.h"
+#include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
@@ -19,18 +20,28 @@
 
 namespace {
 
+QByteArray model_answer()
+{
+    return QByteArray::fromHex("0E0301") + QByteArray("PX30-RTU-MT");
+}
+
 // Answers the engine's requests as a module with odd answers would: the
 // script maps each request payload to the payloads sent back (none for a
-// request left unanswered). For answers no module simulator gives.
+// request left unanswered). For answers no module simulator gives. The
+// identification is answered with the images' model, unless the script is
+// to answer it itself.
 class ScriptedPeer
 {
 public:
     using Script = std::function<QList<QByteArray>(const QByteArray &request)>;
+    enum class Model { told, scripted };
 
     // The short default answer time keeps the runs that wait out unanswered
     // requests quick; a run that counts requests of a fully answered
     // exchange needs a generous one, or a loaded machine makes it resend.
-    explicit ScriptedPeer(Script script, int answer_timeout_ms = 40) : m_script(std::move(script))
+    explicit ScriptedPeer(Script script, int answer_timeout_ms = 40, Model model = Model::told)
+        : m_script(std::move(script))
+        , m_model(model)
     {
         engine->set_answer_timeout_ms(answer_timeout_ms);
         QObject::connect(engine.get(), &VxPtl::msg_frame_push, &m_context,
@@ -67,7 +78,10 @@ private:
             // module's burst would: handed over one by one, the worker could
             // act on the first before the rest had arrived.
             QByteArray chunk;
-            for (const QByteArray &answer : m_script(body))
+            const bool identification = body.startsWith(QByteArray::fromHex("0D03"));
+            const QList<QByteArray> answers =
+                identification && m_model == Model::told ? QList<QByteArray>{model_answer()} : m_script(body);
+            for (const QByteArray &answer : answers)
                 chunk += frame_encode(answer);
             if (!chunk.isEmpty())
                 engine->msg_receive(chunk);
@@ -75,6 +89,7 @@ private:
     }
 
     Script m_script;
+    Model m_model;
     QObject m_context;
     FrameAssembler m_assembler;
 };
@@ -87,6 +102,12 @@ QByteArray identity_answer()
 QByteArray version_answer()
 {
     return QByteArray(1, char(0x01)) + test_image::version_block("APP.PX30", "V1.0.0", "QH-PX30");
+}
+
+// What a module that has taken the reboot answers: the image's block.
+QByteArray image_version_answer()
+{
+    return QByteArray(1, char(0x01)) + test_image::application_block();
 }
 
 bool is_request(const QByteArray &request, const char *hex_prefix)
@@ -111,29 +132,32 @@ private:
         return path;
     }
 
-    static QString run_update(ScriptedPeer &peer, const QString &path)
+    // The job's outcome as "finished" or "error N", after the start-up query.
+    QString run_update(ScriptedPeer &peer, const QString &path)
     {
-        const auto outcome = [&peer] {
-            QStringList found = peer.recorder.starting_with("error ");
-            found += peer.recorder.starting_with("finished");
-            return found;
+        const auto startup_ended = [&peer] {
+            return peer.recorder.lines.contains("finished") || !peer.recorder.starting_with("error ").isEmpty();
         };
-        if (!wait_until([&] { return !outcome().isEmpty(); }, 10000))
+        if (!wait_until(startup_ended, 10000))
             return "no outcome of the start-up query";
-        peer.recorder.lines.clear();
-        peer.engine->set_firmware_path(path);
-        peer.engine->request_update();
-        if (!wait_until([&] { return !outcome().isEmpty(); }, 20000))
+        std::optional<UpdateOutcome> outcome;
+        QObject::connect(peer.engine.get(), &VxPtl::update_outcome, this,
+                         [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::load(path)), {});
+        if (!wait_until([&] { return outcome.has_value(); }, 30000))
             return "no outcome of the update";
-        return outcome().constFirst();
+        return outcome->succeeded() ? QStringLiteral("finished") : QStringLiteral("error %1").arg(outcome->code);
     }
 
 private Q_SLOTS:
+    // A module that never runs the image is known within this.
+    void initTestCase() { FirmwareRunCheck::set_limit_ms(2000); }
+
     // Identity and version answers share their code. An identity answer sent
     // twice (its query went out again while the first answer was on its way)
     // reaches the update job's version query first: it is no version block,
-    // and the boot loader's answer after it still sends the job straight on
-    // to boot-in, without asking for a model a boot loader cannot tell.
+    // and the boot loader's answer after it sends the job, once the boot
+    // loader has told its model, straight on to boot-in.
     void late_identity_answer_is_no_version()
     {
         const QByteArray image = test_image::make(2000);
@@ -154,14 +178,13 @@ private Q_SLOTS:
         // Taken in this thread: the engine reports from its own.
         QObject::connect(peer.engine.get(), &VxPtl::update_outcome, this,
                          [&outcome](const UpdateOutcome &ended) { outcome = ended; });
-        UpdateJob::Options options;
-        options.force = true;
         peer.engine->start_update_job(std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)),
-                                      options);
+                                      {});
         WAIT_VERIFY(outcome.has_value(), 20000);
         QCOMPARE(outcome->code, 0);
         QVERIFY(outcome->found_in_boot_loader);
-        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D")), 0);
+        QVERIFY(outcome->model_told);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0D03")), 1);
     }
 
     void version_query_unanswered()
@@ -172,7 +195,7 @@ private Q_SLOTS:
             return {};
         });
         QCOMPARE(run_update(peer, image_path()), QStringLiteral("error 9"));
-        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0000")), 11);
+        QCOMPARE(peer.requests_starting(QByteArray::fromHex("0000")), 10);
         QCOMPARE(peer.requests_starting(QByteArray::fromHex("04")), 0);
     }
 
@@ -229,11 +252,14 @@ private Q_SLOTS:
     // right after it counts.
     void stale_confirmation_is_skipped()
     {
-        ScriptedPeer peer([](const QByteArray &request) -> QList<QByteArray> {
+        bool rebooted = false;
+        ScriptedPeer peer([&rebooted](const QByteArray &request) -> QList<QByteArray> {
             if (is_request(request, "0002"))
                 return {identity_answer()};
             if (is_request(request, "0000"))
-                return {version_answer()};
+                return {rebooted ? image_version_answer() : version_answer()};
+            if (is_request(request, "0405"))
+                rebooted = true;
             if (is_request(request, "0402"))
                 return {QByteArray::fromHex("0501"), QByteArray::fromHex("0502")};
             if (request.size() > 1 && quint8(request.at(0)) == 0x04)
@@ -317,15 +343,15 @@ private Q_SLOTS:
             if (is_request(request, "0002"))
                 return {identity_answer()};
             if (is_request(request, "0000"))
-                return {rebooted ? QByteArray(1, char(0x01)) + test_image::application_block() : version_answer()};
+                return {rebooted ? image_version_answer() : version_answer()};
             if (is_request(request, "0D03"))
-                return {QByteArray::fromHex("0E0300") + QByteArray("PX30-RTU-MT")};
+                return {model_answer()};
             if (is_request(request, "0405"))
                 rebooted = true;
             if (request.size() > 1 && quint8(request.at(0)) == 0x04)
                 return {QByteArray::fromHex("05") + request.mid(1, 1)};
             return {};
-        }, 60);
+        }, 60, ScriptedPeer::Model::scripted);
         WAIT_VERIFY(peer.recorder.lines.contains("finished"), 10000);
         asked.clear();
         QList<int> stages;

@@ -98,48 +98,74 @@ private Q_SLOTS:
         QVERIFY(job.checked->module_block.startsWith("APP.PX30"));
     }
 
-    // Who may write what: the model must match unless forced; a module in
-    // its boot loader tells no model, which the window accepts for any
-    // application image and the command line only with force.
+    // Who may write what, one rule whatever the module runs: the model,
+    // told by the module or, for a boot loader that does not tell it,
+    // remembered by its identity, must be the image's unless forced; a
+    // module whose model is unknown is written only when forced. A boot
+    // loader is asked its model once, not ten times.
     void model_rules_data()
     {
         QTest::addColumn<QStringList>("sim");
         QTest::addColumn<bool>("force");
-        QTest::addColumn<bool>("boot_loader_takes_any_model");
+        QTest::addColumn<QByteArray>("remembered");
         QTest::addColumn<bool>("skip_same_version");
         QTest::addColumn<int>("code");
         QTest::addColumn<UpdateOutcome::ModuleState>("state");
+        QTest::addColumn<int>("model_questions");
         using State = UpdateOutcome::ModuleState;
-        QTest::newRow("other model") << QStringList{"--model", "PX30-8TC"} << false << false << false << 13
-                                     << State::earlier_application;
-        QTest::newRow("other model, forced") << QStringList{"--model", "PX30-8TC"} << true << false << false << 0
-                                             << State::new_image;
-        QTest::newRow("boot loader") << QStringList{"--start-in-boot"} << false << false << false << 13
-                                     << State::boot_loader;
-        QTest::newRow("boot loader, any model taken")
-            << QStringList{"--start-in-boot"} << false << true << false << 0 << State::new_image;
+        const QStringList boot{"--start-in-boot"};
+        const QStringList silent_boot{"--start-in-boot", "--boot-no-model"};
+        const QByteArray none;
+        QTest::newRow("other model") << QStringList{"--model", "PX30-8TC"} << false << none << false << 13
+                                     << State::earlier_application << 1;
+        QTest::newRow("other model, forced") << QStringList{"--model", "PX30-8TC"} << true << none << false << 0
+                                             << State::new_image << 1;
+        QTest::newRow("application tells no model") << QStringList{"--no-model"} << false << none << false << 12
+                                                    << State::earlier_application << 10;
+        QTest::newRow("boot loader tells its model") << boot << false << none << false << 0 << State::new_image << 1;
+        QTest::newRow("boot loader of another model") << boot + QStringList{"--model", "PX30-8TC"} << false << none
+                                                      << false << 13 << State::boot_loader << 1;
+        QTest::newRow("boot loader tells no model") << silent_boot << false << none << false << 13
+                                                    << State::boot_loader << 1;
+        QTest::newRow("boot loader tells no model, forced") << silent_boot << true << none << false << 0
+                                                            << State::new_image << 1;
+        QTest::newRow("boot loader remembered") << silent_boot << false << QByteArray("PX30-RTU-MT") << false << 0
+                                                << State::new_image << 1;
+        QTest::newRow("boot loader remembered as another model")
+            << silent_boot << false << QByteArray("PX30-8TC") << false << 13 << State::boot_loader << 1;
         QTest::newRow("same version skipped")
-            << QStringList{"--app-version", "APP.PX30,V1.1.0,,,QH-PX30"} << false << false << true << 0
-            << State::earlier_application;
+            << QStringList{"--app-version", "APP.PX30,V1.1.0,,,QH-PX30"} << false << none << true << 0
+            << State::earlier_application << 1;
     }
 
     void model_rules()
     {
         QFETCH(QStringList, sim);
         QFETCH(bool, force);
-        QFETCH(bool, boot_loader_takes_any_model);
+        QFETCH(QByteArray, remembered);
         QFETCH(bool, skip_same_version);
         QFETCH(int, code);
         QFETCH(UpdateOutcome::ModuleState, state);
+        QFETCH(int, model_questions);
         JobRun job(sim);
         QVERIFY(job.start());
         UpdateJob::Options options;
         options.force = force;
-        options.boot_loader_takes_any_model = boot_loader_takes_any_model;
         options.skip_same_version = skip_same_version;
+        QString asked_for;
+        options.remembered_model = [remembered, &asked_for](const QString &identity) {
+            asked_for = identity;
+            return remembered;
+        };
         QVERIFY(job.run(test_image::make(3000), options));
         QCOMPARE(job.outcome->code, code);
         QCOMPARE(job.outcome->state, state);
+        QCOMPARE(job.sim.received("0D 03").size(), model_questions);
+        // Only a boot loader that tells no model is looked up, by its identity.
+        const bool looked_up = sim.contains("--boot-no-model");
+        QCOMPARE(asked_for, looked_up ? job.outcome->identity : QString());
+        QCOMPARE(job.outcome->model_remembered, looked_up && !remembered.isEmpty());
+        QCOMPARE(job.outcome->model_unknown_in_boot_loader(), looked_up && remembered.isEmpty() && !force);
         // Nothing goes out after a refusal; a boot loader taken is written at
         // once, and only then is that said.
         const bool written = state == UpdateOutcome::ModuleState::new_image;

@@ -10,13 +10,20 @@
 // The first input byte chooses the form: even sends the rest as the payload
 // of one well-formed frame, odd sends the rest as raw bytes, cut into chunks
 // of a length taken from the same byte. The custom mutator keeps most raw
-// streams made of well-formed frames of the codes the engine dispatches.
+// streams made of well-formed frames of the codes the engine dispatches,
+// and now and then makes one a flood: a frame of the input, or a new one,
+// repeated to the longest input, as a module sends that never stops (valid
+// identity answers, heartbeats, notices). A flood is dispatched as it comes
+// in, its receive queue inside the limit after every chunk.
 #include "FramedMutator.h"
 #include "FuzzSupport.h"
 
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
+
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -126,6 +133,36 @@ void feed(const uint8_t *data, size_t size)
     }
 }
 
+// Fills the stream behind the form byte with one frame over and over, up to
+// `max_size`: the first well-formed frame of the input, or when there is
+// none a frame of a code the engine dispatches with data from `seed`.
+size_t make_flood(uint8_t *data, size_t size, size_t max_size, unsigned int seed)
+{
+    static const quint8 codes[] = {VxPtl::code_info, VxPtl::code_heartbeat, VxPtl::code_display_state,
+                                   VxPtl::code_input_notice, VxPtl::code_common_answer};
+    QByteArray frame;
+    const QByteArray stream(reinterpret_cast<const char *>(data + 1), int(size > 0 ? size - 1 : 0));
+    const int start = stream.indexOf(frame::start_byte);
+    const int stop = start < 0 ? -1 : stream.indexOf(frame::end_byte, start + 1);
+    if (stop > start)
+        frame = stream.mid(start, stop - start + 1);
+    if (frame.isEmpty() || frame.size() > int(max_size) / 2) {
+        std::minstd_rand random(seed);
+        QByteArray payload(1, char(codes[random() % (sizeof codes)]));
+        const int length = int(random() % 67);
+        for (int i = 0; i < length; ++i)
+            payload.append(char(random()));
+        frame = frame_encode(payload);
+    }
+    size_t written = 1;
+    data[0] |= 1;
+    while (written + size_t(frame.size()) <= max_size) {
+        std::memcpy(data + written, frame.constData(), size_t(frame.size()));
+        written += size_t(frame.size());
+    }
+    return written;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -150,6 +187,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t max
         return LLVMFuzzerMutate(data, size, max_size);
     if (size > 0 && !fuzz::FramedMutator::plain_only())
         data[0] |= 1;
+    if (max_size > 1 && !fuzz::FramedMutator::plain_only() && seed % 16 == 1)
+        return make_flood(data, size, max_size, seed);
     return mutator.mutate(data, size, max_size, seed);
 }
 

@@ -168,6 +168,18 @@ void calibration_event(int what)
         calibration->on_run_tick_trigger();
 }
 
+// An update's ending as the engine reports it: any code, any state, the
+// text from the input.
+UpdateOutcome outcome_of(int argument, const QByteArray &data)
+{
+    UpdateOutcome outcome;
+    outcome.code = argument % (UpdateOutcome::stopped + 1);
+    outcome.state = UpdateOutcome::ModuleState(argument % 5);
+    outcome.found_in_boot_loader = argument & 0x80;
+    outcome.text = QString::fromLatin1(data);
+    return outcome;
+}
+
 void run_event(AppIoModule &module, quint8 event, const QByteArray &data)
 {
     const int argument = data.isEmpty() ? 0 : quint8(data.at(0));
@@ -185,7 +197,7 @@ void run_event(AppIoModule &module, quint8 event, const QByteArray &data)
     case 6: close_pages(module); break;
     case 7: module.on_firmware_proc(uchar(argument)); break;
     case 8: calibration_event(argument); break;
-    default: module.on_firmware_err(QString::fromLatin1(data)); break;
+    default: module.on_update_outcome(outcome_of(argument, data)); break;
     }
 }
 

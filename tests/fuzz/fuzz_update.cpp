@@ -1,38 +1,39 @@
-// Runs the firmware update procedure against a module whose answers come
-// from the input, and checks what the procedure sends and what it reports.
+// Runs the update job, as both programs run it, against a module whose
+// answers come from the input, and checks what the job sends and how it ends.
 //
-// The procedure talks to an in-memory UpdateChannel on the fuzzer's own
-// thread: no engine thread, no port, no real waits. A wait with nothing
-// received moves the channel's clock on by the time asked for and ends with
-// no frame, as the engine's timed wait would; the procedure measures its
-// answer times on that clock (UpdateChannel::clock_ms), so a run does the
-// same whatever the machine's load.
+// The job talks to an in-memory UpdateChannel on the fuzzer's own thread: no
+// engine thread, no port, no real waits. A wait with nothing received moves
+// the channel's clock on by the time asked for and ends with no frame, as
+// the engine's timed wait would; the job measures its answer times and the
+// run check's limit on that clock (UpdateChannel::clock_ms), so a run does
+// the same whatever the machine's load.
 //
-// The input is a list of pieces (FuzzSupport.h); every request the procedure
-// sends is answered with the next piece: as the payload of a well-formed
-// frame, or, with the piece's flag set, as raw bytes (broken checks, several
+// The input is a list of pieces (FuzzSupport.h); every request the job sends
+// is answered with the next piece: as the payload of a well-formed frame,
+// or, with the piece's flag set, as raw bytes (broken checks, several
 // frames, noise). Once the pieces run out nothing answers any more.
 //
 // Expectations:
 // - start requests announce the image's true size and check value, boot-in
 //   requests carry the identity's check value, packets carry the image;
-// - every wait has the answer time as its limit;
-// - a run reports exactly one outcome; one that reports success has sent
-//   every packet after a correct start and received a valid end
-//   confirmation after the last packet.
+// - no wait is longer than the answer time;
+// - a job ends with an outcome and a module state that fits it; one that
+//   ends in success has had the module's model, equal to the image's, sent
+//   every packet after a correct start, received a valid end confirmation
+//   after the last packet and, after the reboot, the image's version block.
 #include "FuzzSupport.h"
 
+#include "TestImage.h"
+
 #include "firmware/Check16.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/UpdateChannel.h"
+#include "firmware/UpdateJob.h"
 #include "firmware/VersionBlock.h"
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QVector>
 #include <QtEndian>
 
@@ -45,20 +46,11 @@ constexpr int packet_count = (image_size + FirmwareUpdate::packet_size - 1) / Fi
 constexpr int answer_time_ms = 3000;
 constexpr int max_queued_bodies = 1024;
 
-QByteArray make_image()
-{
-    QByteArray image(image_size, '\0');
-    for (int i = 0; i < image_size; ++i)
-        image[i] = char((i * 7 + i / 5) & 0xFF);
-    QByteArray block(VersionBlock::size, '\0');
-    block.replace(0, 8, "APP.PX30");
-    block.replace(22, 6, "V1.0.0");
-    block.replace(52, 7, "QH-PX30");
-    image.replace(VersionBlock::image_offset, VersionBlock::size, block);
-    return image;
-}
-
-const QByteArray image = make_image();
+// The image of the seed corpus (make_corpus.cpp), so its recorded answers
+// carry this image's version block after the reboot.
+const QByteArray image =
+    test_image::make(image_size, "PX30-RTU-MT", test_image::version_block("APP.PX30", "V2.0.0", "QH-PX30"));
+const FirmwareSnapshot snapshot = FirmwareSnapshot::from_bytes(image);
 const quint16 image_check = check16(image);
 
 // The bytes every packet must carry: the image, 0xFF past its end.
@@ -85,15 +77,12 @@ bool is_identity_text(const QString &text)
     return true;
 }
 
-// The module side of one run: answers from the input, and what the
-// procedure sent and reported.
+// The module side of one run: answers from the input, and what the job
+// sent and received.
 class FakeModuleChannel : public UpdateChannel
 {
 public:
-    FakeModuleChannel(const QString &image_path, const uint8_t *data, size_t size)
-        : m_image_path(image_path), m_pieces(data, size)
-    {
-    }
+    FakeModuleChannel(const uint8_t *data, size_t size) : m_pieces(data, size) {}
 
     void msg_push(QByteArray payload) override
     {
@@ -115,14 +104,18 @@ public:
         // Frames arrive at once and only an empty wait moves the clock, so
         // even a wait that went past a frame it did not await has the whole
         // answer time left.
-        fuzz::require(timeout_ms == answer_time_ms, "every wait has the answer time as its limit");
+        fuzz::require(timeout_ms >= 0 && timeout_ms <= answer_time_ms, "no wait longer than the answer time");
         out.clear();
         if (m_queue.isEmpty()) {
             m_clock_ms += timeout_ms;
             return false;
         }
         out = m_queue.takeFirst();
-        return frame_check(out);
+        const bool valid = frame_check(out);
+        if (valid && m_reboot_sent && out.startsWith(char(update_requests::code_info))
+            && VersionBlock(out.mid(1, VersionBlock::size)) == snapshot.version_block())
+            m_image_block_after_reboot = true;
+        return valid;
     }
 
     void discard_received() override
@@ -132,7 +125,6 @@ public:
     }
 
     bool is_running() const override { return true; }
-    QString firmware_path() const override { return m_image_path; }
     int answer_timeout_ms() const override { return answer_time_ms; }
     qint64 clock_ms() const override { return m_clock_ms; }
 
@@ -141,15 +133,9 @@ public:
         fuzz::require(is_identity_text(text), "identity as twelve hex pairs");
     }
     void report_progress(uchar percent) override { fuzz::require(percent <= 100, "progress at most 100"); }
-    void report_finished() override { report_outcome(0); }
-    void report_error(uchar code) override
-    {
-        fuzz::require(code >= 1 && code <= 9, "error codes 1 to 9");
-        report_outcome(code);
-    }
 
-    int outcome() const { return m_outcome; }
     bool end_confirmed_after_transfer() const { return m_end_confirmed_after_transfer; }
+    bool image_block_after_reboot() const { return m_image_block_after_reboot; }
 
 private:
     static QByteArray payload_of(const QByteArray &frame)
@@ -179,12 +165,6 @@ private:
             return false;
         QByteArray payload = body;
         return frame_check(payload);
-    }
-
-    void report_outcome(int outcome)
-    {
-        fuzz::require(m_outcome < 0, "one outcome a run");
-        m_outcome = outcome;
     }
 
     void check_start_request(const QByteArray &request)
@@ -224,19 +204,22 @@ private:
                           "only identity and version queries");
             return;
         }
+        if (quint8(payload.at(0)) == protocol::code_common) {
+            fuzz::require(payload == protocol::model_query(), "only the identification");
+            return;
+        }
         fuzz::require(quint8(payload.at(0)) == update_requests::code_update_step && payload.size() == 70,
                       "70-byte steps");
         switch (quint8(payload.at(1))) {
         case FirmwareUpdate::step_boot_in: check_boot_in_request(payload); break;
         case FirmwareUpdate::step_start: check_start_request(payload); break;
         case FirmwareUpdate::step_packet: check_packet_request(payload); break;
-        case FirmwareUpdate::step_end:
-        case FirmwareUpdate::step_reboot: break;
+        case FirmwareUpdate::step_end: break;
+        case FirmwareUpdate::step_reboot: m_reboot_sent = true; break;
         default: fuzz::require(false, "known update step");
         }
     }
 
-    QString m_image_path;
     fuzz::Pieces m_pieces;
     FrameAssembler m_assembler;
     QVector<QByteArray> m_queue;
@@ -245,38 +228,37 @@ private:
     QVector<bool> m_packet_sent = QVector<bool>(packet_count, false);
     bool m_all_packets_sent = false;
     bool m_end_confirmed_after_transfer = false;
-    int m_outcome = -1;
+    bool m_reboot_sent = false;
+    bool m_image_block_after_reboot = false;
 };
-
-QString image_path;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::start_application(argc, argv);
-    const QString memory = QStringLiteral("/dev/shm");
-    const QString parent = QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
-    static QTemporaryDir dir(parent + "/fuzz_update-XXXXXX");
-    fuzz::require(dir.isValid(), "temporary directory");
-    image_path = dir.filePath("user.bin");
-    QFile file(image_path);
-    fuzz::require(file.open(QIODevice::WriteOnly) && file.write(image) == image.size(), "image written");
+    fuzz::require(snapshot.is_usable(), "the image is an application image");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FakeModuleChannel channel(image_path, data, size);
-    FirmwareUpdate procedure(&channel);
-    // As the engine hands it over before every run: update even when the
-    // versions match.
-    procedure.set_force(true);
-    procedure.clear_other_options();
-    procedure.run_update();
-    fuzz::require(channel.outcome() >= 0, "a run reports its outcome");
-    if (channel.outcome() == 0)
+    using State = UpdateOutcome::ModuleState;
+    FakeModuleChannel channel(data, size);
+    UpdateJob job(&channel, std::make_shared<const FirmwareSnapshot>(snapshot), {});
+    const UpdateOutcome outcome = job.run();
+    fuzz::require(outcome.code >= 0 && outcome.code <= UpdateOutcome::firmware_not_running, "a known code");
+    fuzz::require(!outcome.text.isEmpty(), "every ending has its text");
+    if (outcome.code == UpdateOutcome::model_mismatch || outcome.code == UpdateOutcome::no_answer)
+        fuzz::require(outcome.state == (outcome.found_in_boot_loader ? State::boot_loader : State::earlier_application),
+                      "a refusal leaves the module as it was");
+    if (outcome.succeeded()) {
+        fuzz::require(outcome.model_told && outcome.module_model == outcome.image_model,
+                      "success only for a module of the image's model");
         fuzz::require(channel.end_confirmed_after_transfer(),
                       "success only after a full transfer and its end confirmation");
+        fuzz::require(channel.image_block_after_reboot(), "success only once the module runs the image");
+        fuzz::require(outcome.state == State::new_image, "success leaves the new image running");
+    }
     return 0;
 }

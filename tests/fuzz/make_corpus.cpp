@@ -5,7 +5,7 @@
 //   make_corpus CORPUS_DIR      (ORVANE_BIN_DIR names the directory of orvane-modsim)
 #include "ModSim.h"
 #include "TestImage.h"
-#include "firmware/FirmwareUpdate.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "firmware/VersionBlock.h"
 #include "iomodule/CalibrationCommand.h"
 #include "iomodule/ParameterCommand.h"
@@ -90,12 +90,14 @@ public:
         return answer.wait(2000) ? answer.at(0).at(0).toByteArray() : QByteArray();
     }
 
-    bool update(const QString &image_path)
+    // The update job, as both programs run it: its outcome's code, -1 when
+    // none came.
+    int update(const QByteArray &image)
     {
-        QSignalSpy finished(m_session.engine(), &VxPtl::show_firmware_finished);
-        m_session.engine()->set_firmware_path(image_path);
-        m_session.engine()->request_update();
-        return finished.wait(30000);
+        QSignalSpy ended(m_session.engine(), &VxPtl::update_outcome);
+        m_session.engine()->start_update_job(
+            std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(image)), {});
+        return ended.wait(30000) ? ended.at(0).at(0).value<UpdateOutcome>().code : -1;
     }
 
 private:
@@ -145,19 +147,17 @@ bool record_module_answers(const QString &corpus, const QStringList &sim_args)
     return true;
 }
 
-// A whole update: the module's answers in order are the update corpus.
-bool record_update(const QString &corpus, const QString &dir, const QStringList &sim_args)
+// A whole update: the module's answers in order are the update corpus. The
+// image is fuzz_update's.
+bool record_update(const QString &corpus, const QStringList &sim_args, int expected_code = 0)
 {
-    const QString image_path = QDir(dir).filePath("user.bin");
     const QByteArray image = application_image(1800);
-    if (!write_file(image_path, image))
-        return false;
     add_seed(corpus + "/image", image);
     ModSim sim(sim_args);
     if (!sim.start())
         return false;
     Conversation conversation(sim);
-    if (!conversation.start() || !conversation.update(image_path))
+    if (!conversation.start() || conversation.update(image) != expected_code)
         return false;
     // The run starts with the second identity query; its first answer is
     // the start-up query's.
@@ -216,11 +216,13 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString corpus = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir dir;
     bool ok = record_module_answers(corpus, {});
     ok = ok && record_module_answers(corpus, {"--model", "PX30-8TC", "--calibration-time", "2"});
-    ok = ok && record_update(corpus, dir.path(), {});
-    ok = ok && record_update(corpus, dir.path(), {"--ack-fe", "--refuse-every", "5"});
+    ok = ok && record_update(corpus, {});
+    ok = ok && record_update(corpus, {"--ack-fe", "--refuse-every", "5"});
+    // A module left in its boot loader, which tells its model or does not.
+    ok = ok && record_update(corpus, {"--start-in-boot"});
+    ok = ok && record_update(corpus, {"--start-in-boot", "--boot-no-model"}, UpdateOutcome::model_mismatch);
     add_image_seeds(corpus);
     add_telnet_seeds(corpus);
     std::fprintf(stderr, ok ? "corpus written to %s\n" : "make_corpus failed; corpus in %s incomplete\n",

@@ -39,13 +39,17 @@ import QtQuick 2.12
 Item {
     property string bin_path: ""
     property string bin_name: ""
+    property string bin_model: ""
     property var appinfo: ["", "", ""]
     property var bootinfo: ["", "", ""]
     property var calls: []
     signal selfDelete()
     signal firmware_select(string path)
+    signal model_confirmed()
+    signal model_declined()
     function set_update_info(txt) { calls.push("info:" + txt) }
     function enable_select() { calls.push("enable_select") }
+    function ask_model_unknown(model) { calls.push("ask:" + model) }
 }
 )";
 

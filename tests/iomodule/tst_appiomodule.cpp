@@ -56,9 +56,10 @@ QString write_file(const QTemporaryDir &dir, const QString &name, const QByteArr
     return file.fileName();
 }
 
-QByteArray boot_block()
+// A boot loader's block begins "KWQ.BOOT".
+QByteArray boot_block(const QByteArray &version = "V0.9.0")
 {
-    QByteArray block = version_block("V0.9.0");
+    QByteArray block = version_block(version);
     block.replace(0, 13, "KWQ.BOOT.PX30");
     return block;
 }
@@ -159,7 +160,7 @@ private:
         else if (dat.at(0) == 0 && !application_block.isEmpty())
             module->on_app_tag00_in(application_block);
         else
-            module->on_app_tag00_in(version_block(dat.at(0) == 1 ? "BOOT1.0" : "V1.0.0"));
+            module->on_app_tag00_in(dat.at(0) == 1 ? boot_block("BOOT1.0") : version_block("V1.0.0"));
     }
 
 public:
@@ -189,6 +190,18 @@ private Q_SLOTS:
         QTest::newRow("unknown") << QByteArray("PX30-16DI")
                                  << update_only + QStringList({"disable_func", "enable_calibration:false"}) << 1000
                                  << 0;
+    }
+
+    // A model holding a right-to-left override is shown as sent: the
+    // override written out, nothing reordered.
+    void model_shown_in_the_order_sent()
+    {
+        Fixture fixture(QByteArray("PX30-\xe2\x80\xaeTM-UTR"));
+        fixture.module->on_app_workhandle();
+        const QString line = fixture.type_line->property("txt").toString();
+        QVERIFY2(line.startsWith(QString::fromUtf8("型号：PX30-")) && line.endsWith("TM-UTR"), qPrintable(line));
+        for (const QChar c : line)
+            QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control, qPrintable(line));
     }
 
     void identifies_module_kind()
@@ -359,7 +372,10 @@ private Q_SLOTS:
     // sequence reads the module again.
     void parameter_wait_ended_by_page()
     {
+        QTemporaryDir dir;
+        const QString log_path = dir.filePath("service.jsonl");
         Fixture fixture("PX30-RTU-MT");
+        fixture.module->set_service_log("/dev/ttyS9", "0A-1B", log_path);
         fixture.run_sequence();
         QObject *page = fixture.open_page(AppIoModule::ParameterPage, stand_in::parameter_page);
         fixture.run_sequence();
@@ -370,6 +386,15 @@ private Q_SLOTS:
         fixture.run_sequence(5);
         QVERIFY(fixture.data_out.isEmpty());  // frozen while the result is awaited
         QMetaObject::invokeMethod(page, "param_cfg_timeout");
+        // The unanswered command is in the service log.
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject entry = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(entry.value("action").toString(), QString("restart"));
+        QCOMPARE(entry.value("result").toInt(), int(UpdateOutcome::no_answer));
+        QCOMPARE(entry.value("port").toString(), QString("/dev/ttyS9"));
         fixture.answering = true;
         fixture.run_sequence();
         QVERIFY(fixture.data_out.size() >= 6);  // identification and five status chunks
@@ -381,7 +406,8 @@ private Q_SLOTS:
 
     // A module that answers its version query from its boot loader is named
     // so on the main menu; one that never told its model gets the update
-    // function only, and its update page takes any application image.
+    // function only, and its update page names the image's model beside
+    // the file and hands the image to the update, which checks the model.
     void boot_loader_on_main_menu()
     {
         Fixture fixture("PX30-RTU-MT");
@@ -397,8 +423,64 @@ private Q_SLOTS:
         const QString path = write_file(dir, "any.bin", application_image("PX30-8TC"));
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
         QCOMPARE(page->property("appinfo").toStringList(), QStringList({"", "", ""}));
-        QVERIFY(fixture.module->check_bin_illegal(path));
+        QSignalSpy update(fixture.module, &AppIoModule::app_dev_firmwareupdate);
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, path));
         QCOMPARE(page->property("bin_model").toString(), QString("PX30-8TC"));
+        QCOMPARE(update.count(), 1);
+        QCOMPARE(update.first().at(1).toBool(), false);
+    }
+
+    // A boot loader whose model is neither told nor remembered: the refusal
+    // waits for the user, who is asked naming the image's model. Confirmed,
+    // the same image goes again, forced; declined, the refusal stands,
+    // logged, with the module left in its boot loader.
+    void unknown_model_in_boot_loader_is_asked_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("declined") << false;
+    }
+
+    void unknown_model_in_boot_loader_is_asked()
+    {
+        QFETCH(bool, confirmed);
+        Fixture fixture("PX30-RTU-MT");
+        fixture.boot_loader = true;
+        fixture.run_sequence(30);
+        QTemporaryDir dir;
+        fixture.module->set_service_log("/dev/pts/9", "0A-1B", dir.filePath("service.jsonl"));
+        const QString path = write_file(dir, "any.bin", application_image("PX30-8TC"));
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QSignalSpy update(fixture.module, &AppIoModule::app_dev_firmwareupdate);
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, path));
+        QCOMPARE(update.count(), 1);
+        UpdateOutcome refusal;
+        refusal.code = UpdateOutcome::model_mismatch;
+        refusal.text = UpdateJob::boot_loader_model_text();
+        refusal.found_in_boot_loader = true;
+        refusal.image_model = "PX30-8TC";
+        refusal.state = UpdateOutcome::ModuleState::boot_loader;
+        const int shown = stand_in::calls(page).size();  // what the choice showed
+        fixture.module->on_update_outcome(refusal);
+        QCOMPARE(stand_in::calls(page).mid(shown), QStringList{"ask:PX30-8TC"});
+        QVERIFY(ServiceLog::read(dir.filePath("service.jsonl")).entries.isEmpty());
+        QMetaObject::invokeMethod(page, confirmed ? "model_confirmed" : "model_declined");
+        if (confirmed) {
+            QCOMPARE(update.count(), 2);
+            QCOMPARE(update.at(1).at(1).toBool(), true);
+            QVERIFY(update.at(1).at(0).value<std::shared_ptr<const FirmwareSnapshot>>()
+                    == update.at(0).at(0).value<std::shared_ptr<const FirmwareSnapshot>>());
+            QVERIFY(fixture.module->update_running());
+            return;
+        }
+        QCOMPARE(update.count(), 1);
+        QCOMPARE(stand_in::calls(page).mid(shown + 1),
+                 QStringList({"info:" + refusal.text + "\n" + UpdateOutcome::state_text(refusal.state),
+                              "enable_select"}));
+        const QList<QJsonObject> logged = ServiceLog::read(dir.filePath("service.jsonl")).entries;
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first().value("module_state").toString(), QString("boot_loader"));
+        QVERIFY(!fixture.module->update_running());
     }
 
     // An application that answers its version query but never the model
@@ -437,7 +519,11 @@ private Q_SLOTS:
         QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
         delete page;
         fixture.module->on_firmware_proc(5);
-        fixture.module->on_firmware_err("x");
+        fixture.module->set_service_log("/dev/pts/9", "0A-1B", QString());
+        UpdateOutcome refused;
+        refused.code = UpdateOutcome::model_mismatch;
+        refused.found_in_boot_loader = true;
+        fixture.module->on_update_outcome(refused);
         fixture.module->dev_sync();
         fixture.run_sequence();  // page setup with the page gone: nothing to crash on
     }
@@ -507,8 +593,11 @@ private Q_SLOTS:
         file.write(QByteArray(2000, '\0'));
         file.close();
         Fixture fixture("PX30-RTU-MT");
-        fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
-        QVERIFY(!fixture.module->check_bin_illegal(file.fileName()));
+        QObject *page = fixture.open_page(AppIoModule::UpdatePage, stand_in::update_page);
+        QSignalSpy update(fixture.module, &AppIoModule::app_dev_firmwareupdate);
+        QMetaObject::invokeMethod(page, "firmware_select", Q_ARG(QString, file.fileName()));
+        QCOMPARE(update.count(), 0);
+        QCOMPARE(stand_in::calls(page).size(), 2);  // the refusal, then the page unlocked
     }
 
     void firmware_progress_and_errors()
@@ -522,9 +611,14 @@ private Q_SLOTS:
         // The last packet acknowledged is progress like any other.
         fixture.module->on_firmware_proc(100);
         QCOMPARE(fixture.module->tick_interval_ms(), 0);
-        fixture.module->on_firmware_err("进入升级模式失败");
+        fixture.module->set_service_log("/dev/pts/9", "0A-1B", QString());
+        UpdateOutcome failed;
+        failed.code = 5;
+        failed.text = QStringLiteral("进入升级模式失败");
+        fixture.module->on_update_outcome(failed);
         QCOMPARE(stand_in::calls(page), QStringList({"info:升级中：0%", "info:升级中：57%", "info:升级中：100%",
-                                                     "info:进入升级模式失败", "enable_select"}));
+                                                     "info:进入升级模式失败\n模块仍运行原来的程序，未作改动",
+                                                     "enable_select"}));
         // A failed run lets the sequence read the module again.
         QCOMPARE(fixture.module->tick_interval_ms(), 100);
     }
@@ -543,9 +637,16 @@ private Q_SLOTS:
                                                          "info:进入升级模式…（第2次，共3次）"});
         QTest::newRow("packets again") << QList<QVariantList>({{UpdateJob::stage_packets, 1, 3}, {48},
                                                                {UpdateJob::stage_new_attempt, 2, 3}, {0}, {5}})
-                                       << QStringList({"info:发送升级包…", "info:升级中：48%", "info:重新开始第2次尝试",
+                                       << QStringList({"info:升级中：0%", "info:升级中：48%", "info:重新开始第2次尝试",
                                                        "info:升级中：0%（第2次，共3次）",
                                                        "info:升级中：5%（第2次，共3次）"});
+        // A packet refused from the first one on brings no progress at all:
+        // the attempt still shows as the packets' progress, not their stage.
+        QTest::newRow("packets refused from the first") << QList<QVariantList>({{UpdateJob::stage_packets, 1, 3},
+                                                                                {UpdateJob::stage_new_attempt, 2, 3},
+                                                                                {UpdateJob::stage_packets, 2, 3}})
+                                                        << QStringList({"info:升级中：0%", "info:重新开始第2次尝试",
+                                                                        "info:升级中：0%（第2次，共3次）"});
         QTest::newRow("boot loader found") << QList<QVariantList>({{UpdateJob::stage_boot_loader_found, 1, 3}})
                                            << QStringList({"info:模块在引导程序中，直接写入固件"});
         QTest::newRow("end step") << QList<QVariantList>({{100}, {UpdateJob::stage_end, 1, 3}})
@@ -578,7 +679,7 @@ private Q_SLOTS:
         using State = UpdateOutcome::ModuleState;
         QTest::newRow("success") << 0 << int(State::new_image) << QStringList({"info:success"});
         QTest::newRow("end refused") << int(FirmwareUpdate::error_end) << int(State::boot_loader)
-                                     << QStringList({"info:结束升级失败\n模块停留在引导程序中，请重新升级",
+                                     << QStringList({"info:结束升级失败\n模块停留在引导程序中，请用该型号的固件重新升级",
                                                      "enable_select"});
         QTest::newRow("line lost") << int(UpdateOutcome::port_failed) << int(State::unknown)
                                    << QStringList({"info:通讯口异常!\n模块状态未知，请重新连接检查", "enable_select"});

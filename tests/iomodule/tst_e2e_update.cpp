@@ -5,6 +5,8 @@
 #include "firmware/FirmwareRunCheck.h"
 
 #include <QRegularExpression>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -166,46 +168,93 @@ private Q_SLOTS:
         QCOMPARE(bench.window.root->property("app_bin_name").toString(), QString("new image.bin"));
     }
 
-    // A module held in its boot loader tells no model: the menu says so, the
-    // page takes the image without the model comparison and names the
-    // image's model. Whether the update ends in "success" depends on the
-    // module coming back running it.
+    // A module held in its boot loader is checked like any other: the model
+    // it tells (the menu names it) must be the image's; one it does not
+    // tell makes the page ask first, naming the image's model. Whether the
+    // update ends in "success" depends on the module coming back running it.
     void module_in_boot_loader_data()
     {
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QString>("answer");  // to the page's question: "", "yes" or "no"
+        QTest::addColumn<QByteArray>("remembered");  // the service log's model of the module
+        QTest::addColumn<QString>("type_line_before");
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("type_line_after");
-        QTest::newRow("interrupted update finished") << "--start-in-boot" << "success" << "型号：PX30-RTU-MT";
+        const QString held = QStringLiteral("型号：PX30-RTU-MT（引导程序）");
+        const QString stays = QStringLiteral("模块停留在引导程序中，请用该型号的固件重新升级");
+        QTest::newRow("interrupted update finished") << QStringList{"--start-in-boot"} << "" << QByteArray() << held << "success"
+                                                     << "型号：PX30-RTU-MT";
         QTest::newRow("stays in the boot loader")
-            << "--stay-in-boot" << "新固件未运行!\n模块停留在引导程序中，请重新升级" << "型号：引导程序";
+            << QStringList{"--stay-in-boot"} << "" << QByteArray() << held << "新固件未运行!\n" + stays << held;
+        QTest::newRow("another model's image refused")
+            << QStringList{"--start-in-boot", "--model", "PX30-RTU-EC"} << "" << QByteArray()
+            << "型号：PX30-RTU-EC（引导程序）" << "当前固件不匹配!\n" + stays << "型号：PX30-RTU-EC（引导程序）";
+        QTest::newRow("model unknown, written when confirmed")
+            << QStringList{"--start-in-boot", "--boot-no-model"} << "yes" << QByteArray() << "型号：引导程序"
+            << "success" << "型号：PX30-RTU-MT";
+        QTest::newRow("model unknown, declined")
+            << QStringList{"--start-in-boot", "--boot-no-model"} << "no" << QByteArray() << "型号：引导程序"
+            << "模块在引导程序中，型号未知\n" + stays << "型号：引导程序";
+        QTest::newRow("model unknown, remembered") << QStringList{"--start-in-boot", "--boot-no-model"} << ""
+                                                   << QByteArray("PX30-RTU-MT") << "型号：引导程序" << "success"
+                                                   << "型号：PX30-RTU-MT";
+        QTest::newRow("model unknown, remembered as another")
+            << QStringList{"--start-in-boot", "--boot-no-model"} << "" << QByteArray("PX30-RTU-EC") << "型号：引导程序"
+            << "当前固件不匹配!\n" + stays << "型号：引导程序";
     }
 
     void module_in_boot_loader()
     {
-        QFETCH(QString, fault);
+        QFETCH(QStringList, faults);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, remembered);
+        QFETCH(QString, type_line_before);
         QFETCH(QString, outcome);
         QFETCH(QString, type_line_after);
         const SettingGuard run_check(&FirmwareRunCheck::limit_ms, &FirmwareRunCheck::set_limit_ms, 4000);
         QTemporaryDir dir;
+        // A service log of this case alone: what it remembers of the module.
+        const SettingGuard state_home = SettingGuard::environment("XDG_STATE_HOME", dir.path().toLocal8Bit());
+        if (!remembered.isEmpty()) {
+            QDir().mkpath(dir.filePath("orvanetools"));
+            QFile log(dir.filePath("orvanetools/service.jsonl"));
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("{\"identity\":\"0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5\",\"model\":\"" + remembered
+                      + "\",\"action\":\"config set\",\"result\":0}\n");
+        }
         const QString path = write_file(dir, "fix.bin", application_image("PX30-RTU-MT", "V2.0.0"));
-        UpdateBench bench({fault});
+        UpdateBench bench(faults);
         QVERIFY(bench.open());
-        QCOMPARE(bench.type_line(), QString("型号：引导程序"));
+        QCOMPARE(bench.type_line(), type_line_before);
         QVERIFY(!ModuleWindow::is_shown(bench.window.menu, "ui_param"));
         // The boot loader's version is no application version.
         QCOMPARE(bench.page->property("appinfo").toStringList(), QStringList({"", "", ""}));
         bench.start(path);
         QVERIFY(!bench.unlocked());
         QCOMPARE(bench.file_line(), QString("固件：fix.bin（型号：PX30-RTU-MT）"));
+        if (!answer.isEmpty()) {
+            QObject *question = bench.page->findChild<QObject *>(QStringLiteral("ui_model_question"));
+            QVERIFY(question);
+            WAIT_VERIFY(question->property("visible").toBool(), 20000);
+            QVERIFY(question->property("text").toString().contains("PX30-RTU-MT"));
+            QCOMPARE(bench.window.received("04"), QStringList());  // nothing written before the answer
+            QVERIFY(!bench.unlocked());
+            QMetaObject::invokeMethod(question, answer == "yes" ? "accept" : "reject");
+        }
         QVERIFY2(!bench.log_when_shown(outcome, 60000).isEmpty(), qPrintable(bench.status_line->values.join(" | ")));
         QVERIFY(bench.unlocked());
         QVERIFY(!bench.status_line->values.contains("success") || outcome == "success");
-        // Found in its boot loader, the module goes straight on to boot-in.
-        const QStringList &texts = bench.status_line->values;
-        const int found = texts.indexOf("模块在引导程序中，直接写入固件");
-        QVERIFY2(found > 0, qPrintable(texts.join(" | ")));
-        QVERIFY(found < texts.indexOf("进入升级模式…"));
-        QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
+        const bool written = !outcome.startsWith("当前固件不匹配") && answer != "no";
+        if (written) {
+            // Found in its boot loader, the module goes straight on to boot-in.
+            const QStringList &texts = bench.status_line->values;
+            const int found = texts.indexOf("模块在引导程序中，直接写入固件");
+            QVERIFY2(found > 0, qPrintable(texts.join(" | ")));
+            QVERIFY(found < texts.indexOf("进入升级模式…"));
+            QCOMPARE(bench.window.sim.log_lines("note image verified").size(), 1);
+        } else {
+            QCOMPARE(bench.window.received("04"), QStringList());
+        }
         WAIT_COMPARE(bench.type_line(), type_line_after, 10000);
     }
 
@@ -232,7 +281,7 @@ private Q_SLOTS:
         QTest::newRow("boot-in refused") << "1" << "进入升级模式…"
                                          << "进入升级模式失败\n模块仍运行原来的程序，未作改动";
         QTest::newRow("end refused") << "4" << "模块正在校验并写入固件..."
-                                     << "结束升级失败\n模块停留在引导程序中，请重新升级";
+                                     << "结束升级失败\n模块停留在引导程序中，请用该型号的固件重新升级";
     }
 
     void failed_update_says_attempts_and_state()
@@ -249,9 +298,13 @@ private Q_SLOTS:
         QVERIFY(bench.unlocked());
 
         const QStringList &texts = bench.status_line->values;
+        // The page puts a status too long for its line on two, at a clause.
+        QStringList unbroken;
+        for (const QString &text : texts)
+            unbroken << QString(text).remove(QLatin1Char('\n'));
         for (const QString &expected : {step_text, QString("重新开始第2次尝试"), step_text + "（第2次，共3次）",
                                         QString("重新开始第3次尝试"), step_text + "（第3次，共3次）"})
-            QVERIFY2(texts.contains(expected), qPrintable(expected + " not in: " + texts.join(" | ")));
+            QVERIFY2(unbroken.contains(expected), qPrintable(expected + " not in: " + texts.join(" | ")));
         static const QRegularExpression progress("^升级中：(\\d+)%");
         int last_percent = -1;
         for (const QString &text : texts) {

@@ -2,6 +2,7 @@
 #include "iomodule/CalibrationFlow.h"
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/ParameterFlow.h"
+#include "firmware/FirmwareSnapshot.h"
 #include "iomodule/UpdateFlow.h"
 
 #include <QJsonObject>
@@ -105,6 +106,23 @@ private Q_SLOTS:
             QCOMPARE(taken.entry.after.toObject(), ServiceLog::parameter_values(saved));
     }
 
+    // A save the module never answered is logged as such, with the values
+    // it found and nothing after.
+    void parameter_wait_timed_out()
+    {
+        ParameterFlow flow;
+        StatusRecord record;
+        const QStringList values{"10.0.0.9", "0", "255.255.255.0", "100", "10.0.0.1", "200", "3000", "300"};
+        flow.request(ParameterCommand::Save, values, record);
+        const ServiceLogEntry entry = flow.time_out();
+        QVERIFY(!flow.pending());
+        QCOMPARE(entry.action, QString("config set"));
+        QCOMPARE(entry.result, int(UpdateOutcome::no_answer));
+        QCOMPARE(entry.result_text, UpdateOutcome::code_text(UpdateOutcome::no_answer));
+        QVERIFY(entry.before.isObject());
+        QVERIFY(entry.after.isNull() || entry.after.isUndefined());
+    }
+
     void parameter_wait_forgotten()
     {
         ParameterFlow flow;
@@ -139,7 +157,7 @@ private Q_SLOTS:
     void update_attempt_reset_by_a_new_update()
     {
         UpdateFlow flow;
-        flow.start();
+        flow.start(nullptr);
         flow.stage_text(UpdateJob::stage_new_attempt, 2, 3);
         QCOMPARE(flow.progress_text(5), QString("升级中：5%（第2次，共3次）"));
         UpdateOutcome outcome;
@@ -147,9 +165,38 @@ private Q_SLOTS:
         outcome.state = UpdateOutcome::ModuleState::boot_loader;
         QVERIFY(flow.finish(outcome).unlock);
         QVERIFY(!flow.running());
-        flow.start();
+        flow.start(nullptr);
         QVERIFY(flow.running());
         QCOMPARE(flow.progress_text(5), QString("升级中：5%"));
+    }
+
+    // Only a refusal for a module whose model is unknown, in its boot
+    // loader, waits for the user; confirmed, the same image goes again, and
+    // declined, the refusal is what ends the update, asked no more.
+    void unknown_model_waits_for_the_user()
+    {
+        auto image = std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(QByteArray(2000, 'x')));
+        UpdateOutcome other_model;
+        other_model.code = UpdateOutcome::model_mismatch;
+        other_model.found_in_boot_loader = true;
+        other_model.model_told = true;
+        UpdateOutcome unknown = other_model;
+        unknown.model_told = false;
+        UpdateFlow flow;
+        flow.start(image);
+        QVERIFY(!flow.asks_first(other_model));
+        QVERIFY(flow.asks_first(unknown));
+        QVERIFY(flow.confirmed() == image);
+        QVERIFY(flow.running());
+        QVERIFY(!flow.confirmed());  // answered once
+        QVERIFY(flow.asks_first(unknown));
+        UpdateOutcome refusal;
+        QVERIFY(flow.declined(refusal));
+        QCOMPARE(refusal.code, int(UpdateOutcome::model_mismatch));
+        QVERIFY(!flow.asks_first(unknown));
+        QVERIFY(!flow.declined(refusal));
+        QVERIFY(flow.finish(refusal).unlock);
+        QVERIFY(!flow.asks_first(unknown));
     }
 };
 

@@ -32,10 +32,18 @@ QByteArray chunk_answer(const QByteArray &request)
     return answer;
 }
 
+// The engine's identity answer: an empty first text, the identity last.
+const QByteArray identity_answer = QByteArray(52, '\0') + QByteArray::fromHex("0A1B2C3D4E5F60718293A4B5");
+
 // Feeds one answer named by `token`: "model:NAME" (identification answer),
-// "app" or "boot" (a version block), "chunk" (the chunk asked for next).
+// "app" or "boot" (a version block), "identity" (the engine's identity
+// answer), "chunk" (the chunk asked for next); "-" feeds nothing.
 SyncSequence::Learnt feed(SyncSequence &sequence, const QString &token)
 {
+    if (token == "-")
+        return SyncSequence::Learnt();
+    if (token == "identity")
+        return sequence.on_info_answer(identity_answer);
     if (token.startsWith("model:")) {
         QByteArray answer = QByteArray::fromHex("0301") + token.mid(6).toLatin1();
         answer.append(QByteArray(66 - answer.size(), '\0'));
@@ -53,6 +61,17 @@ void lead(SyncSequence &sequence, const QStringList &path)
     for (const QString &token : path) {
         sequence.tick();
         feed(sequence, token);
+    }
+}
+// Plays `events` as they come: "tick" is a tick of the timer, every other
+// token an answer fed without one.
+void play(SyncSequence &sequence, const QStringList &events)
+{
+    for (const QString &event : events) {
+        if (event == "tick")
+            sequence.tick();
+        else
+            feed(sequence, event);
     }
 }
 }  // namespace
@@ -114,10 +133,14 @@ private Q_SLOTS:
             << none << "model:PX30-8TC" << State::boot_info << Offer::calibration << true << true << 0;
         QTest::newRow("unknown model identified")
             << none << "model:PX30-16DI" << State::boot_info << Offer::update_only << true << true << 0;
+        // The fourth identification tick asks which firmware runs.
+        const QStringList to_probe{"-", "-", "-"};
         QTest::newRow("boot loader answers the probe")
-            << none << "boot" << State::boot_info << Offer::update_only << true << true << 0;
+            << to_probe << "boot" << State::boot_info << Offer::update_only << true << true << 0;
         QTest::newRow("application answers the probe: waited past")
-            << none << "app" << State::identification << Offer::update_only << false << false << 0;
+            << to_probe << "app" << State::identification << Offer::update_only << false << false << 0;
+        QTest::newRow("boot loader block nobody asked for: passed over")
+            << none << "boot" << State::identification << Offer::update_only << false << false << 0;
         QTest::newRow("boot info") << QStringList({"model:PX30-8TC"}) << "boot" << State::application_info
                                    << Offer::calibration << false << false << 0;
         QTest::newRow("model answer late at boot info: ignored") << QStringList({"model:PX30-8TC"})
@@ -128,9 +151,10 @@ private Q_SLOTS:
         QTest::newRow("application info, adapter")
             << QStringList({"model:PX30-RTU-MT", "boot"}) << "app" << State::status_download
             << Offer::adapter_functions << false << false << 0;
+        // A boot loader that told its model has no status to give.
         QTest::newRow("boot loader answers for the application")
-            << QStringList({"model:PX30-RTU-MT", "boot"}) << "boot" << State::status_download
-            << Offer::adapter_functions << false << true << 0;
+            << QStringList({"model:PX30-RTU-MT", "boot"}) << "boot" << State::complete
+            << Offer::update_only << true << true << 0;
         QTest::newRow("status chunk") << QStringList({"model:PX30-RTU-MT", "boot", "app"}) << "chunk"
                                       << State::status_download << Offer::adapter_functions << false << false << 0;
         QTest::newRow("version block during download: ignored")
@@ -237,19 +261,72 @@ private Q_SLOTS:
         QCOMPARE(probes, QList<int>({4, 7, 10}));
     }
 
-    // An application's answer to a probe that comes after the model answer
-    // is no boot loader's version: the boot info step waits on.
-    void late_probe_answer_skipped()
+    void late_answers_data()
     {
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("application");  // version text 2, or "-" for none
+        QTest::addColumn<QString>("boot_loader");
+        QTest::addColumn<bool>("boot_loader_runs");
+        const QStringList identified{"tick", "model:PX30-8TC"};
+        // The boot loader's version asked three times before its answer came:
+        // two of its answers are still on their way.
+        const QStringList boot_asked_thrice = identified + QStringList{"tick", "tick", "tick", "boot"};
+        QTest::newRow("application's probe answer after the model answer")
+            << QStringList{"tick", "tick", "tick", "tick", "model:PX30-8TC", "tick", "app", "boot"}
+            << State::application_info << "-" << "BOOT1.0" << false;
+        QTest::newRow("application block at boot info: no boot loader's")
+            << identified + QStringList{"tick", "app", "boot"} << State::application_info << "-" << "BOOT1.0" << false;
+        QTest::newRow("identity answer at boot info")
+            << identified + QStringList{"tick", "identity", "boot"} << State::application_info << "-" << "BOOT1.0"
+            << false;
+        QTest::newRow("identity answer at application info")
+            << identified + QStringList{"tick", "boot", "tick", "identity", "app"} << State::complete << "V1.0.0"
+            << "BOOT1.0" << false;
+        QTest::newRow("late boot loader blocks at application info")
+            << boot_asked_thrice + QStringList{"tick", "boot", "boot", "app"} << State::complete << "V1.0.0"
+            << "BOOT1.0" << false;
+        QTest::newRow("late boot loader blocks, then the boot loader answers")
+            << boot_asked_thrice + QStringList{"tick", "boot", "boot", "boot"} << State::complete << "-" << "BOOT1.0"
+            << true;
+        // Taken by their order: a late answer lost on the way costs the
+        // next question one answer, which its next tick asks again.
+        QTest::newRow("late answer lost: one answer passed over")
+            << identified + QStringList{"tick", "tick", "boot", "tick", "boot"} << State::application_info << "-"
+            << "BOOT1.0" << false;
+        QTest::newRow("late answer lost: the next ask is taken")
+            << identified + QStringList{"tick", "tick", "boot", "tick", "boot", "tick", "boot"} << State::complete
+            << "-" << "BOOT1.0" << true;
+        QTest::newRow("restart: answers of the sequence before are late")
+            << QStringList{"restart", "tick", "model:PX30-8TC", "tick", "app", "boot"} << State::application_info << "-"
+            << "BOOT1.0" << false;
+    }
+
+    // Answers that come late, after their query went out again, or that
+    // answer no query of the step: none is shown as another's.
+    void late_answers()
+    {
+        QFETCH(QStringList, events);
+        QFETCH(State, state);
+        QFETCH(QString, application);
+        QFETCH(QString, boot_loader);
+        QFETCH(bool, boot_loader_runs);
         SyncSequence sequence;
-        for (int tick = 0; tick < 4; ++tick)
+        if (events.first() == "restart") {
+            // A first sequence whose application query went out twice.
+            lead(sequence, {"model:PX30-8TC", "boot"});
             sequence.tick();
-        feed(sequence, "model:PX30-8TC");
-        feed(sequence, "app");
-        QCOMPARE(sequence.state(), State::boot_info);
-        QVERIFY(!sequence.versions().boot_loader);
-        feed(sequence, "app");  // no probe answer due any more: taken
-        QCOMPARE(sequence.state(), State::application_info);
+            sequence.restart();
+            events.removeFirst();
+        }
+        play(sequence, events);
+        QCOMPARE(sequence.state(), state);
+        const auto text = [](const std::optional<ModuleVersions::Texts> &texts) {
+            return texts ? texts->version : QStringLiteral("-");
+        };
+        QCOMPARE(text(sequence.versions().application), application);
+        QCOMPARE(text(sequence.versions().boot_loader), boot_loader);
+        QCOMPARE(sequence.boot_loader_runs(), boot_loader_runs);
     }
 };
 

@@ -2,6 +2,7 @@
 // device servers do; the servers here are small fakes on loopback that
 // answer the Telnet opening with a fixed script.
 #include "FakeDeviceServer.h"
+#include "FloodingDeviceServer.h"
 #include "SilentListener.h"
 #include "link/PortSession.h"
 
@@ -45,6 +46,40 @@ private Q_SLOTS:
         QVERIFY2(session.error_text().contains(cause), qPrintable(session.error_text()));
         QVERIFY(!session.engine());
         QVERIFY(!session.is_open());
+    }
+
+    void server_that_never_stops_data()
+    {
+        QTest::addColumn<QByteArray>("opening");
+        QTest::addColumn<QByteArray>("pattern");
+        const QByteArray agrees = QByteArray::fromHex("fffd2c");  // DO COM-PORT-OPTION
+        QTest::newRow("endless subnegotiation") << agrees + QByteArray::fromHex("fffa2c65") << QByteArray(1, 'x');
+        QTest::newRow("no-operation commands") << agrees << QByteArray::fromHex("fff1");
+        QTest::newRow("option requests") << agrees << QByteArray::fromHex("fffd01fffb03");
+        QTest::newRow("data") << agrees << QByteArray("module data ");
+        QTest::newRow("unconfirmed settings over and over") << agrees << QByteArray::fromHex("fffa2c6608fff0");
+    }
+
+    // A server that keeps sending and never confirms the settings: the open
+    // ends at its time limit and says what was not confirmed.
+    void server_that_never_stops()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, pattern);
+        FloodingDeviceServer server(opening, pattern);
+        QVERIFY(server.port() != 0);
+        const QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.port());
+        PortSession session(address);
+        session.set_network_open_timeout_ms(500);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!session.open());
+        // Ends, not fast: a wait that heeded no limit would hold it for good.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(server.sent() > 0);
+        QVERIFY2(session.error_text().contains("did not confirm") || session.error_text().contains("too many"),
+                 qPrintable(session.error_text()));
+        QVERIFY(!session.engine());
     }
 
     // A raw line has nothing to agree on: connected is open, over IPv6 too.

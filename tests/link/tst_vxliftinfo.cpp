@@ -2,8 +2,11 @@
 #include "ModSim.h"
 #include "SettingGuard.h"
 #include "SilentListener.h"
+#include "TestImage.h"
 #include "Wait.h"
 
+#include "firmware/FirmwareRunCheck.h"
+#include "firmware/UpdateOutcome.h"
 #include "iomodule/AppIoModule.h"
 #include "items/ItemWaterRipple.h"
 #include "items/VxLiftUiPort.h"
@@ -15,7 +18,10 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 constexpr int short_start_delay_ms = 100;
@@ -56,6 +62,8 @@ private Q_SLOTS:
     void frames_reach_the_port_whole_and_in_order();
     void release_leaves_no_thread_data();
     void release_leaves_no_thread();
+    void update_ending_and_the_link_data();
+    void update_ending_and_the_link();
     void unknown_firmware_code_has_a_text();
     void firmware_error_text_data();
     void firmware_error_text();
@@ -273,6 +281,74 @@ void TestVxLiftInfo::release_leaves_no_thread()
     WAIT_VERIFY(engine.isNull(), 5000);
     WAIT_COMPARE(thread_count(), threads_before, 5000);
     WAIT_VERIFY(window.root.findChildren<VxLiftUiPort *>().isEmpty(), 1000);
+}
+
+Q_DECLARE_METATYPE(UpdateOutcome::ModuleState)
+
+// The endings of an update through the window's link, started from its
+// entry point as the update page starts it, against the simulated module:
+// those the module stopped following (its identity, a step, its version or
+// its model unanswered) end the connection after the outcome has said what
+// the module runs; a refusal and a module that does not run the image
+// leave it open, with the state on the update page.
+void TestVxLiftInfo::update_ending_and_the_link_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<UpdateOutcome::ModuleState>("state");
+    QTest::addColumn<bool>("link_ends");
+    using State = UpdateOutcome::ModuleState;
+    QTest::newRow("success") << QStringList{} << 0 << State::new_image << false;
+    QTest::newRow("5 boot-in unconfirmed") << QStringList{"--no-confirm", "1"} << 5 << State::earlier_application
+                                           << true;
+    QTest::newRow("6 start unconfirmed") << QStringList{"--no-confirm", "2"} << 6 << State::boot_loader << true;
+    QTest::newRow("7 packets refused") << QStringList{"--refuse-every", "1"} << 7 << State::boot_loader << true;
+    QTest::newRow("8 end unconfirmed") << QStringList{"--no-confirm", "4"} << 8 << State::boot_loader << true;
+    QTest::newRow("9 version unanswered") << QStringList{"--truncate-answers", "20"} << 9
+                                          << State::earlier_application << true;
+    QTest::newRow("12 model untold") << QStringList{"--no-model"} << 12 << State::earlier_application << true;
+    QTest::newRow("13 another model") << QStringList{"--model", "PX30-8TC"} << 13 << State::earlier_application
+                                      << false;
+    QTest::newRow("13 boot loader of another model") << QStringList{"--start-in-boot", "--model", "PX30-8TC"} << 13
+                                                     << State::boot_loader << false;
+    QTest::newRow("15 stays in its boot loader") << QStringList{"--stay-in-boot"} << 15 << State::boot_loader
+                                                 << false;
+}
+
+void TestVxLiftInfo::update_ending_and_the_link()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, code);
+    QFETCH(UpdateOutcome::ModuleState, state);
+    QFETCH(bool, link_ends);
+    const SettingGuard answer_time(&VxLiftInfo::engine_answer_timeout_ms, &VxLiftInfo::set_engine_answer_timeout_ms,
+                                   short_answer_timeout_ms);
+    const SettingGuard run_check(&FirmwareRunCheck::limit_ms, &FirmwareRunCheck::set_limit_ms, 2000);
+    QTemporaryDir dir;
+    const QString image = dir.filePath("image.bin");
+    QVERIFY(test_image::write(image, test_image::make(3000)));
+    ModSim sim(faults);
+    QVERIFY(sim.start());
+    Window window;
+    VxLiftInfo link(sim.device(), &window.root);
+    WAIT_COMPARE(window.root.findChildren<AppIoModule *>().size(), 1, 5000);
+    window.root.findChildren<AppIoModule *>().constFirst()->set_service_log(sim.device(), "", QString());
+    QSignalSpy ended(&link, &VxLiftInfo::update_ended);
+    QSignalSpy update_error(&link, &VxLiftInfo::vxptl_update_error);
+    QSignalSpy link_error(&link, &VxLiftInfo::vxptl_error);
+    std::optional<UpdateOutcome> outcome;
+    connect(link.engine(), &VxPtl::update_outcome, this, [&outcome](const UpdateOutcome &o) { outcome = o; });
+    link.set_lift_firmware(image);
+    QVERIFY(link.update_running());
+    WAIT_COMPARE(ended.count(), 1, 30000);
+    QVERIFY(outcome.has_value());
+    QCOMPARE(outcome->code, code);
+    QCOMPARE(outcome->state, state);
+    QCOMPARE(link.module_state_text(), code == 0 ? QString() : UpdateOutcome::state_text(state));
+    QCOMPARE(update_error.count(), link_ends ? 1 : 0);
+    QCOMPARE(link_error.count(), link_ends ? 1 : 0);
+    if (link_ends)
+        QCOMPARE(update_error.at(0).at(0).toString(), outcome->text);
 }
 
 void TestVxLiftInfo::unknown_firmware_code_has_a_text()

@@ -1,6 +1,8 @@
 #include "EngineRecorder.h"
+#include "TestImage.h"
 #include "Wait.h"
 
+#include "firmware/FirmwareSnapshot.h"
 #include "link/FrameCodec.h"
 #include "link/VxPtl.h"
 
@@ -8,6 +10,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -21,6 +24,12 @@ QByteArray identity_answer(const QByteArray &identity = QByteArray::fromHex("0A1
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
+}
+
+void start_job(VxPtl &engine)
+{
+    engine.start_update_job(
+        std::make_shared<const FirmwareSnapshot>(FirmwareSnapshot::from_bytes(test_image::make(2000))), {});
 }
 
 // An engine whose thread runs; by default the start-up query is answered
@@ -289,26 +298,25 @@ private Q_SLOTS:
         WAIT_COMPARE(recorder.lines, QStringList{"quit"}, default_wait_ms);
     }
 
-    void quit_ends_pause_after_update_at_once()
+    // A quit ends the update job's wait for an answer at once, not after
+    // its answer time, and the job's outcome still comes.
+    void quit_ends_a_job_wait_at_once()
     {
         RunningEngine run;
         run.engine->set_answer_timeout_ms(60000);
-        run.engine->set_firmware_path(QStringLiteral("/nonexistent/user.bin"));
-        run.engine->request_update();
+        std::optional<UpdateOutcome> outcome;
+        QObject::connect(run.engine.get(), &VxPtl::update_outcome, this,
+                         [&outcome](const UpdateOutcome &ended) { outcome = ended; });
+        start_job(*run.engine);
         WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
-        run.receive_payload(identity_answer());
-        WAIT_VERIFY(run.recorder.lines.contains("frame 80 00 00 00 81"), 5000);
-        QByteArray block(64, '\0');
-        block.replace(0, 3, "APP");
-        block.replace(52, 2, "QH");
-        run.receive_payload(hex("01") + block);
-        WAIT_VERIFY(run.recorder.lines.contains("error 2"), 5000);
-        // The engine now pauses before dispatching again; quitting ends that.
         QElapsedTimer timer;
         timer.start();
         run.engine->msg_proc_quit();
         QVERIFY(run.engine->wait(5000));
         QVERIFY(timer.elapsed() < 5000);
+        WAIT_VERIFY(outcome.has_value(), 5000);
+        QCOMPARE(outcome->code, int(UpdateOutcome::port_failed));
+        QCOMPARE(outcome->state, UpdateOutcome::ModuleState::earlier_application);
     }
 
     void destroying_running_engine_stops_thread()
@@ -320,16 +328,16 @@ private Q_SLOTS:
         engine.reset();
     }
 
-    // An update request reaches the waiting loop without any frame, and the
-    // frames queued before it never reach the update run.
-    void update_request_discards_queued_frames()
+    // An update job reaches the waiting loop without any frame, and the
+    // frames queued before it never reach the job.
+    void update_job_discards_queued_frames()
     {
         RunningEngine run;
         QVERIFY(run.hold_worker());
         run.receive_payload(identity_answer(hex("EEEEEEEEEEEEEEEEEEEEEEEE")));
         run.receive_payload(hex("0E01"));
         QCOMPARE(run.engine->queued_frames(), 2);
-        run.engine->request_update();
+        start_job(*run.engine);
         run.release_worker();
 
         WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
@@ -339,12 +347,12 @@ private Q_SLOTS:
         QVERIFY(run.recorder.starting_with("com").isEmpty());
     }
 
-    void update_request_while_idle_starts_run()
+    void update_job_while_idle_starts_at_once()
     {
         RunningEngine run;  // past the start-up query: its loop waits for frames
-        run.engine->request_update();
+        run.engine->set_answer_timeout_ms(60000);
+        start_job(*run.engine);
         WAIT_VERIFY(run.recorder.lines.contains(identity_query_frame), 5000);
-        QVERIFY(run.engine->force_update());
     }
 
     void receive_queue_is_bounded()

@@ -190,6 +190,9 @@ TestCase {
         var icon = button.children[0]
         compare(String(icon.source), data.icon)
         compare(icon.status, Image.Ready)
+        // The icon lies inside the button, where its focus ring goes round.
+        verify(icon.x >= 0 && icon.x + icon.paintedWidth <= button.width, "icon " + icon.paintedWidth + " wide")
+        verify(icon.y >= 0 && icon.paintedHeight <= button.width)
         compare(button.children[2].text, data.label)
         mouseClick(button)
         compare(create_spy.count, 1)

@@ -69,9 +69,10 @@ Item {
             verify(!button.enabled && !H.returnIcon(page).enabled)
 
             // Neither the pointer nor clicks change anything while calibrating.
-            // The look at the click (filled, the pointer is over it) stays.
-            var fill = "#1296db"
-            verify(Qt.colorEqual(button.color, fill))
+            // The button looks plain, not pressed, although the pointer that
+            // clicked it is still over it.
+            var fill = "transparent"
+            verify(Qt.colorEqual(button.color, fill), "plain while calibrating")
             mouseMove(page, 400, 20)
             verify(Qt.colorEqual(button.color, fill), "look unchanged on leaving")
             mouseMove(button, 20, 20)

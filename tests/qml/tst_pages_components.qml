@@ -108,7 +108,10 @@ Item {
             compare(caption.horizontalAlignment, Text.AlignRight)
             compare(value.horizontalAlignment, Text.AlignLeft)
             compare(caption.mapToItem(row, caption.width, 0).x, row.width / 2)
-            compare(value.mapToItem(row, 0, 0).x, row.width / 2)
+            // The value begins a small gap after the middle: an English
+            // caption's colon leaves no room of its own.
+            compare(value.mapToItem(row, 0, 0).x, row.width / 2 + row.gap)
+            verify(row.gap >= 4)
             verify(Qt.colorEqual(value.color, "red"))
             row.destroy()
         }

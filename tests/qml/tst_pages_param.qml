@@ -209,7 +209,7 @@ Item {
             click(button("出厂恢复"))
             compare(cfgSpy.count, 0)
             verify(question().visible)
-            var asked = named("ui_confirm_text").text
+            var asked = named("ui_confirm_text").text.replace(/\u2060/g, "")
             verify(asked.indexOf("PX30-RTU-MT") >= 0, asked)
             verify(asked.indexOf("00-11-22-33-44-55-66-77-88-99-AA-BB") >= 0, asked)
             // The page underneath takes no click while the question is open.
@@ -300,14 +300,21 @@ Item {
             // Three dots on ticks 4, 8, ... 132; the time-out comes on tick 134.
             compare(waiting.filter(function (t) { return t === "保存中..." }).length, 33)
             compare(waiting[waiting.length - 1], "保存中.")
-            compare(seen.slice(timeout + 1), [""])
             compare(page.dotwait, 101)
+            // The time-out stays until a field changes, not only for the
+            // result's 2 s; values read again from the module do not end it.
+            wait(page.tick_ms * 30)
+            compare(message(), "配置超时,请重试!")
+            page.paramlist = withEntry(0, "10.0.0.9")
+            compare(message(), "配置超时,请重试!")
+            H.inputRows(page)[1].set_txt("7")
+            compare(message(), "")
         }
 
         function test_later_answer_restarts_message_time() {
             page.paramlist = top.good.slice()
             click(button("保存"))
-            page.ui_show_param_result("配置超时,请重试!")
+            page.ui_show_param_result("成功")
             wait(1200)
             page.ui_show_param_result("配置失败,请重试!")
             wait(1200)

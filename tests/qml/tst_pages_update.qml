@@ -237,6 +237,53 @@ Item {
             compare(isLocked(), !data.unlocks)
         }
 
+        // A status too wide for its line goes on at clause boundaries, else
+        // between words: no word or number is cut, and the clause named
+        // stands on a line of its own.
+        function test_status_breaks_at_clauses_data() {
+            return [
+                { tag: "fits", txt: "升级中：0%（第2次，共3次）", clause: "升级中：0%（第2次，共3次）" },
+                { tag: "attempt on its own line", txt: "模块正在校验并写入固件...（第2次，共3次）",
+                  clause: "（第2次，共3次）" },
+                { tag: "english attempt", txt: "The module is checking and committing the image... (attempt 2 of 3)",
+                  clause: "(attempt 2 of 3)" },
+                { tag: "error and state", txt: "结束升级失败\n模块停留在引导程序中，请重新升级",
+                  clause: "模块停留在引导程序中，请重新升级" },
+            ]
+        }
+
+        function test_status_breaks_at_clauses(data) {
+            page.set_update_info(data.txt)
+            var lines = statusLine().split("\n")
+            verify(lines.indexOf(data.clause) >= 0, JSON.stringify(lines))
+            compare(lines.join(" ").replace(/ /g, ""), data.txt.replace(/[ \n]/g, ""))
+            var words = data.txt.split(/[ \n]/)
+            for (var i = 0; i < lines.length; i++) {
+                var parts = lines[i].split(" ")
+                for (var j = 0; j < parts.length; j++)
+                    verify(/[\u4e00-\u9fff]/.test(parts[j]) || words.indexOf(parts[j]) >= 0, "cut word " + parts[j])
+            }
+        }
+
+        // While an update runs a status that stays says that the module is
+        // waited for, from the first attempt on; news takes it away.
+        function test_waiting_for_the_module_said() {
+            var notice = H.find(page, function (o) { return o.objectName === "ui_update_wait" })
+            verify(notice !== null)
+            page.wait_step_ms = 20
+            page.bin_path = "C:/fw/io.bin"
+            click(updateButton())
+            page.set_update_info("升级中：0%")
+            tryVerify(function () { return notice.visible }, 2000, "no waiting notice")
+            verify(notice.text.indexOf("等待模块应答") === 0, notice.text)
+            compare(statusLine(), "升级中：0%")
+            page.set_update_info("升级中：1%")
+            verify(!notice.visible)
+            tryVerify(function () { return notice.visible }, 2000, "no waiting notice after news")
+            page.enable_select()
+            verify(!notice.visible)
+        }
+
         function test_error_after_success_keeps_ready() {
             // The application reports a failed run as "success" then the error.
             page.bin_path = "C:/fw/io.bin"

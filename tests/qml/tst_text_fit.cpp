@@ -116,6 +116,7 @@ class TstTextFit : public QObject
     QQuickView *m_view = nullptr;
     QStringList m_failures;
     QSet<QString> m_failed;
+    QRectF m_return_icon;
 
     QObject *find(const char *name) const
     {
@@ -146,6 +147,7 @@ class TstTextFit : public QObject
     void check(const QString &state)
     {
         settle();
+        m_return_icon = return_icon_area();
         for (QQuickItem *item : descendants(m_view->contentItem())) {
             if (!item->isVisible() || item->opacity() <= 0)
                 continue;
@@ -154,6 +156,41 @@ class TstTextFit : public QObject
             else if (item->inherits("QQuickText"))
                 check_quick_text(state, item);
         }
+        check_caption_sizes(state);
+    }
+
+    // The open page's return icon with its focus ring around it; empty where
+    // no page is open.
+    QRectF return_icon_area() const
+    {
+        for (QQuickItem *item : descendants(m_view->contentItem())) {
+            if (item->objectName() == QLatin1String("ui_return") && item->isVisible())
+                return item->mapRectToScene(QRectF(QPointF(0, 0), item->size())).adjusted(-5, -5, 5, 5);
+        }
+        return QRectF();
+    }
+
+    // The value rows of a page (captions before values) draw every caption
+    // at one size: a caption shrunk to its box stands out from the others.
+    void check_caption_sizes(const QString &state)
+    {
+        QMap<int, QString> sizes;
+        for (QQuickItem *row : descendants(m_view->contentItem())) {
+            if (!row->isVisible() || !row->property("titleWidth").isValid())
+                continue;
+            const QString title = row->property("title").toString();
+            for (QQuickItem *item : descendants(row)) {
+                if (item->inherits("QQuickText") && !title.trimmed().isEmpty()
+                    && item->property("text").toString() == title)
+                    sizes.insert(item->property("fontInfo").toMap().value(QStringLiteral("pixelSize")).toInt(), title);
+            }
+        }
+        if (sizes.size() < 2)
+            return;
+        QStringList seen;
+        for (auto size = sizes.cbegin(); size != sizes.cend(); ++size)
+            seen << QStringLiteral("%1 px \"%2\"").arg(size.key()).arg(size.value());
+        fail(state, m_view->contentItem(), sizes.first(), QStringLiteral("captions of different sizes: ") + seen.join(", "));
     }
 
     void check_item_text(const QString &state, ItemText *text)
@@ -192,6 +229,8 @@ class TstTextFit : public QObject
                                       QRectF(QPointF(0, 0), item->parentItem()->size())))
             fail(state, item, text, QStringLiteral("beyond the box it stands in"));
         const QRectF in_window = item->mapRectToScene(local);
+        if (!m_return_icon.isEmpty() && in_window.intersects(m_return_icon))
+            fail(state, item, text, QStringLiteral("against the return icon"));
         if (!within(in_window, window_rect))
             fail(state, item, text, QStringLiteral("beyond the window at (%1, %2, %3 x %4)")
                                         .arg(in_window.x()).arg(in_window.y()).arg(in_window.width())
@@ -266,8 +305,53 @@ class TstTextFit : public QObject
         info->setProperty("txt", shown(QStringLiteral("FirmwareUpdate"), QStringLiteral("获取MAC标签失败")));
         check(QStringLiteral("welcome, silent module"));
         shoot(QStringLiteral("welcome-silent-module"));
+        info->setProperty("txt", shown(QStringLiteral("VxLiftInfo"), QStringLiteral("通讯口打开异常!")));
+        find("ui_pagewelcome")->setProperty(
+            "port_error_cause", QStringLiteral("the server did not confirm the baud rate 115200 within 3 s"));
+        check(QStringLiteral("welcome, port that did not open"));
+        find("ui_pagewelcome")->setProperty("port_error_cause", QString());
         info->setProperty("txt", QString());
+        port_list(picker);
         find("ui_pagewelcome")->setProperty("visible", false);
+    }
+
+    // The list of ports with what answered behind each: whole names, device
+    // servers among them, and every kind of answer.
+    void port_list(QObject *picker)
+    {
+        const QString rtu = QStringLiteral("/dev/ttyUSB0");
+        const QString io = QStringLiteral("/dev/ttyUSB1");
+        const QString long_name = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+        const QString server = QStringLiteral("rfc2217://[fd00:1234:5678:9abc::17]:2001");
+        const QString raw = QStringLiteral("tcp://127.0.0.1:2001");
+        const QString sep = QStringLiteral(" · ");
+        auto probe = [](const char *source) { return shown(QStringLiteral("PickerProbe"), QString::fromUtf8(source)); };
+        QVariantMap answers;
+        answers[rtu] = QStringLiteral("PX30-RTU-MT") + sep + probe("适配器") + sep +
+                       QStringLiteral("V1.2.0\n0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5");
+        answers[io] = QStringLiteral("PY30-8AI-U-16") + sep + probe("IO模块") + sep +
+                      QStringLiteral("V10.20.30\n0A-00-00-00-00-00-00-00-00-00-00-02");
+        answers[long_name] = probe("引导程序") + QStringLiteral("\n0A-00-00-00-00-00-00-00-00-00-00-03");
+        answers[server] = probe("未询问（F5 询问全部）");
+        answers[raw] = probe("被其他程序占用");
+        picker->setProperty("namelist", QStringList({rtu, io, long_name, server, raw}));
+        picker->setProperty("port_answers", answers);
+        picker->setProperty("comname", server);
+        check(QStringLiteral("welcome with a device server's address"));
+        QMetaObject::invokeMethod(picker, "open_list");
+        check(QStringLiteral("port list"));
+        shoot(QStringLiteral("port-list"));
+        QObject *list = picker->property("comlist").value<QObject *>();
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "close");
+        for (const QString &text : {probe("无应答"), probe("无法打开"), probe("询问中…"), probe("未报告型号")}) {
+            answers[raw] = text;
+            picker->setProperty("port_answers", answers);
+            QMetaObject::invokeMethod(picker, "open_list");
+            check(QStringLiteral("port list with \"") + text + QLatin1Char('"'));
+            QMetaObject::invokeMethod(list, "close");
+        }
+        picker->setProperty("comname", rtu);
     }
 
     void main_menu()
@@ -304,6 +388,29 @@ class TstTextFit : public QObject
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
         });
+        // A status that stays while an update runs, with the waiting notice
+        // under it.
+        QMetaObject::invokeMethod(page, "disable_select");
+        page->setProperty("wait_step_ms", 10);
+        QMetaObject::invokeMethod(
+            page, "set_update_info",
+            Q_ARG(QVariant, QCoreApplication::translate("UpdateJob", "模块正在校验并写入固件...") +
+                                QCoreApplication::translate("UpdateJob", "（第%1次，共%2次）").arg(2).arg(3)));
+        WAIT_VERIFY(page->property("waited_steps").toInt() >= 2, default_wait_ms);
+        page->setProperty("wait_step_ms", 1000);
+        page->setProperty("waited_steps", 12);
+        check(QStringLiteral("update page, waiting for the module"));
+        shoot(QStringLiteral("update-waiting"));
+        // The close question over an update under way.
+        QMetaObject::invokeMethod(page, "disable_select");
+        QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, QCoreApplication::translate("UpdateFlow", "升级中：%1%").arg(67)));
+        QObject *question = find("ui_closeconfirm");
+        QVERIFY(question);
+        QMetaObject::invokeMethod(question, "open");
+        check(QStringLiteral("update page, close question"));
+        shoot(QStringLiteral("update-close-question"));
+        QMetaObject::invokeMethod(question, "reject");
+        QMetaObject::invokeMethod(page, "enable_select");
         close_page(page);
     }
 

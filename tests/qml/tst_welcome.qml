@@ -63,15 +63,18 @@ TestCase {
     // port, the cable and the power; it goes with the next attempt.
     function test_silent_module_hint_data() {
         return [
-            { tag: "no identity", error: "获取MAC标签失败", hint: "请检查串口、接线和模块电源" },
-            { tag: "port error", error: "通讯口异常!the line was hung up", hint: "" },
-            { tag: "no error", error: "", hint: "" }
+            { tag: "no identity", error: "获取MAC标签失败", cause: "", hint: "请检查串口、接线和模块电源" },
+            { tag: "port error", error: "通讯口异常!the line was hung up", cause: "", hint: "" },
+            { tag: "port did not open", error: "通讯口打开异常!", cause: "串口被其他程序占用",
+              hint: "串口被其他程序占用" },
+            { tag: "no error", error: "", cause: "", hint: "" }
         ]
     }
 
     function test_silent_module_hint(data) {
         page.run_start()
         part("ui_info").txt = data.error
+        page.port_error_cause = data.cause
         part("ui_waterripple").run = false
         compare(part("ui_info_hint").txt, data.hint)
         page.run_start()
@@ -114,10 +117,10 @@ TestCase {
 
     function test_popup_rows_data() {
         return [
-            { tag: "none", ports: [], height: 40 },
-            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 160 },
-            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 240 },
-            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 240 }
+            { tag: "none", ports: [], height: 80 },
+            { tag: "three", ports: ["ttyS0", "ttyUSB0", "ttyUSB1"], height: 254 },
+            { tag: "five", ports: ["a", "b", "c", "d", "e"], height: 370 },
+            { tag: "six", ports: ["a", "b", "c", "d", "e", "f"], height: 370 }
         ]
     }
 
@@ -144,7 +147,7 @@ TestCase {
         // A list changed while the pop-up exists is shown in it.
         picker.namelist = ["x", "y"]
         compare(list.count, 2)
-        compare(popup.height, 120)
+        compare(popup.height, 196)
     }
 
     // The list's last row opens a field for a serial device server's
@@ -166,16 +169,89 @@ TestCase {
         verify(!field.visible)
         mouseClick(entry)
         tryVerify(function () { return field.visible && field.activeFocus })
-        field.text = "x"
-        field.accepted()
+        keyClick(Qt.Key_X)
+        keyClick(Qt.Key_Return)
         compare(entered, ["x"])
-        verify(popup.visible)
+        verify(popup.visible, "a refused address keeps the list open")
         compare(findChild(picker, "ui_network_error").text, "no address")
+        compare(field.text, "x", "the refused text stays to be mended")
+        compare(picker.comname, "NONE", "Enter in the field picks no row")
         field.text = "tcp://h:1"
-        field.accepted()
+        keyClick(Qt.Key_Enter)
         compare(entered, ["x", "tcp://h:1"])
         tryVerify(function () { return !popup.visible })
+        compare(field.text, "", "a taken address leaves the field empty for the next")
         picker.network_port_entered.disconnect(refuse)
+    }
+
+    // Addresses that differ only in their middle stay whole in the box and
+    // in the rows; the box grows for a long one, up to its widest.
+    function test_whole_port_names_data() {
+        return [
+            { tag: "short", name: "COM3", width: 110 },
+            { tag: "local", name: "/dev/pts/14", width: 0 },
+            { tag: "raw server", name: "tcp://127.0.0.1:2001", width: 0 },
+            { tag: "telnet server", name: "rfc2217://[::1]:2001", width: 0 },
+            { tag: "long", name: "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", width: 280 }
+        ]
+    }
+
+    function test_whole_port_names(data) {
+        var picker = part("ui_seriallist")
+        picker.comname = data.name
+        var shown = findChild(picker, "ui_comname")
+        compare(shown.text, data.name)
+        compare(shown.elide, Text.ElideNone)
+        verify(!shown.truncated)
+        if (data.width === 0)
+            verify(picker.width > 110 && picker.width <= picker.widest, picker.width)
+        else
+            compare(picker.width, data.width)
+        picker.namelist = [data.name, "tcp://127.0.0.2:2001"]
+        var popup = open_list(picker)
+        var list = findChild(picker, "listview")
+        tryVerify(function () { return list.itemAtIndex(1) !== null })
+        for (var i = 0; i < 2; i++) {
+            var name = findChild(list.itemAtIndex(i), "port_name")
+            compare(name.text, picker.namelist[i])
+            compare(name.elide, Text.ElideNone)
+            verify(!name.truncated)
+        }
+        popup.close()
+    }
+
+    // Opening the list asks what answers; its rows show it under each
+    // name; F5 asks every port; closing it says so.
+    function test_rows_show_answers() {
+        var picker = part("ui_seriallist")
+        var opened = 0, closed = 0, asked = 0
+        var on_open = function () {
+            opened++
+            picker.port_answers = { "ttyUSB0": "PX30-RTU-MT · 适配器 · V1.0.0\n0A-01", "ttyS0": "无应答" }
+        }
+        var on_close = function () { closed++ }
+        var on_ask = function () { asked++ }
+        picker.list_opened.connect(on_open)
+        picker.list_closed.connect(on_close)
+        picker.ask_every_port.connect(on_ask)
+        picker.namelist = ["ttyUSB0", "ttyS0", "ttyS1"]
+        var popup = open_list(picker)
+        compare(opened, 1)
+        var list = findChild(picker, "listview")
+        tryVerify(function () { return list.itemAtIndex(2) !== null })
+        compare(findChild(list.itemAtIndex(0), "port_answer").text, "PX30-RTU-MT · 适配器 · V1.0.0\n0A-01")
+        compare(findChild(list.itemAtIndex(1), "port_answer").text, "无应答")
+        compare(findChild(list.itemAtIndex(2), "port_answer").text, "")
+        keyClick(Qt.Key_F5)
+        compare(asked, 1)
+        mouseClick(findChild(picker, "ui_ask_every_port"))
+        compare(asked, 2)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !popup.visible })
+        compare(closed, 1)
+        picker.list_opened.disconnect(on_open)
+        picker.list_closed.disconnect(on_close)
+        picker.ask_every_port.disconnect(on_ask)
     }
 
     function test_row_click_chooses_port() {
@@ -302,7 +378,7 @@ TestCase {
     }
 
     function test_version_line() {
-        var version = page_child(function (c) { return c.hasOwnProperty("text") })
+        var version = page_child(function (c) { return c.hasOwnProperty("text") && String(c.text).indexOf("ver") === 0 })
         verify(version !== null)
         compare(version.text, "ver" + Qt.application.version)
         compare(version.x, 20)

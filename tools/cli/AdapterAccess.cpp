@@ -2,8 +2,8 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
 #include "iomodule/StatusDownload.h"

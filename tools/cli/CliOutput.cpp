@@ -1,5 +1,6 @@
 #include "CliOutput.h"
 
+#include "Console.h"
 #include "ExitStatus.h"
 
 #include <QJsonArray>
@@ -7,14 +8,12 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
+#include <QThreadStorage>
 #include <QtGlobal>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,7 +22,13 @@ std::atomic<bool> json_on{false};
 std::atomic<bool> json_done{false};
 QMutex last_error_lock;
 QString last_error_line;
-thread_local QString line_prefix;
+// QThreadStorage rather than a thread_local QString: MinGW's thread_local
+// objects with destructors corrupt the heap when their threads end.
+QThreadStorage<QString> line_prefixes;
+QString line_prefix_of_thread()
+{
+    return line_prefixes.hasLocalData() ? line_prefixes.localData() : QString();
+}
 thread_local bool thread_quiet = false;
 
 // Set once a stream refused a write (its reader has gone); nothing more is
@@ -123,16 +128,6 @@ void message_handler(QtMsgType type, const QMessageLogContext &, const QString &
     write_bytes(stderr, stderr_gone, shown_text(message, true).toUtf8() + '\n');
 }
 
-// The width of the terminal on `fd`: what it says, else $COLUMNS, else 80.
-int columns_of(int fd)
-{
-    struct winsize size {};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    bool ok = false;
-    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
-    return ok && columns > 0 ? columns : 80;
-}
 
 }  // namespace
 
@@ -142,7 +137,7 @@ void print(const QString &line)
 {
     if (thread_quiet)
         return;
-    const QByteArray bytes = shown_text(line_prefix + line, true).toUtf8() + '\n';
+    const QByteArray bytes = shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n';
     if (json_on)
         write_bytes(stderr, stderr_gone, bytes);
     else
@@ -191,13 +186,13 @@ void print_error(const QString &line)
     }
     if (thread_quiet)
         return;
-    write_bytes(stderr, stderr_gone, shown_text(line_prefix + line, true).toUtf8() + '\n');
+    write_bytes(stderr, stderr_gone, shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n');
 }
 
 void print_hint(const QString &line)
 {
     if (!thread_quiet)
-        write_bytes(stderr, stderr_gone, shown_text(line_prefix + line, true).toUtf8() + '\n');
+        write_bytes(stderr, stderr_gone, shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n');
 }
 
 void write_stdout(const QByteArray &bytes)
@@ -207,7 +202,7 @@ void write_stdout(const QByteArray &bytes)
 
 void set_thread_prefix(const QString &prefix)
 {
-    line_prefix = prefix;
+    line_prefixes.setLocalData(prefix);
 }
 
 void set_thread_quiet(bool quiet)
@@ -226,23 +221,22 @@ void write_progress(const QByteArray &bytes)
 bool progress_is_terminal()
 {
     // A terminal that cannot move its cursor gets the lines a file gets.
-    return isatty(fileno(json_on ? stderr : stdout)) == 1 && qEnvironmentVariable("TERM") != QLatin1String("dumb");
+    return console::redraws_in_place(json_on ? stderr : stdout) && qEnvironmentVariable("TERM") != QLatin1String("dumb");
 }
 
 int progress_columns()
 {
-    const int fd = fileno(json_on ? stderr : stdout);
-    return isatty(fd) == 1 ? columns_of(fd) : 0;
+    return console::columns(json_on ? stderr : stdout);
 }
 
 int table_columns()
 {
-    return stdout_is_terminal() ? columns_of(fileno(stdout)) : 0;
+    return console::columns(stdout);
 }
 
 bool stdout_is_terminal()
 {
-    return isatty(fileno(stdout)) == 1;
+    return console::redraws_in_place(stdout);
 }
 
 int finish_output(int status)
@@ -250,10 +244,7 @@ int finish_output(int status)
     // A file system over the network may report a lost write only when a
     // descriptor of the file is closed: a copy of it is.
     std::fflush(stdout);
-    const int fd = fileno(stdout);
-    const int copy = fd >= 0 ? ::dup(fd) : -1;
-    if (copy >= 0 && ::close(copy) != 0)
-        note_stdout_error(errno);
+    note_stdout_error(console::close_a_copy(stdout));
     const int error = stdout_error.load();
     if (error == 0)
         return status;
@@ -270,7 +261,7 @@ void show_debug_lines(bool show)
 
 void ignore_broken_pipes()
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    console::prepare_streams();
 }
 
 QString module_text(const QString &text)

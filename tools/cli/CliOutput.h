@@ -40,7 +40,8 @@ void set_thread_prefix(const QString &prefix);
 void set_thread_quiet(bool quiet);
 // Keeps the engine's debug lines off the terminal unless asked for them.
 void show_debug_lines(bool show);
-// A closed pipe is a failed write, not the end of the process.
+// A closed pipe is a failed write, not the end of the process; the
+// console takes the lines' UTF-8 (see console::prepare_streams).
 void ignore_broken_pipes();
 // The command's exit status once its output is out: a standard output that
 // lost bytes (a full disk, a failed device; not a reader that has gone) is

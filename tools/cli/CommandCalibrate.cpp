@@ -4,10 +4,11 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
+#include "SignalStop.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/CalibrationCommand.h"
 
@@ -103,6 +104,7 @@ int run_calibrate(const QStringList &arguments)
         return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     ServiceLogEntry entry;
     entry.port = options.port;
     entry.action = QStringLiteral("calibrate");

@@ -3,10 +3,11 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
+#include "SignalStop.h"
 #include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
+#include "link/ModuleConnection.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
@@ -24,25 +25,28 @@ int run_identify(const QStringList &arguments)
         return parsed;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     const int connected = module.connect_module();
     if (connected != exit_status::success)
         return module_report::connection_failure(module, connected);
 
     // The version query is answered by whatever runs: a module held in its
-    // boot loader (a cut-off update) answers it from there and knows no model.
+    // boot loader (a cut-off update) answers it from there, and tells its
+    // model when it knows the identification (asked once).
     QByteArray running;
     if (!module.request_info(protocol::query_application_info, running))
         return module_report::unanswered(module);
     const bool in_boot_loader = VersionBlock(running).is_boot_loader();
     QByteArray model;
     QByteArray boot_loader;
-    if ((!in_boot_loader && !module.query_model(model)) || !module.request_info(protocol::query_boot_info, boot_loader))
+    const bool model_told = module.query_model(model, in_boot_loader);
+    if ((!in_boot_loader && !model_told) || !module.request_info(protocol::query_boot_info, boot_loader))
         return module_report::unanswered(module);
     module.close();
     if (parser.isSet("json")) {
         cli_output::print_json(QJsonObject{{"port", options.port},
                                            {"identity", module.identity()},
-                                           {"model", in_boot_loader ? QJsonValue() : QString::fromLocal8Bit(model)},
+                                           {"model", model_told ? QJsonValue(QString::fromLocal8Bit(model)) : QJsonValue()},
                                            {"application_version",
                                             in_boot_loader ? QJsonValue() : module_report::version_text(running)},
                                            {"boot_loader_version", module_report::version_text(boot_loader)},
@@ -52,7 +56,8 @@ int run_identify(const QStringList &arguments)
     cli_output::print("identity: " + module.identity());
     const QString running_text = cli_output::module_text(module_report::version_text(running));
     if (in_boot_loader) {
-        cli_output::print(QStringLiteral("model: unknown (the boot loader does not tell it)"));
+        cli_output::print(model_told ? "model: " + cli_output::module_text(model)
+                                     : QStringLiteral("model: unknown (the boot loader does not tell it)"));
         cli_output::print("boot loader (no application): " + running_text);
     } else {
         cli_output::print("model: " + cli_output::module_text(model));

@@ -1,11 +1,12 @@
 #include "CommandLine.h"
 
 #include "CliOutput.h"
+#include "Console.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
 #include "link/LineAddress.h"
+#include "link/ModuleConnection.h"
 #include "link/PortLine.h"
 #include "link/VxPtl.h"
 
@@ -13,8 +14,6 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
-
-#include <fcntl.h>
 
 namespace {
 
@@ -145,8 +144,8 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
     // A bare name (ttyS0, as the system lists its ports) is the device
     // /dev/NAME, as the serial port opens it: one name for one port.
     for (QString &port : options.ports)
-        if (!port.isEmpty() && !port.contains('/') && !LineAddress::names_network_line(port))
-            port.prepend(QStringLiteral("/dev/"));
+        if (!LineAddress::names_network_line(port))
+            port = port_line::port_path(port);
     options.port = options.ports.value(0);
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
@@ -202,10 +201,9 @@ QString local_path(const QString &argument)
     for (const QByteArray &raw : raw_arguments) {
         if (QFile::decodeName(raw) != argument)
             continue;
-        // Without blocking (a FIFO), and kept open for the rest of the run.
-        const int fd = ::open(raw.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0)
-            return QStringLiteral("/proc/self/fd/%1").arg(fd);
+        const QString held = console::held_open_path(raw);
+        if (!held.isEmpty())
+            return held;
     }
     return argument;
 }

@@ -4,9 +4,10 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "PortBatch.h"
 #include "ResultTable.h"
+#include "SignalStop.h"
+#include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
 
@@ -22,6 +23,7 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dr
     entry.port = port;
     entry.action = QStringLiteral("restart");
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();

@@ -3,8 +3,9 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleProbe.h"
+#include "ModuleReport.h"
 #include "ResultTable.h"
+#include "link/ModuleProbe.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -19,7 +20,7 @@ QJsonObject json_row(const ProbeResult &result)
     return QJsonObject{{"port", result.port},
                        {"identity", text(result.identity)},
                        {"model", text(result.model)},
-                       {"kind", text(result.kind)},
+                       {"kind", text(module_report::kind_text(result))},
                        {"application_version", text(result.application)},
                        {"boot_loader_version", text(result.boot_loader)},
                        {"in_boot_loader", result.in_boot_loader},
@@ -34,7 +35,7 @@ QStringList text_row(const ProbeResult &result)
     if (!result.problem.isEmpty())
         state = result.problem;
     return {result.port, result.identity, result.model.isEmpty() ? QStringLiteral("-") : result.model,
-            result.kind, result.application, result.boot_loader, state};
+            module_report::kind_text(result), result.application, result.boot_loader, state};
 }
 
 }  // namespace

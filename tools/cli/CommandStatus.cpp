@@ -4,7 +4,8 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
+#include "SignalStop.h"
+#include "link/ModuleConnection.h"
 
 #include <QCoreApplication>
 #include <QCommandLineParser>
@@ -73,6 +74,7 @@ int run_status(const QStringList &arguments)
         return parsed;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     int status = adapter_access::open(module, ModelList::Adapter, model);
     StatusRecord record;

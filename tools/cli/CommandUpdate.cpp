@@ -3,7 +3,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleProbe.h"
+#include "ModuleReport.h"
 #include "MultiProgressDisplay.h"
 #include "PortBatch.h"
 #include "PortUpdate.h"
@@ -11,6 +11,8 @@
 #include "ResultTable.h"
 #include "SignalStop.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "link/ModuleProbe.h"
+#include "iomodule/ServiceLog.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
@@ -187,21 +189,25 @@ ServiceLogEntry skipped_entry(const ProbeResult &module, const QString &why)
 // The ports on which a scan finds a module that one of the images is for;
 // every other port is named with why it is left out, and kept in `skipped`.
 QStringList ports_for_images(const QStringList &given, const QList<PortUpdate::Image> &images,
-                             QList<ServiceLogEntry> &skipped)
+                             const QString &log_path, QList<ServiceLogEntry> &skipped)
 {
     QStringList ports;
     const QList<ProbeResult> found =
         ModuleProbe::probe_all(ModuleProbe::scan_ports(given), ModuleProbe::default_answer_timeout_ms);
     for (const ProbeResult &module : found) {
         QString why;
+        // A boot loader that tells no model may be remembered by its identity.
+        const QByteArray model = module.model.isEmpty() && module.in_boot_loader
+                                     ? ServiceLog::remembered_model(log_path, module.identity)
+                                     : module.model.toLocal8Bit();
         if (!module.problem.isEmpty())
             why = module.problem;
-        else if (module.in_boot_loader)
-            why = QStringLiteral("in its boot loader, tells no model (update it with --port and --force)");
+        else if (model.isEmpty() && module.in_boot_loader)
+            why = QStringLiteral("in its boot loader, model unknown (update it with --port and --force)");
         else if (std::none_of(images.begin(), images.end(), [&](const PortUpdate::Image &image) {
-                     return image.snapshot->model_name() == module.model.toLocal8Bit();
+                     return image.snapshot->model_name() == model;
                  }))
-            why = QStringLiteral("%1 of model %2: no image for it").arg(module.kind, module.model);
+            why = QStringLiteral("%1 of model %2: no image for it").arg(module_report::kind_text(module), module.model);
         if (why.isEmpty()) {
             ports << module.port;
         } else {
@@ -224,7 +230,8 @@ int run_update(const QStringList &arguments)
         "the run; the exit status is that of the first port, in the order given, that failed.");
     command_line::add_connection_options(parser, ConnectionOptions::Ports::several);
     parser.addOption({"force", "Write the image even when its model name differs from the module's, or when "
-                               "the module does not tell its model (held in its boot loader)."});
+                               "the module's model is unknown (it does not tell it, and for a boot loader the "
+                               "service log does not remember it)."});
     parser.addOption({"all", "Update every port on which a scan finds a module one of the images is for; every "
                              "other port is listed with why it was skipped."});
     parser.addOption({"images", "Every *.bin in DIR is an image, one per model.", "DIR"});
@@ -256,6 +263,7 @@ int run_update(const QStringList &arguments)
     settings.skip_current = parser.isSet("skip-current");
     settings.dry_run = batch_options.dry_run;
     settings.answer_timeout_ms = options.answer_timeout_ms;
+    settings.log_path = batch_options.log_path;
     const PortUpdate update(images, settings);
 
     if (!parser.isSet("all") && options.ports.size() == 1)
@@ -263,7 +271,7 @@ int run_update(const QStringList &arguments)
     QStringList ports = options.ports;
     QList<ServiceLogEntry> skipped;
     if (parser.isSet("all")) {
-        ports = ports_for_images(options.ports, images, skipped);
+        ports = ports_for_images(options.ports, images, batch_options.log_path, skipped);
         if (ports.isEmpty()) {
             cli_output::print_error(QStringLiteral("no module found that an image is for"));
             if (batch_options.json)

@@ -5,9 +5,10 @@
 #include "CliOutput.h"
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
-#include "ParallelPorts.h"
 #include "ResultTable.h"
+#include "SignalStop.h"
+#include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 
 #include "iomodule/ParameterCommand.h"
 
@@ -57,6 +58,7 @@ ServiceLogEntry ConfigJob::configure_port(const QString &port, int index, const 
     entry.port = port;
     entry.action = "config " + action;
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();
@@ -157,6 +159,7 @@ QStringList ConfigJob::read_identities(const QStringList &ports, int jobs) const
             // A port that fails here fails again, and says why, when it is served.
             cli_output::set_thread_quiet(true);
             ModuleConnection module(ports.at(index), answer_timeout_ms);
+            SignalStop::stop_with_signals(module);
             if (module.connect_module() == exit_status::success)
                 identities[size_t(index)] = module.identity();
             module.close();

@@ -2,11 +2,13 @@
 
 #include "CliOutput.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "SignalStop.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/UpdateOutcome.h"
 #include "firmware/VersionBlock.h"
+#include "iomodule/ModelList.h"
+#include "link/ModuleConnection.h"
+#include "link/ModuleProbe.h"
 
 #include <QStringList>
 
@@ -15,6 +17,17 @@ namespace module_report {
 QString version_text(const QByteArray &block)
 {
     return VersionBlock(block).summary();
+}
+
+QString kind_text(const ProbeResult &module)
+{
+    if (!module.answered())
+        return QString();
+    switch (ModelList::load(ModelList::default_path()).kind(module.model)) {
+    case ModelList::Adapter: return QStringLiteral("adapter");
+    case ModelList::IoModule: return QStringLiteral("io module");
+    default: return QStringLiteral("unknown");
+    }
 }
 
 QString connection_failure_text(const ModuleConnection &module, int status)

@@ -4,6 +4,7 @@
 #include <QString>
 
 class ModuleConnection;
+struct ProbeResult;
 
 // How the commands word what they learnt from the module and why a
 // conversation ended early.
@@ -11,6 +12,10 @@ namespace module_report {
 
 // The five texts of a version block, separated by single spaces.
 QString version_text(const QByteArray &block);
+
+// A probed module's kind by the model lists: "adapter", "io module" or
+// "unknown"; empty when nothing answered.
+QString kind_text(const ProbeResult &module);
 
 // Why connecting failed with `status`.
 QString connection_failure_text(const ModuleConnection &module, int status);

@@ -1,9 +1,9 @@
 #include "PortBatch.h"
 
 #include "CliOutput.h"
-#include "ParallelPorts.h"
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
+#include "link/ParallelPorts.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>

@@ -3,11 +3,12 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
 #include "ModuleReport.h"
 #include "SignalStop.h"
-#include "firmware/ProtocolCodes.h"
 #include "firmware/FirmwareSnapshot.h"
+#include "firmware/ProtocolCodes.h"
+#include "link/ModuleConnection.h"
+#include "iomodule/ServiceLog.h"
 
 #include <QDir>
 #include <QHash>
@@ -115,21 +116,27 @@ const PortUpdate::Image *PortUpdate::image_for(ModuleConnection &module, UpdateO
     if (m_images.size() == 1)
         return &m_images.first();
     // Several images: the module's model decides, asked before the job
-    // asks again; a boot loader tells none.
+    // asks again; for a boot loader that tells none, the one remembered.
     QByteArray running;
     QByteArray model;
     const bool answered = module.request_info(protocol::query_application_info, running);
     const bool in_boot_loader = answered && VersionBlock(running).is_boot_loader();
-    if (answered && !in_boot_loader && module.query_model(model)) {
+    refusal.model_told = answered && module.query_model(model, in_boot_loader);
+    if (answered && !refusal.model_told && in_boot_loader) {
+        model = ServiceLog::remembered_model(m_settings.log_path, module.identity());
+        refusal.model_remembered = !model.isEmpty();
+    }
+    if (refusal.model_known()) {
         for (const Image &image : m_images)
             if (image.snapshot->model_name() == model)
                 return &image;
     }
     refusal.identity = module.identity();
     refusal.module_model = model;
-    refusal.model_told = !model.isEmpty();
     refusal.module_block = running;
     refusal.found_in_boot_loader = in_boot_loader;
+    refusal.state = in_boot_loader ? UpdateOutcome::ModuleState::boot_loader
+                                   : UpdateOutcome::ModuleState::earlier_application;
     if (!answered) {
         int status = exit_status::no_answer;
         refusal.text = module_report::unanswered_text(module, status);
@@ -137,9 +144,24 @@ const PortUpdate::Image *PortUpdate::image_for(ModuleConnection &module, UpdateO
         return nullptr;
     }
     refusal.code = exit_status::model_mismatch;
-    refusal.text = in_boot_loader ? QStringLiteral("no image for a module in its boot loader (it tells no model)")
-                                  : QStringLiteral("no image for model %1").arg(cli_output::module_text(model));
+    refusal.text = refusal.model_known()
+                       ? QStringLiteral("no image for model %1").arg(cli_output::module_text(model))
+                       : QStringLiteral("no image for a module in its boot loader whose model is unknown "
+                                        "(give it its image alone, with --force)");
     return nullptr;
+}
+
+UpdateJob::Options PortUpdate::job_options() const
+{
+    UpdateJob::Options options;
+    options.force = m_settings.force;
+    options.skip_same_version = m_settings.skip_current;
+    options.plan_only = m_settings.dry_run;
+    const QString log_path = m_settings.log_path;
+    options.remembered_model = [log_path](const QString &identity) {
+        return ServiceLog::remembered_model(log_path, identity);
+    };
+    return options;
 }
 
 UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Image *&used) const
@@ -150,6 +172,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_settings.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);
@@ -165,10 +188,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return nothing_sent;
     }
 
-    UpdateJob::Options options;
-    options.force = m_settings.force;
-    options.skip_same_version = m_settings.skip_current;
-    options.plan_only = m_settings.dry_run;
+    const UpdateJob::Options options = job_options();
     ModuleConnection::JobReport job_report;
     job_report.progress = [&report](int percent) { report.progress(percent); };
     const bool plan_only = m_settings.dry_run;
@@ -206,7 +226,7 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
                                 short_version(outcome.image_block));
     else if (outcome.succeeded())
         outcome.text = QStringLiteral("update finished");
-    else if (outcome.code == exit_status::model_mismatch && outcome.found_in_boot_loader)
+    else if (outcome.model_unknown_in_boot_loader())
         outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
         outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
@@ -219,33 +239,33 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
 
 void PortUpdate::print_facts(const UpdateOutcome &facts, Report &report) const
 {
-    const bool force = m_settings.force;
-    if (facts.found_in_boot_loader)
-        report.note(QStringLiteral("module model: none, it is in its boot loader%1")
-                        .arg(force ? QStringLiteral(", written anyway (--force)") : QString()));
+    const QString forced = m_settings.force ? QStringLiteral(", written anyway (--force)") : QString();
+    const QString where = facts.found_in_boot_loader ? QStringLiteral(" (in its boot loader)") : QString();
+    if (facts.model_told)
+        report.note("module model: " + cli_output::module_text(facts.module_model) + where);
+    else if (facts.model_remembered)
+        report.note("module model: " + cli_output::module_text(facts.module_model) + where
+                    + QStringLiteral(", as the service log remembers it"));
     else
-        report.note("module model: " + (facts.model_told ? cli_output::module_text(facts.module_model)
-                                                         : QStringLiteral("no answer") + (force ? QStringLiteral(", written anyway (--force)") : QString())));
+        report.note(QStringLiteral("module model: unknown") + where + forced);
     report.note("image model: " + cli_output::module_text(facts.image_model));
-    if (facts.model_told && facts.module_model != facts.image_model && force)
+    if (facts.model_known() && facts.module_model != facts.image_model && m_settings.force)
         report.note("model differs, written anyway (--force)");
 }
 
+// The core's text of the stage, in the interface's language, as the
+// window shows it; the stages the progress shows well enough pass silently
+// in the first attempt.
 QString PortUpdate::stage_note(int stage, int attempt, int attempts)
 {
-    const QString of_attempts = QStringLiteral(" (attempt %1 of %2)").arg(attempt).arg(attempts);
     switch (stage) {
     case UpdateJob::stage_boot_loader_found:
-        return QStringLiteral("the module is in its boot loader: writing the firmware directly");
-    case UpdateJob::stage_new_attempt: return QStringLiteral("restarting attempt %1 of %2").arg(attempt).arg(attempts);
-    case UpdateJob::stage_boot_in: return QStringLiteral("entering update mode") + (attempt > 1 ? of_attempts : QString());
-    case UpdateJob::stage_start:
-        return attempt > 1 ? QStringLiteral("starting the update") + of_attempts : QString();
-    case UpdateJob::stage_packets:
-        return attempt > 1 ? QStringLiteral("sending the image") + of_attempts : QString();
+    case UpdateJob::stage_new_attempt:
+    case UpdateJob::stage_boot_in:
     case UpdateJob::stage_end:
-        return QStringLiteral("the module is checking and committing the image") + (attempt > 1 ? of_attempts : QString());
-    case UpdateJob::stage_run_check: return QStringLiteral("image written, waiting for the module to run it");
+    case UpdateJob::stage_run_check: return UpdateJob::stage_text(stage, attempt, attempts);
+    case UpdateJob::stage_start:
+    case UpdateJob::stage_packets: return attempt > 1 ? UpdateJob::stage_text(stage, attempt, attempts) : QString();
     default: return QString();
     }
 }
@@ -264,7 +284,10 @@ QString PortUpdate::stage_state(int stage)
 QString PortUpdate::final_state(const Result &result)
 {
     if (result.outcome.succeeded())
-        return result.outcome.text == QLatin1String("update finished") ? QStringLiteral("done") : result.outcome.text;
+        // Written and running ("update finished"), or left as it was (already
+        // current, or a plan): the module's state tells which.
+        return result.outcome.state == UpdateOutcome::ModuleState::new_image ? QStringLiteral("done")
+                                                                              : result.outcome.text;
     const QString why = QStringLiteral("%1 %2").arg(result.entry.result).arg(result.entry.result_text);
     // Refused before anything was written: the module is as it was.
     const UpdateOutcome &outcome = result.outcome;

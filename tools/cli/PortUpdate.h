@@ -36,6 +36,8 @@ public:
         bool skip_current = false;  // a module that runs the image's version is left alone
         bool dry_run = false;       // every check, then nothing written
         int answer_timeout_ms = 3000;
+        // The service log a boot loader that tells no model is looked up in.
+        QString log_path;
     };
 
     // Where run() tells what it learns on the way. Called in the thread that
@@ -85,9 +87,11 @@ public:
 private:
     UpdateOutcome run_job(const QString &port, Report &report, const Image *&used) const;
     // The image for the module on `module`'s port: the only one, or the one
-    // of the module's model; null with `refusal` set when there is none.
+    // of the module's model, told or remembered, whatever it runs; null with
+    // `refusal` set when there is none.
     const Image *image_for(ModuleConnection &module, UpdateOutcome &refusal) const;
     void explain(UpdateOutcome &outcome) const;
+    UpdateJob::Options job_options() const;
     void print_facts(const UpdateOutcome &facts, Report &report) const;
 
     QList<Image> m_images;

@@ -5,8 +5,9 @@
 #include "CommandLine.h"
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
-#include "ModuleConnection.h"
-#include "ParallelPorts.h"
+#include "SignalStop.h"
+#include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 
 #include "firmware/RegularFile.h"
 #include "iomodule/ModelList.h"
@@ -97,6 +98,7 @@ int check_saved(const QString &path, const QJsonObject &saved, const ModelList &
 int read_module(const QString &port, int answer_timeout_ms, QJsonObject &configuration)
 {
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     int status = adapter_access::open(module, ModelList::Adapter, model);
     StatusRecord record;

@@ -35,6 +35,8 @@ struct SimConfig
     bool silent = false;
     bool stay_in_boot = false;
     bool start_in_boot = false;      // boot loader at the start, left at the next reboot
+    bool boot_no_model = false;      // the boot loader leaves the identification unanswered
+    bool no_model = false;           // the identification goes unanswered whatever runs
     double end_delay_seconds = 0.0;  // the end step is confirmed this long after it was asked
     int no_confirm_step = 0;
     bool ack_fe = false;
@@ -48,4 +50,5 @@ struct SimConfig
     bool no_read = false;      // the module reads nothing: the client's writes back up
     int busy_step = 0;         // update step whose requests keep the module busy
     double busy_seconds = 0.0; // how long each such request keeps it busy
+    double answer_delay_seconds = 0.0; // every answer reaches the line this long after its request
 };

@@ -92,11 +92,19 @@ QByteArray SimModule::info_answer(const QByteArray &block)
 
 QList<QByteArray> SimModule::handle_common(const QByteArray &data)
 {
-    // The boot loader knows nothing of application data.
-    if (m_firmware.mode() == SimFirmware::Mode::BootLoader || data.isEmpty())
+    if (data.isEmpty())
+        return {};
+    const quint8 request = quint8(data.at(0));
+    // The boot loader tells its model, unless told not to, and knows
+    // nothing of application data.
+    const bool in_boot_loader = m_firmware.mode() == SimFirmware::Mode::BootLoader;
+    if (request == protocol::common_identification
+        && (m_config.no_model || (in_boot_loader && m_config.boot_no_model)))
+        return {};
+    if (in_boot_loader && request != protocol::common_identification)
         return {};
     QByteArray answer;
-    switch (quint8(data.at(0))) {
+    switch (request) {
     case protocol::common_identification: answer = identification_answer(); break;
     case protocol::common_status_chunk: answer = status_chunk_answer(data); break;
     case protocol::common_parameters: answer = parameter_answer(data); break;

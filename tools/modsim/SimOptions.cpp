@@ -80,6 +80,9 @@ void add_options(QCommandLineParser &parser)
         {"stay-in-boot", "Fault: run the boot loader from the start and never leave it."},
         {"start-in-boot", "Run the boot loader from the start, as a module whose update was cut off "
                           "does; the next reboot starts the application."},
+        {"boot-no-model", "The boot loader leaves the identification request unanswered, as one that does "
+                          "not know it (by default the boot loader tells its model, as the application does)."},
+        {"no-model", "Fault: leave every identification request unanswered, the application's too."},
         {"end-delay", "Fault: confirm the end step SEC seconds after it was asked, as a module that "
                       "checks and commits its image slowly; meanwhile other requests are answered "
                       "as usual, a repeated end is ignored, and a reboot drops the unfinished end.", "SEC"},
@@ -100,6 +103,9 @@ void add_options(QCommandLineParser &parser)
                       "before it is answered; requests arriving meanwhile wait and are answered right "
                       "after it, all at once.", "STEP"},
         {"busy-time", "How long a request of --busy-step keeps the module busy (default 0).", "SEC"},
+        {"answer-delay", "Fault: every answer reaches the line SEC seconds after its request, as through a "
+                         "slow line or device server; the module acts on each request at once and goes on "
+                         "reading, and its answers keep their order.", "SEC"},
     });
 }
 
@@ -220,6 +226,8 @@ bool SimOptions::parse(const QStringList &arguments, SimConfig &config, QString 
     config.silent = parser.isSet("silent");
     config.stay_in_boot = parser.isSet("stay-in-boot");
     config.start_in_boot = parser.isSet("start-in-boot");
+    config.boot_no_model = parser.isSet("boot-no-model");
+    config.no_model = parser.isSet("no-model");
     config.ack_fe = parser.isSet("ack-fe");
     config.ignore_stdin = parser.isSet("ignore-stdin");
     config.no_read = parser.isSet("no-read");

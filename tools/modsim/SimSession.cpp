@@ -106,8 +106,22 @@ void SimSession::on_body(QByteArray body)
 
 void SimSession::answer(const QByteArray &payload)
 {
-    for (const QByteArray &answer : m_module.handle(payload))
-        send_payload(answer, true);
+    const QList<QByteArray> answers = m_module.handle(payload);
+    if (m_config.answer_delay_seconds <= 0) {
+        for (const QByteArray &answer : answers)
+            send_payload(answer, true);
+        return;
+    }
+    // Timers of one interval fire in the order they were started, so the
+    // answers keep theirs; as many are on their way as a line buffer holds.
+    if (answers.isEmpty() || m_delayed_answers >= max_waiting_requests)
+        return;
+    ++m_delayed_answers;
+    QTimer::singleShot(qMax(1, int(m_config.answer_delay_seconds * 1000)), this, [this, answers] {
+        --m_delayed_answers;
+        for (const QByteArray &answer : answers)
+            send_payload(answer, true);
+    });
 }
 
 bool SimSession::starts_busy_time(const QByteArray &payload) const

@@ -67,6 +67,7 @@ private:
     QTimer m_flood_timer;
     QTimer m_busy_timer;         // runs while the module works on a busy-step request
     QList<QByteArray> m_waiting; // requests that came while it was busy
+    int m_delayed_answers = 0;   // answers of --answer-delay on their way
     std::unique_ptr<QSocketNotifier> m_stdin_notifier;
     QByteArray m_stdin_buffer;
     QString m_error;

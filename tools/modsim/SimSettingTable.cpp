@@ -51,6 +51,7 @@ const std::vector<SimSettingTable::Seconds> &SimSettingTable::times()
         {"hangup-after", &SimConfig::hangup_after_seconds},
         {"busy-time", &SimConfig::busy_seconds},
         {"end-delay", &SimConfig::end_delay_seconds},
+        {"answer-delay", &SimConfig::answer_delay_seconds},
     };
     return table;
 }

@@ -32,6 +32,17 @@ FileDialog {
             dialog.contentItem.y = 0
         }
         tidy_columns()
+        take_focus()
+    }
+
+    // The dialog's own window takes the keyboard at once, with the list of
+    // files focused (without a window manager nothing else would give it).
+    function take_focus() {
+        var own_window = dialog.contentItem ? dialog.contentItem.Window.window : null
+        if (own_window)
+            own_window.requestActivate()
+        if (dialog.file_table !== null)
+            dialog.file_table.forceActiveFocus()
     }
 
     // Without a platform dialog, Qt builds the dialog from a table whose
@@ -42,6 +53,7 @@ FileDialog {
     // not at all. Where it is not found the dialog stays as Qt made it.
     function tidy_columns() {
         var table = find_table(dialog.contentItem)
+        dialog.file_table = table
         if (table === null)
             return
         if (table.needsWidthAdjustment !== undefined)
@@ -52,7 +64,10 @@ FileDialog {
                 column.width = 300
             else if (column.role === "fileSize")
                 column.width = 80
-            else if (column.role !== "fileModified" && column.role !== "fileAccessed")
+            else if (column.role === "fileSuffix") {
+                column.delegate = type_cell
+                column.width = 90
+            } else if (column.role !== "fileModified" && column.role !== "fileAccessed")
                 column.width = 60
             else if (column.role === "fileAccessed")
                 column.visible = false
@@ -62,6 +77,9 @@ FileDialog {
             }
         }
     }
+
+    // Qt's table of files, once found; null where the dialog has none.
+    property var file_table: null
 
     function find_table(item) {
         if (!item)
@@ -74,6 +92,25 @@ FileDialog {
                 return found
         }
         return null
+    }
+
+    // The type in the window's language: Qt's own cell says "folder" and the
+    // bare suffix in every language.
+    property Component type_cell: Component {
+        Text {
+            objectName: "type_cell"
+            text: {
+                var model = dialog.file_table !== null && styleData.row >= 0 ? dialog.file_table.model : null
+                if (model && model.get(styleData.row, "fileIsDir"))
+                    return qsTr("文件夹")
+                var suffix = String(styleData.value || "")
+                return suffix.length > 0 ? qsTr("%1文件").arg(suffix.toUpperCase()) : qsTr("文件")
+            }
+            color: styleData.textColor
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            leftPadding: 4
+        }
     }
 
     property Component date_cell: Component {

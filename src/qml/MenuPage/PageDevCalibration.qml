@@ -139,6 +139,13 @@ Item {
                 root.calibration_work()
             }
         }
+        // The click that starts a calibration leaves the pointer on the
+        // button: while it is locked it looks plain, not pressed, and once
+        // unlocked it stays plain until the pointer comes onto it again.
+        onEnabledChanged: {
+            select.color = "transparent"
+            btn.color = Theme.accent
+        }
 
         FocusRing {}
 

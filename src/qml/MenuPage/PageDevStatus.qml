@@ -13,6 +13,9 @@ Item {
     height: 600
 
     property var statusinfo: ["", "", "", "", "", "", "", ""]
+    // One caption width for every row, room for the longest caption at the
+    // rows' height: every caption is drawn at the same size.
+    readonly property int caption_width: 245
 
     signal selfDelete()
     signal page_return()
@@ -72,63 +75,69 @@ Item {
     ColumnLayout {
         anchors.left: parent.left
         anchors.top: parent.top
-        anchors.leftMargin: 30
+        anchors.leftMargin: 10
         anchors.topMargin: 104
         spacing: 30
 
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("运行时间：")
             text: root.status_text(0)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("MAC地址：")
             text: root.status_text(1)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("适配器IP：")
             text: root.status_text(2)
         }
         // The port number is the last element but belongs beside the address.
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("端口号：")
             text: root.status_text(7)
         }
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("IO总数量：")
             text: root.status_text(3)
         }
         // The slot lists below may be long (32 slots): their values get the
         // width up to the refresh button and wrap onto a second line.
         ItemQmlText {
-            Layout.preferredWidth: 400
+            Layout.preferredWidth: 440
             Layout.preferredHeight: 26
+            titleWidth: root.caption_width
             title: qsTr("IO在线数量：")
             text: root.status_text(4)
         }
         ItemQmlText {
             objectName: "slots_5"
-            Layout.preferredWidth: 520
+            Layout.preferredWidth: 540
             Layout.preferredHeight: 26
-            titleWidth: 200
+            titleWidth: root.caption_width
             wrap: true
             title: qsTr("IO离线卡槽：")
             text: root.status_text(5)
         }
         ItemQmlText {
             objectName: "slots_6"
-            Layout.preferredWidth: 520
+            Layout.preferredWidth: 540
             Layout.preferredHeight: 26
-            titleWidth: 200
+            titleWidth: root.caption_width
             wrap: true
             title: qsTr("IO配置异常卡槽：")
             text: root.status_text(6)

@@ -24,6 +24,10 @@ Item {
 
     signal selfDelete()
     signal firmware_select(string path)
+    // The answer to the question whether the image suits a module in its
+    // boot loader whose model is unknown.
+    signal model_confirmed()
+    signal model_declined()
     signal page_return()
 
     onSelfDelete: root.destroy()
@@ -68,19 +72,77 @@ Item {
     }
 
     function set_update_info(txt) {
-        updateinfo.text = txt
+        updateinfo.text = root.clause_lines(txt)
+        root.waited_steps = 0
+        wait_clock.restart()
         if (txt === "success")
             enable_select()
     }
+
+    // A status line too wide for its box goes on in further lines at clause
+    // boundaries (before "（" or after "，", ", " and the like), else
+    // between words, each time where the two parts come out most even;
+    // never inside a word or a number.
+    function clause_lines(txt) {
+        var lines = String(txt).split("\n")
+        for (var i = 0; i < lines.length; i++)
+            lines[i] = root.break_line(lines[i])
+        return lines.join("\n")
+    }
+
+    function break_line(line) {
+        if (status_metrics.advanceWidth(line) <= updateinfo.width)
+            return line
+        var at = root.most_even_break(line, function (before, after) {
+            return "（(".indexOf(before) >= 0 || "，,：:；;、）)".indexOf(after) >= 0
+        })
+        if (at < 0)
+            at = root.most_even_break(line, function (before, after) { return after === " " })
+        if (at < 0)
+            return line
+        return root.break_line(line.substring(0, at).trim()) + "\n" + root.break_line(line.substring(at).trim())
+    }
+
+    // The break position (the first character of the second part) among
+    // those `allowed` (the characters either side) whose wider part is the
+    // narrowest; -1 when there is none.
+    function most_even_break(line, allowed) {
+        var best = -1
+        var best_width = Infinity
+        for (var at = 1; at < line.length; at++) {
+            if (!allowed(line[at], line[at - 1]))
+                continue
+            var widest = Math.max(status_metrics.advanceWidth(line.substring(0, at).trim()),
+                                  status_metrics.advanceWidth(line.substring(at).trim()))
+            if (widest < best_width) {
+                best_width = widest
+                best = at
+            }
+        }
+        return best
+    }
+
+    // While an update runs, a status that has not changed for two steps of
+    // the clock says under it that the module is being waited for, and
+    // how long; every new status starts the count again.
+    property int wait_step_ms: 1000
+    property int waited_steps: 0
 
     function update_handle() {
         if (root.bin_path.length === 0) {
             set_update_info(qsTr("固件未选择"))
             return
         }
-        updateinfo.text = qsTr("更新准备中....")
         disable_select()
+        set_update_info(qsTr("更新准备中...."))
         root.firmware_select(root.bin_path)
+    }
+
+    // The update refused an image for a module in its boot loader that told
+    // no model and is not remembered: the user decides, the page stays locked.
+    function ask_model_unknown(image_model) {
+        model_question.image_model = image_model
+        model_question.open()
     }
 
     // While an update runs the buttons and the return icon are locked.
@@ -110,10 +172,22 @@ Item {
             dialog.title = qsTr("选择升级文件")
             dialog.nameFilters = [qsTr("BIN文件(*.bin)")]
             dialog.folder = Qt.binding(function () { return root.path_url(root.bin_path) })
-            dialog.accepted.connect(function () { root.file_chosen(dialog.fileUrl) })
+            dialog.accepted.connect(function () {
+                root.file_chosen(dialog.fileUrl)
+                root.file_dialog_closed()
+            })
+            dialog.rejected.connect(root.file_dialog_closed)
             root.filePath = dialog
         }
         root.filePath.open_over(root.Window.window)
+    }
+
+    // Chosen or cancelled, the keyboard comes back to the window, on the
+    // open button (not the return icon, where Enter would leave the page).
+    function file_dialog_closed() {
+        if (root.Window.window)
+            root.Window.window.requestActivate()
+        ui_open.forceActiveFocus()
     }
 
     function return_to_main_menu() {
@@ -225,6 +299,8 @@ Item {
         anchors.bottomMargin: 30
         anchors.horizontalCenter: select.horizontalCenter
 
+        // A status of several lines grows upwards, clear of the notice and
+        // the button below.
         Text {
             id: updateinfo
             anchors.fill: parent
@@ -232,9 +308,36 @@ Item {
             wrapMode: Text.WordWrap
             color: "red"
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            verticalAlignment: Text.AlignBottom
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
+        }
+
+        FontMetrics {
+            id: status_metrics
+            font: updateinfo.font
+        }
+
+        Text {
+            objectName: "ui_update_wait"
+            width: parent.width
+            y: parent.height + 2
+            visible: root.locked && root.waited_steps >= 2
+            text: visible ? qsTr("等待模块应答…（%1 秒）").arg(Math.round(root.waited_steps * root.wait_step_ms / 1000)) : ""
+            color: "#7A7A7A"
+            horizontalAlignment: Text.AlignHCenter
+            font.family: Theme.font_family
+            font.pixelSize: Theme.text_medium
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+        }
+
+        Timer {
+            id: wait_clock
+            interval: root.wait_step_ms
+            repeat: true
+            running: root.locked
+            onTriggered: root.waited_steps += 1
         }
     }
 
@@ -260,5 +363,16 @@ Item {
             font.family: Theme.font_family
             font.pixelSize: Theme.text_medium
         }
+    }
+
+    ConfirmDialog {
+        id: model_question
+        objectName: "ui_model_question"
+        property string image_model: ""
+        text: qsTr("模块在引导程序中，型号未知。固件的型号为 %1，确定写入吗？")
+              .arg(image_model.length > 0 ? image_model : qsTr("未知型号"))
+        confirm_text: qsTr("写入")
+        onAccepted: root.model_confirmed()
+        onRejected: root.model_declined()
     }
 }

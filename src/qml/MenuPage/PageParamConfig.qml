@@ -44,17 +44,23 @@ Item {
 
     readonly property var inputs: [p1, p2, p3, p4, p5, p6, p7, p8]
 
+    // The fields are being filled from the module, not edited by the user.
+    property bool filling: false
+
     function param_init() {
         console.log("param init")
+        root.filling = true
         for (var i = 0; i < 8; i++) {
             var v = root.paramlist[i]
             root.inputs[i].set_txt(v === undefined || v === null ? "" : v)
         }
+        root.filling = false
     }
 
     function store_param(index, value) {
         root.paramlist[index] = value
-        clear_refusal()
+        if (!root.filling)
+            clear_refusal()
     }
 
     // Returns the message that refuses a save, or "" when it may be sent:
@@ -64,7 +70,8 @@ Item {
     }
 
     // A refused save keeps its message and the outline of the field at
-    // fault until a field changes: the user has to find and mend it.
+    // fault until the user changes a field: the user has to find and mend
+    // it. So does a command the module never answered.
     property bool refusal_shown: false
 
     function show_refusal(refusal) {
@@ -124,10 +131,20 @@ Item {
         }
         root.dotcnt += 1
         root.dotwait += 1
-        if (root.dotwait > 100) {
-            ui_show_param_result(qsTr("配置超时,请重试!"))
-            root.param_cfg_timeout()
-        }
+        if (root.dotwait > 100)
+            time_out()
+    }
+
+    // The wait is over without a result: the page is free again, and the
+    // message stays until a field changes.
+    function time_out() {
+        wait_timer.stop()
+        remind_timer.stop()
+        remind_info.text = qsTr("配置超时,请重试!")
+        root.refusal_shown = true
+        root.loginfo = ""
+        root.enabled = true
+        root.param_cfg_timeout()
     }
 
     function ui_show_param_result(txt) {
@@ -141,6 +158,12 @@ Item {
         remind_info.text = ""
         root.loginfo = ""
         root.enabled = true
+    }
+
+    // A model or identity is read whole: a line never breaks at its hyphens
+    // (a word joiner after each).
+    function model_name_unbroken(name) {
+        return String(name).replace(/-/g, "-\u2060")
     }
 
     function return_to_main_menu() {
@@ -187,8 +210,10 @@ Item {
         txtcol: "red"
     }
 
+    // Right of the middle, clear of the return icon on the left.
     GridLayout {
         anchors.centerIn: parent
+        anchors.horizontalCenterOffset: 25
         columns: 2
         rows: 4
         columnSpacing: 20
@@ -196,7 +221,7 @@ Item {
 
         ItemInput {
             id: p1
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("IP地址：")
             remind: qsTr("格式：192.168.2.100")
@@ -204,7 +229,7 @@ Item {
         }
         ItemInput {
             id: p2
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("DI基地址：")
             remind: qsTr("最大65535")
@@ -212,7 +237,7 @@ Item {
         }
         ItemInput {
             id: p3
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("子网掩码：")
             remind: qsTr("格式：255.255.255.0")
@@ -220,7 +245,7 @@ Item {
         }
         ItemInput {
             id: p4
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("DO基地址：")
             remind: qsTr("最大65535")
@@ -228,7 +253,7 @@ Item {
         }
         ItemInput {
             id: p5
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("网关：")
             remind: qsTr("格式：192.168.2.1")
@@ -236,7 +261,7 @@ Item {
         }
         ItemInput {
             id: p6
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("AI基地址：")
             remind: qsTr("最大值65535")
@@ -244,7 +269,7 @@ Item {
         }
         ItemInput {
             id: p7
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("连接保持时间：")
             remind: qsTr("单位ms")
@@ -252,7 +277,7 @@ Item {
         }
         ItemInput {
             id: p8
-            Layout.preferredWidth: 350
+            Layout.preferredWidth: 330
             Layout.preferredHeight: 30
             title: qsTr("AO基地址：")
             remind: qsTr("最大值65535")
@@ -289,8 +314,8 @@ Item {
         id: restore_question
         objectName: "ui_restore_question"
         text: qsTr("出厂恢复将用出厂设置覆盖模块 %1（%2）的网络参数，模块可能因此与网络断开。确定恢复吗？")
-              .arg(root.module_model.length > 0 ? root.module_model : qsTr("未知型号"))
-              .arg(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知"))
+              .arg(root.model_name_unbroken(root.module_model.length > 0 ? root.module_model : qsTr("未知型号")))
+              .arg(root.model_name_unbroken(root.module_identity.length > 0 ? root.module_identity : qsTr("标识未知")))
         confirm_text: qsTr("恢复")
         onAccepted: root.button_clik_handle(0)
     }

@@ -6,6 +6,10 @@
 
 #include <OrvaneVersion.h>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <cstdio>
@@ -97,30 +101,33 @@ private Q_SLOTS:
     }
 
     // A module held in its boot loader answers the version query from
-    // there: that block is no application's, and it tells no model.
+    // there: that block is no application's. Its model is the one it tells,
+    // as scan shows it, or unknown when it does not know the question.
     void identify_data()
     {
-        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("mode");
         QTest::addColumn<QStringList>("expected");
         const QString boot = QStringLiteral("KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30");
-        QTest::newRow("application") << QString() << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
+        QTest::newRow("application") << QStringList{} << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
                                                                  "model: PX30-8TC",
                                                                  "application: APP.PX30 V1.0.0 2026-01-01 HW1.0 QH-PX30",
                                                                  "boot loader: " + boot};
-        QTest::newRow("boot loader") << QStringLiteral("--start-in-boot")
+        QTest::newRow("boot loader") << QStringList{"--start-in-boot"}
                                      << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
-                                                    "model: unknown (the boot loader does not tell it)",
+                                                    "model: PX30-8TC",
                                                     "boot loader (no application): " + boot, "boot loader: " + boot};
+        QTest::newRow("boot loader telling no model")
+            << QStringList{"--start-in-boot", "--boot-no-model"}
+            << QStringList{"identity: A0-A1-A2-A3-A4-A5-A6-A7-A8-A9-AA-AB",
+                           "model: unknown (the boot loader does not tell it)",
+                           "boot loader (no application): " + boot, "boot loader: " + boot};
     }
 
     void identify()
     {
-        QFETCH(QString, mode);
+        QFETCH(QStringList, mode);
         QFETCH(QStringList, expected);
-        QStringList arguments{"--model", "PX30-8TC", "--identity", "A0A1A2A3A4A5A6A7A8A9AAAB"};
-        if (!mode.isEmpty())
-            arguments << mode;
-        ModSim sim(arguments);
+        ModSim sim(QStringList{"--model", "PX30-8TC", "--identity", "A0A1A2A3A4A5A6A7A8A9AAAB"} + mode);
         QVERIFY(sim.start());
         const CliRun run = run_cli({"identify", "--port", sim.device(), "--answer-timeout", "300"});
         QCOMPARE(run.exit_code, 0);
@@ -240,40 +247,68 @@ private Q_SLOTS:
         }
     }
 
-    // A module held in its boot loader does not tell its model: an update
-    // stops there, unless --force writes the image, which mends a module
-    // that then starts it; one that stays in its boot loader does not run
-    // the new firmware, and that is no success.
+    // A module held in its boot loader is updated by its model like any
+    // other: the one it tells, else the one the service log remembers of
+    // its identity, else only with --force. One that stays in its boot
+    // loader does not run the new firmware, and that is no success.
     void update_module_in_boot_loader_data()
     {
-        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<QByteArray>("remembered");  // the log's model of the module, none when empty
         QTest::addColumn<bool>("force");
         QTest::addColumn<int>("exit_code");
-        QTest::newRow("stopped") << "--stay-in-boot" << false << 13;
-        QTest::newRow("forced, then runs it") << "--start-in-boot" << true << 0;
-        QTest::newRow("forced, stays in the boot loader") << "--stay-in-boot" << true << 15;
+        QTest::addColumn<QString>("state");
+        const QStringList silent{"--start-in-boot", "--boot-no-model"};
+        QTest::newRow("tells its model") << QStringList{"--start-in-boot"} << QByteArray() << false << 0 << "new_image";
+        QTest::newRow("tells another model") << QStringList{"--start-in-boot", "--model", "PX30-8TC"} << QByteArray()
+                                             << false << 13 << "boot_loader";
+        QTest::newRow("tells none, none remembered") << silent << QByteArray() << false << 13 << "boot_loader";
+        QTest::newRow("tells none, remembered") << silent << QByteArray("PX30-RTU-MT") << false << 0 << "new_image";
+        QTest::newRow("tells none, remembered as another") << silent << QByteArray("PX30-8TC") << false << 13
+                                                           << "boot_loader";
+        QTest::newRow("tells none, forced") << silent << QByteArray() << true << 0 << "new_image";
+        QTest::newRow("stays in the boot loader") << QStringList{"--stay-in-boot"} << QByteArray() << false << 15
+                                                  << "boot_loader";
     }
 
     void update_module_in_boot_loader()
     {
-        QFETCH(QString, fault);
+        QFETCH(QStringList, faults);
+        QFETCH(QByteArray, remembered);
         QFETCH(bool, force);
         QFETCH(int, exit_code);
+        QFETCH(QString, state);
         QTemporaryDir dir;
         const QString saved = dir.filePath("saved.bin");
-        ModSim sim({fault, "--save-image", saved});
+        const QString log = dir.filePath("service.jsonl");
+        if (!remembered.isEmpty()) {
+            // An earlier update of this module, and one of another.
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"identity\":\"0A-1B-2C-3D-4E-5F-60-71-82-93-A4-B5\",\"model\":\"" + remembered
+                       + "\",\"action\":\"update\",\"result\":0}\n"
+                         "{\"identity\":\"00-00-00-00-00-00-00-00-00-00-00-01\",\"model\":\"PX30-4AI\","
+                         "\"action\":\"update\",\"result\":0}\n");
+        }
+        ModSim sim(faults + QStringList{"--save-image", saved});
         QVERIFY(sim.start());
         const QByteArray image = test_image::make(5000);
-        QStringList arguments{"update", "--port", sim.device(), "--answer-timeout", "100",
-                              test_image::write_in(m_dir, "boot-held.bin", image)};
+        QStringList arguments{"update", "--port", sim.device(), "--answer-timeout", "100", "--json",
+                              "--service-log", log, test_image::write_in(m_dir, "boot-held.bin", image)};
         if (force)
             arguments.append("--force");
         const CliRun run = run_cli(arguments);
         QCOMPARE(run.exit_code, exit_code);
-        if (force)
+        const bool written = exit_code != 13;
+        if (written)
             QVERIFY(test_image::read(saved) == image);
         else
             QCOMPARE(sim.log_lines("in 04").size(), 0);
+        // A boot loader is asked its model once.
+        QCOMPARE(sim.log_lines("in 0D 03").size(), 1);
+        const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toObject().value("module_state").toString(), state);
         if (exit_code == 15) {
             QVERIFY2(run.err.contains(QStringLiteral("新固件未运行!")), qPrintable(run.err));
             QVERIFY(!run.out.contains("update finished"));

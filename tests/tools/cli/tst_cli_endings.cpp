@@ -6,6 +6,7 @@
 #include "ModSim.h"
 #include "TestImage.h"
 #include "Wait.h"
+#include "firmware/UpdateJob.h"
 #include "iomodule/ServiceLog.h"
 
 #include <QElapsedTimer>
@@ -70,8 +71,15 @@ private Q_SLOTS:
         QTest::newRow("11 hang-up after the end")
             << QStringList{"--busy-step", "5", "--busy-time", "3"} << QStringList{"--answer-timeout", "3000"}
             << "in 04 05" << Action::hangup << 11 << "installed_unconfirmed";
-        QTest::newRow("13 boot loader, no --force") << QStringList{"--stay-in-boot"} << fast << "" << Action::none << 13
-                                                    << "boot_loader";
+        QTest::newRow("12 model untold") << QStringList{"--no-model"} << fast << "" << Action::none << 12
+                                         << "earlier_application";
+        QTest::newRow("13 another model") << QStringList{"--model", "PX30-8TC"} << fast << "" << Action::none << 13
+                                          << "earlier_application";
+        QTest::newRow("13 boot loader of another model")
+            << QStringList{"--stay-in-boot", "--model", "PX30-8TC"} << fast << "" << Action::none << 13
+            << "boot_loader";
+        QTest::newRow("13 boot loader, model unknown, no --force")
+            << QStringList{"--stay-in-boot", "--boot-no-model"} << fast << "" << Action::none << 13 << "boot_loader";
         QTest::newRow("15 stays in the boot loader")
             << QStringList{"--stay-in-boot"} << fast + QStringList{"--force"} << "" << Action::none << 15
             << "boot_loader";
@@ -226,9 +234,9 @@ private Q_SLOTS:
         const QString saved = dir.filePath("saved.bin");
         ModSim module({"--start-in-boot", "--save-image", saved});
         QVERIFY(module.start());
-        const CliRun run = run_cli({"update", "--force", "--port", module.device(), m_image_path});
+        const CliRun run = run_cli({"--lang", "zh", "update", "--force", "--port", module.device(), m_image_path});
         QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
-        QVERIFY(run.out.contains("the module is in its boot loader: writing the firmware directly"));
+        QVERIFY(run.out.contains(UpdateJob::stage_text(UpdateJob::stage_boot_loader_found, 1, 3)));
         QVERIFY(test_image::read(saved) == m_image);
         const QStringList requests = module.log_lines("in ");
         int version_queries_before_boot_in = 0;
@@ -246,13 +254,34 @@ private Q_SLOTS:
     {
         ModSim module({"--no-confirm", "4"});
         QVERIFY(module.start());
-        const CliRun run = run_cli({"update", "--answer-timeout", "50", "--port", module.device(), m_image_path});
+        const CliRun run =
+            run_cli({"--lang", "zh", "update", "--answer-timeout", "50", "--port", module.device(), m_image_path});
         QCOMPARE(run.exit_code, 8);
-        const int second = run.out.indexOf("restarting attempt 2 of 3");
+        const int second = run.out.indexOf(QStringLiteral("重新开始第2次尝试"));
         QVERIFY2(second > 0, qPrintable(run.out));
         QVERIFY(run.out.indexOf("progress 100%") < second);
         QVERIFY(run.out.indexOf("progress 0%", second) > second);
-        QVERIFY(run.out.contains("the module is checking and committing the image (attempt 3 of 3)"));
+        QVERIFY(run.out.contains(QStringLiteral("模块正在校验并写入固件...（第3次，共3次）")));
+    }
+
+    // The stage lines are the window's, in the interface's language.
+    void stage_lines_in_the_interface_language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("zh") << "zh" << QStringLiteral("等待模块运行新固件…");
+        QTest::newRow("en") << "en" << QStringLiteral("Waiting for the module to run the new firmware…");
+    }
+
+    void stage_lines_in_the_interface_language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, line);
+        ModSim module;
+        QVERIFY(module.start());
+        const CliRun run = run_cli({"--lang", language, "update", "--port", module.device(), m_image_path});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.split('\n').contains(line), qPrintable(run.out));
     }
 };
 

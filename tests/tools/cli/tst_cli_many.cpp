@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +179,56 @@ private Q_SLOTS:
         QVERIFY(good.value("after").toObject().value("version").toString().startsWith("APP.PX30 V2.0.0"));
     }
 
+    // A cabinet an interrupted update left in boot loaders, mended with one
+    // command and no --force: each boot loader gets the image of the model
+    // it tells, or of the one the service log remembers of its identity;
+    // one whose model is known to nobody is refused and stays in its boot
+    // loader, and every port's state says so.
+    void images_mend_a_cabinet_of_boot_loaders()
+    {
+        QTemporaryDir images;
+        const QByteArray adapter = test_image::make(3000, "PX30-RTU-MT", test_image::application_block(), 2);
+        const QByteArray io_module = test_image::make(3000, "PX30-8TC", test_image::application_block(), 3);
+        QVERIFY(test_image::write(images.filePath("px30-rtu-mt.bin"), adapter));
+        QVERIFY(test_image::write(images.filePath("px30-8tc.bin"), io_module));
+        const QString log = log_path("boot_loaders");
+        const QByteArray remembered_identity = "0A0A0A0A0A0A0A0A0A0A0A0C";
+        {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"identity\":\"0A-0A-0A-0A-0A-0A-0A-0A-0A-0A-0A-0C\",\"model\":\"PX30-8TC\","
+                       "\"action\":\"calibrate\",\"result\":0}\n");
+        }
+        const QStringList boot{"--start-in-boot"};
+        SimRow sims;
+        sims.add(boot + QStringList{"--identity", "0A0A0A0A0A0A0A0A0A0A0A0A", "--save-image", m_dir.filePath("b1.bin")});
+        sims.add(boot + QStringList{"--identity", "0A0A0A0A0A0A0A0A0A0A0A0B", "--model", "PX30-8TC", "--save-image",
+                                    m_dir.filePath("b2.bin")});
+        sims.add(boot + QStringList{"--identity", QString::fromLatin1(remembered_identity), "--model", "PX30-8TC",
+                                    "--boot-no-model", "--save-image", m_dir.filePath("b3.bin")});
+        sims.add(boot + QStringList{"--identity", "0A0A0A0A0A0A0A0A0A0A0A0D", "--boot-no-model"});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--json", "--answer-timeout", "300", "--service-log", log,
+                                               "--images", images.path()}
+                                   + sims.port_options());
+        QCOMPARE(run.exit_code, 13);
+        QVERIFY(test_image::read(m_dir.filePath("b1.bin")) == adapter);
+        QVERIFY(test_image::read(m_dir.filePath("b2.bin")) == io_module);
+        QVERIFY(test_image::read(m_dir.filePath("b3.bin")) == io_module);
+        QCOMPARE(sims.at(3).received("04").size(), 0);
+        const QJsonArray rows = json_array(run.out);
+        QCOMPARE(rows.size(), 4);
+        const QStringList states{"new_image", "new_image", "new_image", "boot_loader"};
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows.at(i).toObject().value("module_state").toString(), states.at(i));
+        QVERIFY2(rows.at(3).toObject().value("result_text").toString().contains("model is unknown"),
+                 qPrintable(run.out));
+        // The log records the model the boot loaders told or were remembered by.
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(entry_of(reading, sims.at(1).device()).value("model").toString(), QString("PX30-8TC"));
+        QCOMPARE(entry_of(reading, sims.at(2).device()).value("model").toString(), QString("PX30-8TC"));
+    }
+
     // Each port's success needs the module running the image after its
     // reboot, as for a single update.
     void update_of_several_ports_waits_for_the_new_firmware()
@@ -202,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(held.value("module_state").toString(), QStringLiteral("boot_loader"));
         QCOMPARE(entry_of(reading, sims.at(0).device()).value("module_state").toString(), QStringLiteral("new_image"));
         QVERIFY(run.out.contains(QStringLiteral("新固件未运行!")));
-        QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请重新升级")));
+        QVERIFY(run.err.contains(QStringLiteral("模块停留在引导程序中，请用该型号的固件重新升级")));
     }
 
     // A signal stops every port's update at its next safe point: each port
@@ -463,8 +514,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).toObject().value("kind").toString(), QString("io module"));
         const QJsonObject held = rows.at(2).toObject();
         QCOMPARE(held.value("in_boot_loader").toBool(), true);
-        QVERIFY(held.value("model").isNull());
-        QCOMPARE(held.value("kind").toString(), QString("unknown"));
+        QCOMPARE(held.value("model").toString(), QString("PX30-RTU-MT"));  // its boot loader tells it
+        QCOMPARE(held.value("kind").toString(), QString("adapter"));
         QCOMPARE(rows.at(3).toObject().value("problem").toString(), QString("no answer"));
         QVERIFY(rows.at(3).toObject().value("identity").isNull());
         QCOMPARE(rows.at(4).toObject().value("port").toString(), absent);

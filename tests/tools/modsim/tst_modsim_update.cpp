@@ -28,7 +28,8 @@ private Q_SLOTS:
 
         QCOMPARE(client.ask(boot_in()), hex("050100000000"));
         QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));  // the boot loader runs
-        QCOMPARE(client.answers_to(hex("0D030000")), QByteArrayList());            // and knows no application data
+        QCOMPARE(client.ask(hex("0D030000")).mid(3, 11), QByteArray("PX30-RTU-MT"));  // it tells its model
+        QCOMPARE(client.answers_to(hex("0D040000")), QByteArrayList());  // and knows no application data
         QCOMPARE(client.ask(start_request(image)), hex("050200000000"));
         for (int number = 46; number >= 0; --number)  // stored by number, not by arrival
             QCOMPARE(client.ask(packet(image, number)), hex("0503") + little_endian(quint32(number), 4));
@@ -100,6 +101,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath("image.bin")));
     }
 
+    // Who answers the identification: the boot loader as the application
+    // does, unless it is one that does not know it, or the module is to
+    // tell its model to no one.
+    void identification_answered_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("application") << QStringList{} << true;
+        QTest::newRow("boot loader") << QStringList{"--start-in-boot"} << true;
+        QTest::newRow("boot loader without the question") << QStringList{"--start-in-boot", "--boot-no-model"}
+                                                          << false;
+        QTest::newRow("application, boot loader without the question") << QStringList{"--boot-no-model"} << true;
+        QTest::newRow("no model at all") << QStringList{"--no-model"} << false;
+    }
+
+    void identification_answered()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, answered);
+        SimLine line(args);
+        QVERIFY(line.open());
+        QCOMPARE(line.client->answers_to(hex("0D030000")).size(), answered ? 1 : 0);
+    }
+
     void stay_in_boot()
     {
         SimLine line({"--stay-in-boot"});
@@ -108,7 +133,7 @@ private Q_SLOTS:
         SimClient &client = *line.client;
         QCOMPARE(client.ask(hex("0000")).mid(1, 8), QByteArray("KWQ.BOOT"));
         QCOMPARE(client.ask(hex("0002")).right(12), default_identity);
-        QCOMPARE(client.answers_to(hex("0D030000")), QByteArrayList());
+        QCOMPARE(client.ask(hex("0D030000")).mid(3, 11), QByteArray("PX30-RTU-MT"));
         QCOMPARE(client.ask(boot_in()).left(2), hex("0501"));
         QCOMPARE(client.ask(start_request(image)).left(2), hex("0502"));
         for (int number = 0; number < 27; ++number)
