@@ -30,6 +30,10 @@ public:
     // Takes the lock of the device `port_name` opens (links followed), or
     // says why not. A lock already taken is released first.
     Result take(const QString &port_name);
+    // The device path a port's name opens, as --port names it: on POSIX a
+    // bare name as the system lists its ports (ttyS0) is /dev/ttyS0; on
+    // Windows a COM port's name is already that.
+    static QString path_of(const QString &port_name);
     void release();
     bool is_taken() const { return m_handle >= 0; }
 

@@ -37,3 +37,10 @@ void DeviceLock::unlock_device(qintptr handle)
 {
     ::close(int(handle));
 }
+
+QString DeviceLock::path_of(const QString &port_name)
+{
+    if (port_name.isEmpty() || port_name.contains('/'))
+        return port_name;
+    return QStringLiteral("/dev/") + port_name;
+}

@@ -12,3 +12,8 @@ qintptr DeviceLock::lock_device(const QString &, Result &result)
 void DeviceLock::unlock_device(qintptr)
 {
 }
+
+QString DeviceLock::path_of(const QString &port_name)
+{
+    return port_name;
+}

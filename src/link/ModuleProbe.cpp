@@ -6,7 +6,6 @@
 #include "link/DeviceLock.h"
 #include "link/ModuleConnection.h"
 #include "link/ParallelPorts.h"
-#include "link/PortLine.h"
 #include "link/SerialPortList.h"
 
 #include <QElapsedTimer>
@@ -96,7 +95,7 @@ QStringList ModuleProbe::scan_ports(const QStringList &given)
     QStringList ports = given;
     for (const QString &name : SerialPortList::system_ports(given)) {
         // By the path the port opens, as a --port would name it.
-        const QString path = port_line::port_path(name);
+        const QString path = DeviceLock::path_of(name);
         // One held by another program is listed, and says so; it is not
         // opened for the trial, which would disturb that program's line.
         DeviceLock lock;

@@ -26,11 +26,6 @@ namespace port_line {
 // one). Empty when the name opens nothing.
 QString device_key(const QString &port_name);
 
-// The name a port opens by, as --port names it: on POSIX a bare name as the
-// system lists its ports (ttyS0) is the device /dev/ttyS0; on Windows a COM
-// port's name is already that.
-QString port_path(const QString &port_name);
-
 // True where the session opens a local serial port itself (open_port)
 // rather than through QSerialPort, whose reads never complete on some
 // systems' ports (Wine's COM ports backed by a pseudo-terminal).

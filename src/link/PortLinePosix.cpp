@@ -396,11 +396,4 @@ QString device_key(const QString &port_name)
     return QStringLiteral("%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
 }
 
-QString port_path(const QString &port_name)
-{
-    if (port_name.isEmpty() || port_name.contains('/'))
-        return port_name;
-    return QStringLiteral("/dev/") + port_name;
-}
-
 }  // namespace port_line

@@ -115,11 +115,6 @@ QString device_key(const QString &port_name)
     return file.exists() ? file.canonicalFilePath().toUpper() : QString();
 }
 
-QString port_path(const QString &port_name)
-{
-    return port_name;
-}
-
 bool direct_writes_supported()
 {
     return true;

@@ -57,7 +57,7 @@ bool SerialPortList::can_open(const QString &port_name)
     // A port another program holds is not opened for the trial, which would
     // set its line to this port's defaults under that program.
     DeviceLock lock;
-    if (lock.take(port_line::port_path(port_name)) == DeviceLock::Result::held)
+    if (lock.take(DeviceLock::path_of(port_name)) == DeviceLock::Result::held)
         return false;
     lock.release();
     // Opened as the session will open it: where the session opens ports

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareUpdate.h"
+#include "link/DeviceLock.h"
 #include "link/LineAddress.h"
 #include "link/ModuleConnection.h"
 #include "link/PortLine.h"
@@ -145,7 +146,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
     // /dev/NAME, as the serial port opens it: one name for one port.
     for (QString &port : options.ports)
         if (!LineAddress::names_network_line(port))
-            port = port_line::port_path(port);
+            port = DeviceLock::path_of(port);
     options.port = options.ports.value(0);
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
