@@ -460,7 +460,8 @@ private Q_SLOTS:
         SimRow sims;
         sims.add();
         sims.add({"--model", "PX30-8TC"});
-        sims.add({"--stay-in-boot"});
+        // A boot loader that tells no model, and no log remembers it.
+        sims.add({"--stay-in-boot", "--boot-no-model"});
         QVERIFY(sims.start());
         const QString image = test_image::write_in(m_dir, "all-json.bin", test_image::make(4000));
         const CliRun run = run_cli(QStringList{"update", "--all", "--json", "--no-service-log"} + sims.port_options()
