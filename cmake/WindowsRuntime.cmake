@@ -10,9 +10,24 @@ foreach(name ${orvane_qt_dlls})
     list(APPEND orvane_runtime_files ${orvane_windows_qt}/bin/Qt5${name}.dll)
 endforeach()
 
+# Qt's own catalogues (the file dialog's and the controls' texts in Chinese)
+# are the same files on both systems: Debian's qttranslations5-l10n holds
+# them. A qt.conf beside the programs points Qt at them, and at the plugins
+# beside the programs, wherever the folder is.
+set(orvane_qt_catalogues)
+foreach(catalogue qtbase qtdeclarative qtquickcontrols qtquickcontrols2)
+    list(APPEND orvane_qt_catalogues /usr/share/qt5/translations/${catalogue}_zh_CN.qm)
+endforeach()
+set(orvane_windows_qt_conf ${CMAKE_BINARY_DIR}/qt.conf)
+file(WRITE ${orvane_windows_qt_conf}.in "[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n")
+configure_file(${orvane_windows_qt_conf}.in ${orvane_windows_qt_conf} COPYONLY)
+
 function(orvane_copy_windows_runtime target directory)
     add_custom_target(${target} ALL
         COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}/platforms ${directory}/imageformats
+                ${directory}/translations
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${orvane_qt_catalogues} ${directory}/translations
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${orvane_windows_qt_conf} ${directory}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${orvane_runtime_files} ${directory}
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${orvane_windows_qt}/plugins/platforms/qwindows.dll
                 ${directory}/platforms

@@ -129,8 +129,12 @@ private:
     bool start_once()
     {
         for (int i = 0; i < m_devices.size(); ++i) {
-            const quint16 port = free_port();
-            if (port == 0)
+            // The kernel may hand the same free port out twice in a row; a
+            // server's accepters need one each.
+            quint16 port = free_port();
+            for (int tries = 0; port != 0 && m_ports.contains(port) && tries < 20; ++tries)
+                port = free_port();
+            if (port == 0 || m_ports.contains(port))
                 return false;
             m_ports << port;
             m_names << QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme(m_kind))).arg(port);

@@ -184,8 +184,8 @@ private Q_SLOTS:
                                        << "boot_loader";
         QTest::newRow("11 hang-up during packets") << paced << QStringList{"--answer-timeout", "300"} << "in 04 03"
                                                    << Action::hangup << 11 << "unknown";
-        QTest::newRow("13 stays in its boot loader") << QStringList{"--stay-in-boot"} << fast << "" << Action::none
-                                                     << 13 << "boot_loader";
+        QTest::newRow("13 boot loader, model unknown") << QStringList{"--stay-in-boot", "--boot-no-model"} << fast << ""
+                                                       << Action::none << 13 << "boot_loader";
         QTest::newRow("15 stays in its boot loader, forced")
             << QStringList{"--stay-in-boot"} << fast + QStringList{"--force"} << "" << Action::none << 15
             << "boot_loader";
@@ -262,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).toObject().value("model").toString(), QString("PX30-RTU-MT"));
         QCOMPARE(rows.at(1).toObject().value("port").toString(), held.name());
         QCOMPARE(rows.at(1).toObject().value("in_boot_loader").toBool(), true);
-        QVERIFY(rows.at(1).toObject().value("model").isNull());
+        // A boot loader tells its model when asked, as the application does.
+        QCOMPARE(rows.at(1).toObject().value("model").toString(), QString("PX30-RTU-MT"));
         QCOMPARE(rows.at(2).toObject().value("port").toString(), absent);
         QVERIFY(rows.at(2).toObject().value("problem").toString().startsWith("cannot open: "));
     }
