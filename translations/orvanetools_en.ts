@@ -113,6 +113,14 @@
         <source>命令行有误，未发送任何内容</source>
         <translation>Bad command line; nothing was sent</translation>
     </message>
+    <message>
+        <source>校准未在限定时间内结束</source>
+        <translation>Calibration did not end within the limit</translation>
+    </message>
+    <message>
+        <source>输出未能完整写入</source>
+        <translation>An output could not be written whole</translation>
+    </message>
 </context>
 <context>
     <name>FirmwareFileDialog</name>
@@ -593,6 +601,10 @@
     <message>
         <source>失败：%1 %2</source>
         <translation>failed: %1 %2</translation>
+    </message>
+    <message>
+        <source>（未注明型号）</source>
+        <translation>no model (it names none)</translation>
     </message>
 </context>
 <context>

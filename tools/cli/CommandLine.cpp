@@ -3,7 +3,9 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "ExitStatus.h"
+#include "link/DeviceLock.h"
 #include "link/LineAddress.h"
+#include "link/ModuleConnection.h"
 #include "link/PortLine.h"
 #include "link/VxPtl.h"
 
@@ -101,6 +103,12 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                           .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
+    parser.addOption({"slow-start",
+                      QStringLiteral("The module may still be powering up: give its first answer the full waits "
+                                     "instead of about a second (%1 ms, asked %2 times), after which a port where "
+                                     "nothing answers is given up.")
+                          .arg(ModuleConnection::first_question_answer_ms)
+                          .arg(ModuleConnection::first_question_asks)});
 }
 
 int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments)
@@ -114,7 +122,7 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
                       "zh|en"});
     if (!parser.parse(QStringList{program_name} + arguments)) {
         cli_output::print_error(parser.errorText());
-        cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
+        cli_output::print_hint(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
         return exit_status::usage;
     }
     if (parser.isSet(help)) {
@@ -130,8 +138,13 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         cli_output::print_error("--port is given more than once; this command talks to one port");
         return false;
     }
-    options.port = parser.value("port");
     options.ports = parser.values("port");
+    // A bare name (ttyS0, as the system lists its ports) is the device
+    // /dev/NAME, as the serial port opens it: one name for one port.
+    for (QString &port : options.ports)
+        if (!LineAddress::names_network_line(port))
+            port = DeviceLock::path_of(port);
+    options.port = options.ports.value(0);
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
         return false;
@@ -154,6 +167,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         }
     }
     options.verbose = parser.isSet("verbose");
+    ModuleConnection::wait_for_powering_up(parser.isSet("slow-start"));
     cli_output::show_debug_lines(options.verbose);
     return true;
 }

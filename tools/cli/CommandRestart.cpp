@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "PortBatch.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
@@ -21,6 +22,7 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dr
     entry.port = port;
     entry.action = QStringLiteral("restart");
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();

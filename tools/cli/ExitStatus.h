@@ -15,7 +15,12 @@ constexpr int no_answer = UpdateOutcome::no_answer;
 constexpr int model_mismatch = UpdateOutcome::model_mismatch;
 constexpr int refused = UpdateOutcome::refused;
 constexpr int firmware_not_running = UpdateOutcome::firmware_not_running;
+// calibrate: the module was still calibrating when --limit was up.
+constexpr int calibration_unfinished = 20;
 constexpr int usage = 64;  // bad command line
+// An output the command was asked for (standard output, --to FILE) could
+// not be written whole.
+constexpr int output_failed = 74;
 // An update stopped by SIGINT, SIGTERM or SIGHUP exits with 128 + the signal.
 constexpr int signalled_base = 128;
 

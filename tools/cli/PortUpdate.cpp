@@ -173,7 +173,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_settings.answer_timeout_ms);
-    module.watch_engine(&SignalStop::watch, &SignalStop::unwatch);
+    SignalStop::stop_with_signals(module);
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);
@@ -192,10 +192,17 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
     const UpdateJob::Options options = job_options();
     ModuleConnection::JobReport job_report;
     job_report.progress = [&report](int percent) { report.progress(percent); };
-    job_report.stage = [&report](int stage, int attempt, int attempts) {
-        const QString note = stage_note(stage, attempt, attempts);
+    const bool plan_only = m_settings.dry_run;
+    job_report.stage = [&report, plan_only](int stage, int attempt, int attempts) {
+        // A dry run writes nothing: it says what an update would do.
+        const QString note = plan_only && stage == UpdateJob::stage_boot_loader_found
+                                 ? QStringLiteral("the module is in its boot loader: an update would write the "
+                                                  "firmware directly")
+                                 : stage_note(stage, attempt, attempts);
         if (!note.isEmpty())
             report.note(note);
+        if (stage == UpdateJob::stage_new_attempt)
+            report.attempt(attempt, attempts);
         const QString state = stage_state(stage);
         if (!state.isEmpty())
             report.state(state);
@@ -224,7 +231,8 @@ void PortUpdate::explain(UpdateOutcome &outcome) const
         outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
         outcome.text += QCoreApplication::translate("PortUpdate", "固件的型号为%1，模块为%2；--force 仍然写入。")
-                            .arg(cli_output::module_text(outcome.image_model),
+                            .arg(outcome.image_model.isEmpty() ? QCoreApplication::translate("PortUpdate", "（未注明型号）")
+                                                               : cli_output::module_text(outcome.image_model),
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
         outcome.text += force_hint;

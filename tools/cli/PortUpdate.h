@@ -51,6 +51,8 @@ public:
         // The port's state in a word or two, in the interface's language
         // (state_word, or "failed: " and why), as soon as it changes.
         virtual void state(const QString &) {}
+        // A new attempt (2 of 3, ...) has begun.
+        virtual void attempt(int, int) {}
     };
 
     struct Result

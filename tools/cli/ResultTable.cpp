@@ -2,6 +2,7 @@
 
 #include "CliOutput.h"
 #include "ServiceLogOptions.h"
+#include "TerminalText.h"
 
 #include <QJsonObject>
 #include <QVector>
@@ -20,20 +21,25 @@ QString text(const QStringList &header, const QList<QStringList> &rows)
             shown << cli_output::module_text(cell);
         all << shown;
     }
+    // On a terminal no line is wider than it: the first column (the port)
+    // is shortened in the middle, and what the last ones do not fit is cut.
+    const int columns = cli_output::table_columns();
+    if (columns > 0)
+        for (QStringList &row : all)
+            if (!row.isEmpty())
+                row[0] = terminal_text::shortened_in_middle(row.at(0), qMax(12, columns / 4));
     for (const QStringList &row : all)
         for (int column = 0; column < row.size() && column < widths.size(); ++column)
-            widths[column] = qMax(widths[column], row.at(column).size());
+            widths[column] = qMax(widths[column], terminal_text::width(row.at(column)));
     QString table;
     for (const QStringList &row : all) {
         QString line;
-        for (int column = 0; column < widths.size(); ++column) {
-            const QString cell = row.value(column);
-            line += cell.leftJustified(widths[column] + 2);
-        }
+        for (int column = 0; column < widths.size(); ++column)
+            line += terminal_text::padded(row.value(column), widths[column] + 2);
         // No trailing blanks, whichever cells are empty.
         while (line.endsWith(' '))
             line.chop(1);
-        table += line + '\n';
+        table += (columns > 0 ? terminal_text::cut(line, columns - 1) : line) + '\n';
     }
     return table;
 }
@@ -42,8 +48,8 @@ QString summary(const QList<ServiceLogEntry> &entries)
 {
     QList<QStringList> rows;
     for (const ServiceLogEntry &entry : entries)
-        rows << QStringList{entry.port, entry.identity, entry.model, entry.result_text};
-    return text({"PORT", "IDENTITY", "MODEL", "RESULT"}, rows).chopped(1);
+        rows << QStringList{entry.port, entry.result_text, entry.identity, entry.model};
+    return text({"PORT", "RESULT", "IDENTITY", "MODEL"}, rows).chopped(1);
 }
 
 QJsonArray json(const QList<ServiceLogEntry> &entries)

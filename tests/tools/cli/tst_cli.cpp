@@ -171,14 +171,38 @@ private Q_SLOTS:
         QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), expected);
     }
 
+    // A port where nothing answers is told after the first question's quick
+    // asks, as a scan tells it, with where to look; the full waits (ten,
+    // and the last ask) go to a module still powering up, or to one asked
+    // with an answer time shorter than the quick one.
+    void module_never_answers_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("asks");
+        QTest::newRow("identify") << QStringList{"identify"} << QStringList{} << 2;
+        QTest::newRow("status") << QStringList{"status"} << QStringList{} << 2;
+        QTest::newRow("calibrate") << QStringList{"calibrate"} << QStringList{} << 2;
+        QTest::newRow("config show") << QStringList{"config", "show"} << QStringList{} << 2;
+        QTest::newRow("powering up") << QStringList{"identify"} << QStringList{"--slow-start", "--answer-timeout", "100"}
+                                     << 11;
+        QTest::newRow("short answer time") << QStringList{"identify"} << QStringList{"--answer-timeout", "50"} << 11;
+    }
+
     void module_never_answers()
     {
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, options);
+        QFETCH(int, asks);
         ModSim sim({"--silent"});
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"identify", "--port", sim.device(), "--answer-timeout", "50"});
+        const CliRun run = run_cli(command + options + QStringList{"--lang", "zh", "--port", sim.device()});
         QCOMPARE(run.exit_code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
-        QCOMPARE(sim.log_lines("in 00 02").size(), 11);
+        QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("nothing answers on %1 (获取MAC标签失败)").arg(sim.device()),
+                              QStringLiteral("请检查串口、接线和模块电源")}));
+        QVERIFY(sim.wait_for_log("in 00 02", 2000, asks));
+        QCOMPARE(sim.log_lines("in 00 02").size(), asks);
     }
 
     void port_cannot_be_opened()

@@ -155,16 +155,17 @@ private Q_SLOTS:
             QVERIFY(module.received("04 01").isEmpty() == (state == "earlier_application"));
     }
 
-    // The first SIGINT waits for the request on the line; a second one does
-    // not: the command ends at once, without the line the first would log.
-    void second_sigint_ends_at_once()
+    // The first SIGINT waits for the request on the line, and says what a
+    // second one costs; the second does not wait, yet the port still says
+    // what its module runs and is logged.
+    void second_sigint_ends_the_waits_and_keeps_the_record()
     {
         ModSim module({"--end-delay", "30"});
         QVERIFY(module.start());
         const QString log = m_dir.filePath("twice.jsonl");
         QProcess process;
-        process.start(cli_program(), {"update", "--answer-timeout", "20000", "--service-log", log, "--port",
-                                      module.device(), m_image_path});
+        process.start(cli_program(), {"update", "--lang", "zh", "--answer-timeout", "20000", "--service-log", log,
+                                      "--port", module.device(), m_image_path});
         QVERIFY(module.wait_for_log("in 04 04", 20000));
         ::kill(pid_t(process.processId()), SIGINT);
         // Two signals sent at once may arrive as one: the second goes out
@@ -172,12 +173,37 @@ private Q_SLOTS:
         QByteArray err;
         QVERIFY(wait_until([&] {
             err += process.readAllStandardError();
-            return err.contains("SIGINT again ends at once");
+            return err.contains("Ctrl-C again ends every wait at once");
         }, 20000));
+        QVERIFY2(err.contains("boot loader or in a state that cannot be told"), err.constData());
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process, 15000);
         QCOMPARE(run.exit_code, 130);
-        QVERIFY(ServiceLog::read(log).entries.isEmpty());
+        const QString all_err = QString::fromUtf8(err) + run.err;
+        QVERIFY2(all_err.contains(UpdateOutcome::state_text(UpdateOutcome::ModuleState::unknown)), qPrintable(all_err));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("module_state").toString(), QStringLiteral("unknown"));
+        QCOMPARE(reading.entries.constFirst().value("result").toInt(), 130);
+    }
+
+    // With all three standard descriptors closed, nothing the program opens
+    // takes their numbers: no line printed is taken for a signal, nor lands
+    // in the port, and the update ends as it would.
+    void closed_standard_descriptors_interrupt_nothing()
+    {
+        ModSim module;
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath("closed-descriptors.jsonl");
+        QProcess process;
+        process.start("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", cli_program(), "update", "--port",
+                                  module.device(), "--service-log", log, m_image_path});
+        const CliRun run = finish(process, 60000);
+        QCOMPARE(run.exit_code, 0);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("result").toInt(), 0);
+        QCOMPARE(reading.entries.constFirst().value("module_state").toString(), QStringLiteral("new_image"));
     }
 
     // The image is read once, before the port is touched: an image of
