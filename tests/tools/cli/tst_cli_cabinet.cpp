@@ -728,7 +728,8 @@ private Q_SLOTS:
             << Sims{{"--stay-in-boot"}} << QStringList{"update", "--dry-run", "--force", "--port", "@0", "@image"} << 0
             << "an update would write the firmware directly" << ": writing the firmware directly";
         QTest::newRow("an image that names no model")
-            << Sims{{}} << QStringList{"update", "--port", "@0", "@nomodel"} << 13 << "The image is for no model"
+            << Sims{{}} << QStringList{"--lang", "en", "update", "--port", "@0", "@nomodel"} << 13
+            << "The image is for no model"
             << "The image is for ,";
     }
 

@@ -11,6 +11,8 @@
 #include "firmware/UpdateJob.h"
 #include "iomodule/ServiceLog.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -352,7 +354,10 @@ private Q_SLOTS:
         const QStringList lines = run.out.split('\n');
         for (const QString &state : written)
             QVERIFY2(lines.contains(sims.at(0).device() + "  " + state), qPrintable(state + '\n' + run.out));
-        QVERIFY2(lines.contains(sims.at(1).device() + "  " + failed), qPrintable(run.out));
+        // The failing port's last line; the attempt it failed in may follow.
+        const QString failed_line = sims.at(1).device() + "  " + failed;
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(failed_line); }),
+                 qPrintable(run.out.right(2000)));
     }
 };
 

@@ -391,7 +391,7 @@ private Q_SLOTS:
         const int header = lines.indexOf(QRegularExpression("^PORT +RESULT +IDENTITY.*"));
         QVERIFY2(header >= 0, shown.constData());
         QVERIFY2(lines.value(header + 1).contains(QStringLiteral("\u2026")) &&
-                     lines.value(header + 1).contains(" update finished"),
+                     lines.value(header + 1).contains(QStringLiteral(" 升级成功")),
                  qPrintable(lines.value(header + 1)));
     }
 
