@@ -142,7 +142,20 @@ work=$build/installer
 msi=$build/OrvaneTools-$version-x64.msi
 (cd "$work" && find OrvaneTools | sort |
     wixl-heat -p OrvaneTools/ --directory-ref INSTALLDIR --component-group ProgramFiles \
-        --var var.SourceDir --win64) >"$work/files.wxs"
+        --var var.SourceDir --win64) >"$work/heat.wxs"
+# Each folder gets a component that removes it at the uninstall: folders that
+# hold only folders (qml/, qml/QtQuick/) would otherwise stay behind. Its
+# GUID is the folder's id (a hash of its path), so it is the same in every build.
+awk '
+    NR == FNR { if (match($0, /<Directory Id="dir[0-9A-F]+" Name="[^.]/)) { id = substr($0, RSTART + 15, 35); ids[++n] = id } next }
+    { print }
+    match($0, /<Directory Id="dir[0-9A-F]+" Name="[^.]/) {
+        id = substr($0, RSTART + 15, 35); h = substr(id, 4)
+        guid = substr(h, 1, 8) "-" substr(h, 9, 4) "-" substr(h, 13, 4) "-" substr(h, 17, 4) "-" substr(h, 21, 12)
+        printf "<Component Id=\"folder_%s\" Guid=\"%s\" Win64=\"yes\"><CreateFolder/><RemoveFolder Id=\"remove_%s\" On=\"uninstall\"/></Component>\n", id, guid, id
+    }
+    /<ComponentGroup Id="ProgramFiles">/ { for (i = 1; i <= n; i++) printf "<ComponentRef Id=\"folder_%s\"/>\n", ids[i] }
+' "$work/heat.wxs" "$work/heat.wxs" >"$work/files.wxs"
 # wixl reads the sources relative to the folder it runs in.
 (cd "$work" && wixl --arch x64 -D Version="$version" -D SourceDir=OrvaneTools -D Win64=yes -o "$msi" \
     "$root/packaging/windows/orvanetools.wxs" files.wxs)
