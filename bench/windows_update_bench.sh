@@ -13,7 +13,8 @@
 #           every frame of its run, from the simulator's log, / its time).
 # unpaced:  packets (request + confirmation) a second of whole command time,
 #           start-up and connection included, for each; ratio Windows / Linux.
-# Exits 1 when the median paced ratio misses 0.95. Prints one line per pair
+# Each run's requests are counted from the simulator's log: one resent
+# after a lost answer shows there. Exits 1 when the median paced ratio misses 0.95. Prints one line per pair
 # and the medians, after one update of each program that is not counted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,7 +60,7 @@ run_pairs() {
     local mode=$1
     local -a ratios=() linux_values=() windows_values=()
     for run in $(seq "$runs"); do
-        local -a values=()
+        local -a values=() requests=()
         for side in linux windows; do
             local first=$(($(wc -l <"$work/log") + 1)) measured value
             if [ "$side" = linux ]; then
@@ -75,15 +76,16 @@ run_pairs() {
                 value=$(awk -v p="$packets" -v m="$measured" 'BEGIN { printf "%.1f", p / m }')
             fi
             values+=("$measured" "$value")
+            requests+=("$(tail -n +"$first" "$work/log" | grep -c '^in ')")
         done
         if [ "$mode" = paced ]; then
             ratio=$(awk -v l="${values[0]}" -v w="${values[2]}" 'BEGIN { printf "%.4f", l / w }')
-            printf 'paced run %d: Linux %.3f s (efficiency %s), Windows %.3f s (efficiency %s), ratio %s\n' \
-                "$run" "${values[0]}" "${values[1]}" "${values[2]}" "${values[3]}" "$ratio"
+            printf 'paced run %d: Linux %.3f s (efficiency %s, %d requests), Windows %.3f s (efficiency %s, %d requests), ratio %s\n' \
+                "$run" "${values[0]}" "${values[1]}" "${requests[0]}" "${values[2]}" "${values[3]}" "${requests[1]}" "$ratio"
         else
             ratio=$(awk -v l="${values[1]}" -v w="${values[3]}" 'BEGIN { printf "%.4f", w / l }')
-            printf 'unpaced run %d: Linux %s packets/s (%.3f s), Windows %s packets/s (%.3f s), ratio %s\n' \
-                "$run" "${values[1]}" "${values[0]}" "${values[3]}" "${values[2]}" "$ratio"
+            printf 'unpaced run %d: Linux %s packets/s (%.3f s, %d requests), Windows %s packets/s (%.3f s, %d requests), ratio %s\n' \
+                "$run" "${values[1]}" "${values[0]}" "${requests[0]}" "${values[3]}" "${values[2]}" "${requests[1]}" "$ratio"
         fi
         ratios+=("$ratio")
         linux_values+=("${values[1]}")

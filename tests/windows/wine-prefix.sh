@@ -41,6 +41,8 @@ start_display() {
 case $action in
     up)
         stop
+        # Nothing is left running when bringing it up fails or is interrupted.
+        trap 'stop; exit 1' ERR INT TERM
         start_display
         export DISPLAY; DISPLAY=$(cat "$state/display")
         mkdir -p "$prefix"
@@ -52,6 +54,7 @@ case $action in
         rm -f "$prefix"/dosdevices/com[0-9]*
         # The first program brings up explorer; later ones find it running.
         wine cmd /c exit 0 >/dev/null 2>&1 </dev/null
+        trap - ERR INT TERM
         ;;
     down) stop ;;
     *) echo "usage: wine-prefix.sh up|down PREFIX" >&2; exit 2 ;;

@@ -6,9 +6,10 @@
 #       The program replaces this script, so a signal sent to this process
 #       id reaches the program itself (SIGINT arrives at its console handler
 #       as CTRL_C_EVENT).
-#   wine-run.sh --qtest PROGRAM.exe [ARGUMENT...]
+#   wine-run.sh --qtest [--except FUNCTION,...] PROGRAM.exe [ARGUMENT...]
 #       A Qt Test program: under Wine its report never reaches standard
-#       output, so it is written to a file and printed from there.
+#       output, so it is written to a file and printed from there. --except
+#       leaves out test functions that check Linux's behaviour only.
 set -euo pipefail
 prefix=$(realpath -m "${ORVANE_WINEPREFIX:?ORVANE_WINEPREFIX names the prefix of wine-prefix.sh up}")
 if [[ ! -f $prefix.run/display ]]; then
@@ -22,8 +23,21 @@ if [[ ${1:-} != --qtest ]]; then
     exec wine "$@"
 fi
 shift
+except=
+if [[ ${1:-} == --except ]]; then
+    except=$2
+    shift 2
+fi
 program=$1
 shift
+if [[ -n $except ]]; then
+    functions=()
+    while read -r name; do
+        name=${name%%(*}
+        [[ -n $name && ,$except, != *,$name,* ]] && functions+=("$name")
+    done < <(wine "$program" -functions | tr -d '\r')
+    set -- "${functions[@]}" "$@"
+fi
 report=$(mktemp --tmpdir wine-qtest.XXXXXX)
 trap 'rm -f "$report"' EXIT
 status=0
