@@ -74,14 +74,15 @@ module_dir() {
     return 1
 }
 # A module's folder without the modules nested in it (each copied only when
-# imported) and without what only Qt's tools read (type descriptions, the
-# designer's pictures).
+# imported; a folder whose qmldir names no module is one its documents import
+# by its path, as the file dialog imports "qml") and without what only Qt's
+# tools read (type descriptions, the designer's pictures).
 copy_module() {
     local dir=$1
     (cd "$qt/qml" && find "$dir" -type f ! -name '*.qmltypes' ! -path '*/designer/*' -print) | while read -r file; do
         local parent=${file%/*} nested=
         while [ "$parent" != "$dir" ]; do
-            [ -f "$qt/qml/$parent/qmldir" ] && { nested=1; break; }
+            grep -qs '^module ' "$qt/qml/$parent/qmldir" && { nested=1; break; }
             parent=${parent%/*}
         done
         [ -n "$nested" ] && continue
