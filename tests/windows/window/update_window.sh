@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# An update from the window for Windows under Wine, as a technician makes it:
+# connect, open the update page, choose the image in the file dialog (Wine's
+# own, as Windows' is: the file's name typed into its name field), press the
+# update button, until the program reports "success" (its line "update
+# outcome: 0"); the simulated module then holds the image byte for byte.
+# Driven as the Linux window is (tests/common/window_session.sh).
+#   update_window.sh PROGRAM.exe MODSIM IMAGE_MAKER
+set -euo pipefail
+
+program=$1
+modsim=$2
+make_image=$3
+
+source "$(dirname "$0")/../../common/window_session.sh"
+window_session_on_xvfb "$@"
+saved=$(mktemp --tmpdir orvane-saved.XXXXXX)
+trap 'rm -f "$saved"; window_session_cleanup' EXIT
+window_session_start --save-image "$saved"
+"$make_image" "$work/user.bin" 12800
+
+click 600 270                     # connect
+wait_for_pixel 60 341 555 "srgb(30,30,30)"   # the main menu's disconnect button
+wait_for_line 30 "$work/out.txt" "app iomodule register"
+click 180 300                     # the update button, first of the adapter's three
+menu_hidden() { lacks_pixel 341 555 "srgb(30,30,30)"; }
+wait_for 30 "no update page" menu_hidden
+
+click 615 390                     # the open button: the file dialog
+# Wine's dialog covers the window, its white name field along the bottom.
+field() { shoot && convert "$work/screen.png" -crop "300x16+$((x + 280))+$((y + 438))" +repage "$work/$1.png"; }
+dialog_shown() { field dialog && [ "$(convert "$work/dialog.png" -format '%[fx:mean > 0.98]' info:)" = 1 ]; }
+wait_for 30 "no file dialog" dialog_shown
+click 428 445
+xdotool type --delay 0 "Z:${work//\//\\}\\user.bin"
+xdotool key Return
+dialog_gone() { field now && [ "$(compare -metric AE -fuzz 10% "$work/dialog.png" "$work/now.png" null: 2>&1 || true)" != 0 ]; }
+wait_for 30 "the file dialog stayed open" dialog_gone
+
+# The update button. Wine gives the first press after its dialog has closed
+# to making the window active again, so it is pressed until the module is
+# asked into its boot loader.
+update_started() { grep -q '^in 04' "$work/modsim.log"; }
+started=
+for _ in 1 2 3; do
+    click 615 300
+    for _ in $(seq 15); do
+        update_started && { started=1; break; }
+        sleep 0.2
+    done
+    [ -n "$started" ] && break
+done
+[ -n "$started" ] || fail "three presses of the update button started no update"
+wait_for_line 120 "$work/out.txt" "update outcome: [0-9]+"
+grep -Eq "update outcome: 0( |$)" "$work/out.txt" || fail "the update did not succeed: $(grep 'update outcome' "$work/out.txt")"
+cmp -s "$work/user.bin" "$saved" || fail "the module's image is not the one chosen"
+window_session_close "lift info obj release"
+echo "window update test passed"
