@@ -5,18 +5,26 @@
 # update button, until the program reports "success" (its line "update
 # outcome: 0"); the simulated module then holds the image byte for byte.
 # Driven as the Linux window is (tests/common/window_session.sh).
-#   update_window.sh PROGRAM.exe MODSIM IMAGE_MAKER
+# With "hang-up", the module's line is hung up in the middle of the packets
+# (the simulator, paced at 115200 baud, ends): the update ends with outcome 11
+# and the module state "unknown", said by the window, which is still there.
+#   update_window.sh PROGRAM.exe MODSIM IMAGE_MAKER [hang-up]
 set -euo pipefail
 
 program=$1
 modsim=$2
 make_image=$3
+ending=${4:-success}
 
 source "$(dirname "$0")/../../common/window_session.sh"
 window_session_on_xvfb "$@"
 saved=$(mktemp --tmpdir orvane-saved.XXXXXX)
 trap 'rm -f "$saved"; window_session_cleanup' EXIT
-window_session_start --save-image "$saved"
+if [ "$ending" = hang-up ]; then
+    window_session_start --baud 115200
+else
+    window_session_start --save-image "$saved"
+fi
 "$make_image" "$work/user.bin" 12800
 
 click 600 270                     # connect
@@ -51,8 +59,25 @@ for _ in 1 2 3; do
     [ -n "$started" ] && break
 done
 [ -n "$started" ] || fail "three presses of the update button started no update"
-wait_for_line 120 "$work/out.txt" "update outcome: [0-9]+"
-grep -Eq "update outcome: 0( |$)" "$work/out.txt" || fail "the update did not succeed: $(grep 'update outcome' "$work/out.txt")"
-cmp -s "$work/user.bin" "$saved" || fail "the module's image is not the one chosen"
-window_session_close "lift info obj release"
-echo "window update test passed"
+if [ "$ending" = hang-up ]; then
+    wait_for_line 30 "$work/modsim.log" "^in 04 03"
+    kill "$sim_pid"
+    wait_for_line 60 "$work/out.txt" "update outcome: [0-9]+"
+    grep -Eq "update outcome: 11 unknown" "$work/out.txt" ||
+        fail "the hang-up ended otherwise: $(grep 'update outcome' "$work/out.txt")"
+    kill -0 "$pid" 2>/dev/null || fail "the window ended with the line"
+    # Back on the welcome page, the module state in red under the error.
+    wait_for_pixel 30 735 250 "srgb(0,113,188)"
+    state_line_shown() {
+        shoot && [ "$(convert "$work/screen.png" -crop "340x16+$((x + 440))+$((y + 202))" +repage \
+            -fx 'r > 0.7 && g < 0.3 && b < 0.3' -format '%[fx:round(mean * w * h)]' info:)" -gt 50 ]
+    }
+    wait_for 30 "no module state under the error" state_line_shown
+    window_session_close "myapplock quit"
+else
+    wait_for_line 120 "$work/out.txt" "update outcome: [0-9]+"
+    grep -Eq "update outcome: 0( |$)" "$work/out.txt" || fail "the update did not succeed: $(grep 'update outcome' "$work/out.txt")"
+    cmp -s "$work/user.bin" "$saved" || fail "the module's image is not the one chosen"
+    window_session_close "lift info obj release"
+fi
+echo "window update test passed: $ending"
