@@ -8,7 +8,10 @@
 # With "hang-up", the module's line is hung up in the middle of the packets
 # (the simulator, paced at 115200 baud, ends): the update ends with outcome 11
 # and the module state "unknown", said by the window, which is still there.
-#   update_window.sh PROGRAM.exe MODSIM IMAGE_MAKER [hang-up]
+# With "close", the window's close button is pressed in the middle of the
+# packets: the window stays and asks first (the question dims the whole
+# window), and the update goes on meanwhile.
+#   update_window.sh PROGRAM.exe MODSIM IMAGE_MAKER [hang-up|close]
 set -euo pipefail
 
 program=$1
@@ -20,7 +23,7 @@ source "$(dirname "$0")/../../common/window_session.sh"
 window_session_on_xvfb "$@"
 saved=$(mktemp --tmpdir orvane-saved.XXXXXX)
 trap 'rm -f "$saved"; window_session_cleanup' EXIT
-if [ "$ending" = hang-up ]; then
+if [ "$ending" != success ]; then
     window_session_start --baud 115200
 else
     window_session_start --save-image "$saved"
@@ -74,6 +77,17 @@ if [ "$ending" = hang-up ]; then
     }
     wait_for 30 "no module state under the error" state_line_shown
     window_session_close "myapplock quit"
+elif [ "$ending" = close ]; then
+    wait_for_line 30 "$work/modsim.log" "^in 04 03"
+    click $((width - 16)) 14
+    # The question's veil over the page's light grey, in a corner far from its buttons.
+    dimmed() { shoot && [ "$(convert "$work/screen.png" -format "%[fx:round(255 * p{$((x + 20)),$((y + 580))}.r)]" info:)" -lt 160 ]; }
+    wait_for 30 "no question before the window closes" dimmed
+    kill -0 "$pid" 2>/dev/null || fail "the window closed without asking"
+    packets=$(grep -c '^in 04 03' "$work/modsim.log")
+    more_packets() { [ "$(grep -c '^in 04 03' "$work/modsim.log")" -gt "$packets" ]; }
+    wait_for 10 "the update stopped while the question was asked" more_packets
+    grep -q "update outcome" "$work/out.txt" && fail "the update ended while the question was asked"
 else
     wait_for_line 120 "$work/out.txt" "update outcome: [0-9]+"
     grep -Eq "update outcome: 0( |$)" "$work/out.txt" || fail "the update did not succeed: $(grep 'update outcome' "$work/out.txt")"
