@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds OrvaneTools for Windows x86-64 into build-windows/: the libraries,
 # orvanetools-cli.exe, orvanetools.exe and the Windows unit tests, each with
-# the DLLs it needs beside it (build-windows/bin, build-windows/tests/bin).
+# the DLLs it needs beside it (build-windows/bin, build-windows/tests/bin),
+# and the installer build-windows/OrvaneTools-<version>-x64.msi
+# (scripts/make-windows-installer.sh).
 # Installs what is missing (MinGW-w64 with posix threads, Wine, Xvfb) with
 # apt-get. Qt 5.15.8 for Windows comes from ../shared/windows/ when it is
 # there (its sha256 checked), else it is built from Debian's source packages
@@ -17,7 +19,7 @@ cache=${ORVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvanetools-window
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 wine wine64 xvfb xauth xz-utils cmake make
-          qttools5-dev-tools qttools5-dev qtbase5-dev-tools)
+          qttools5-dev-tools qttools5-dev qtbase5-dev-tools wixl qttranslations5-l10n)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -57,3 +59,4 @@ cmake -S "$root" -B "$build" \
     $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake --build "$build" -j"$jobs"
 echo "build-windows: programs in $build/bin"
+"$root/scripts/make-windows-installer.sh" "$build" | sed 's/^/build-windows: installer /'

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 
 [[ -f build/CMakeCache.txt ]] || cmake -S . -B build
-cmake --build build -j"$jobs" --target orvane-modsim tst_cli_target
+cmake --build build -j"$jobs" --target orvane-modsim tst_cli_target bench_make_image
 scripts/build-windows.sh "$jobs"
 # The tests mostly wait on Wine and the simulated lines: twice as many as
 # there are cores keep both busy.

@@ -7,10 +7,6 @@
         <source>配置失败,请重试!</source>
         <translation>Configuration failed, please try again!</translation>
     </message>
-    <message>
-        <source>成功</source>
-        <translation>Success</translation>
-    </message>
 </context>
 <context>
     <name>CalibrationFlow</name>
@@ -112,6 +108,21 @@
     </message>
 </context>
 <context>
+    <name>ExitStatus</name>
+    <message>
+        <source>命令行有误，未发送任何内容</source>
+        <translation>Bad command line; nothing was sent</translation>
+    </message>
+    <message>
+        <source>校准未在限定时间内结束</source>
+        <translation>Calibration did not end within the limit</translation>
+    </message>
+    <message>
+        <source>输出未能完整写入</source>
+        <translation>An output could not be written whole</translation>
+    </message>
+</context>
+<context>
     <name>FirmwareFileDialog</name>
     <message>
         <source>文件夹</source>
@@ -138,56 +149,10 @@
     </message>
 </context>
 <context>
-    <name>FirmwareRunCheck</name>
-    <message>
-        <source>新固件未运行!</source>
-        <translation>The new firmware is not running!</translation>
-    </message>
-</context>
-<context>
     <name>FirmwareSnapshot</name>
     <message>
         <source>固件文件过大（%1 字节，上限 %2 字节）</source>
         <translation>Firmware file too large (%1 bytes, at most %2 bytes)</translation>
-    </message>
-</context>
-<context>
-    <name>FirmwareUpdate</name>
-    <message>
-        <source>获取MAC标签失败</source>
-        <translation>Reading the module identity failed</translation>
-    </message>
-    <message>
-        <source>BIN文件大小异常</source>
-        <translation>BIN file size error</translation>
-    </message>
-    <message>
-        <source>BIN文件打开异常</source>
-        <translation>BIN file cannot be opened</translation>
-    </message>
-    <message>
-        <source>BIN文件未知</source>
-        <translation>Unknown BIN file</translation>
-    </message>
-    <message>
-        <source>进入升级模式失败</source>
-        <translation>Entering update mode failed</translation>
-    </message>
-    <message>
-        <source>开始升级失败</source>
-        <translation>Starting the update failed</translation>
-    </message>
-    <message>
-        <source>发送升级包数据失败</source>
-        <translation>Sending update packets failed</translation>
-    </message>
-    <message>
-        <source>结束升级失败</source>
-        <translation>Ending the update failed</translation>
-    </message>
-    <message>
-        <source>版本查询未响应</source>
-        <translation>Version query unanswered</translation>
     </message>
 </context>
 <context>
@@ -467,10 +432,6 @@
 <context>
     <name>PageWelcome</name>
     <message>
-        <source>请检查串口、接线和模块电源</source>
-        <translation>Check the port, the cable and the module&apos;s power</translation>
-    </message>
-    <message>
         <source>通讯串口:</source>
         <translation>Serial port:</translation>
     </message>
@@ -515,10 +476,6 @@
     <message>
         <source>成功</source>
         <translation>Success</translation>
-    </message>
-    <message>
-        <source>配置失败,请重试!</source>
-        <translation>Configuration failed, please try again!</translation>
     </message>
 </context>
 <context>
@@ -584,18 +541,70 @@
     </message>
 </context>
 <context>
-    <name>ResultTable</name>
+    <name>PortUpdate</name>
     <message>
-        <source>成功</source>
-        <translation>Success</translation>
+        <source>没有型号%1的固件</source>
+        <translation>no image for model %1</translation>
     </message>
     <message>
-        <source>通讯口异常!</source>
-        <translation>Serial port error!</translation>
+        <source>模块在引导程序中，型号未知，没有可用的固件（请单独给出它的固件并加 --force）</source>
+        <translation>no image for a module in its boot loader whose model is unknown (give it its image alone, with --force)</translation>
     </message>
     <message>
-        <source>配置失败,请重试!</source>
-        <translation>Configuration failed, please try again!</translation>
+        <source>（--force 仍然写入该固件）</source>
+        <translation> (--force writes the image anyway)</translation>
+    </message>
+    <message>
+        <source>已是该版本</source>
+        <translation>already current</translation>
+    </message>
+    <message>
+        <source>将写入 %1 → %2</source>
+        <translation>would write %1 → %2</translation>
+    </message>
+    <message>
+        <source>引导程序</source>
+        <translation>boot loader</translation>
+    </message>
+    <message>
+        <source>固件的型号为%1，模块为%2；--force 仍然写入。</source>
+        <translation> The image is for %1, the module is %2; --force writes it anyway.</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>识别中</source>
+        <translation>identifying</translation>
+    </message>
+    <message>
+        <source>写入中</source>
+        <translation>writing</translation>
+    </message>
+    <message>
+        <source>校验中</source>
+        <translation>checking</translation>
+    </message>
+    <message>
+        <source>确认运行</source>
+        <translation>verifying</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>已拒绝：%1 %2</source>
+        <translation>refused: %1 %2</translation>
+    </message>
+    <message>
+        <source>失败：%1 %2</source>
+        <translation>failed: %1 %2</translation>
+    </message>
+    <message>
+        <source>（未注明型号）</source>
+        <translation>no model (it names none)</translation>
     </message>
 </context>
 <context>
@@ -736,10 +745,6 @@
         <translation>Update succeeded</translation>
     </message>
     <message>
-        <source>通讯口打开失败</source>
-        <translation>The serial port cannot be opened</translation>
-    </message>
-    <message>
         <source>通讯口异常!</source>
         <translation>Serial port error!</translation>
     </message>
@@ -763,16 +768,53 @@
         <source>模块停留在引导程序中，请用该型号的固件重新升级</source>
         <translation>The module waits in its boot loader; update it again with its model&apos;s image</translation>
     </message>
-</context>
-<context>
-    <name>VxLiftInfo</name>
     <message>
-        <source>未知升级错误%1</source>
-        <translation>Unknown update error %1</translation>
+        <source>获取MAC标签失败</source>
+        <translation>Reading the module identity failed</translation>
+    </message>
+    <message>
+        <source>BIN文件大小异常</source>
+        <translation>BIN file size error</translation>
+    </message>
+    <message>
+        <source>BIN文件打开异常</source>
+        <translation>BIN file cannot be opened</translation>
+    </message>
+    <message>
+        <source>BIN文件未知</source>
+        <translation>Unknown BIN file</translation>
+    </message>
+    <message>
+        <source>进入升级模式失败</source>
+        <translation>Entering update mode failed</translation>
+    </message>
+    <message>
+        <source>开始升级失败</source>
+        <translation>Starting the update failed</translation>
+    </message>
+    <message>
+        <source>发送升级包数据失败</source>
+        <translation>Sending update packets failed</translation>
+    </message>
+    <message>
+        <source>结束升级失败</source>
+        <translation>Ending the update failed</translation>
+    </message>
+    <message>
+        <source>版本查询未响应</source>
+        <translation>Version query unanswered</translation>
     </message>
     <message>
         <source>通讯口打开异常!</source>
         <translation>Serial port cannot be opened!</translation>
+    </message>
+    <message>
+        <source>新固件未运行!</source>
+        <translation>The new firmware is not running!</translation>
+    </message>
+    <message>
+        <source>未知升级错误%1</source>
+        <translation>Unknown update error %1</translation>
     </message>
 </context>
 <context>

@@ -17,11 +17,6 @@ int FirmwareRunCheck::limit_ms()
     return g_limit_ms;
 }
 
-QString FirmwareRunCheck::failure_text()
-{
-    return QCoreApplication::translate("FirmwareRunCheck", "新固件未运行!");
-}
-
 FirmwareRunCheck::FirmwareRunCheck(const VersionBlock &image_block, Clock clock)
     : m_image_block(image_block)
     , m_clock(std::move(clock))

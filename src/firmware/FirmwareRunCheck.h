@@ -31,9 +31,6 @@ public:
     static void set_limit_ms(int ms);
     static int limit_ms();
 
-    // The user text of a module that does not come back running the image.
-    static QString failure_text();
-
     FirmwareRunCheck(const VersionBlock &image_block, Clock clock);
 
     // Starts the limit: called when the run has sent its reboot.

@@ -4,6 +4,7 @@
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/RegularFile.h"
+#include "firmware/UpdateOutcome.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -69,5 +70,5 @@ QString FirmwareSnapshot::problem_text() const
 {
     if (!m_problem.isEmpty())
         return m_problem;
-    return FirmwareUpdate::error_text(m_error_code);
+    return UpdateOutcome::code_text(m_error_code);
 }

@@ -10,7 +10,7 @@
 class FirmwareImage;
 
 // The update's codes and the checks of an image before anything is sent:
-// the error codes 1 to 9 with their texts, the sub-codes of the update
+// the error codes 1 to 9 (their texts are UpdateOutcome's), the sub-codes of the update
 // steps and the protocol's sizes. The update itself is UpdateJob's.
 class FirmwareUpdate
 {
@@ -50,11 +50,6 @@ public:
     static quint8 check_image_file(const QString &path, VersionBlock *block = nullptr);
     // The same checks on an image already read.
     static quint8 check_image(const FirmwareImage &image);
-
-    // The user text of an error code 1 to 9 (empty for any other value).
-    static QString error_text(quint8 code);
-    // What went wrong, in a few English words (empty for any other value).
-    static QString error_meaning(quint8 code);
 
 private:
     // Error code 2 or 3 when the image could not be read, else 0.

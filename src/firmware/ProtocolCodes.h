@@ -80,4 +80,19 @@ inline QByteArray boot_info_query_data() { return QByteArrayLiteral("\x01"); }
 // 0A AA: the answer to a heartbeat.
 inline QByteArray heartbeat_answer() { return QByteArrayLiteral("\x0A\xAA"); }
 
+// ---- answers read ----
+
+// The model name in the data of an identification answer (0E's data, code
+// byte excluded): the sub-code and its status, then the name up to its first
+// zero byte or the end of the answer's data.
+inline QByteArray model_name(const QByteArray &identification_data)
+{
+    constexpr int name_offset = 2;
+    QByteArray name = identification_data.mid(name_offset, common_answer_length - name_offset);
+    const int zero = name.indexOf('\0');
+    if (zero >= 0)
+        name.truncate(zero);
+    return name;
+}
+
 }  // namespace protocol

@@ -50,10 +50,14 @@ bool RegularFile::write(const QString &path, const QByteArray &content, QString 
             continue;
         ok = written > 0;
         if (!ok)
-            error = qt_error_string(errno);
+            error = written == 0 ? QStringLiteral("the file takes no more bytes") : qt_error_string(errno);
         done += written;
     }
-    ::close(fd);
+    // A file system over the network may report a lost write only here.
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = qt_error_string(errno);
+    }
     return ok;
 }
 

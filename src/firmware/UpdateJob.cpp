@@ -3,6 +3,7 @@
 #include "firmware/FirmwareRunCheck.h"
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/PacketTransfer.h"
+#include "firmware/ProtocolCodes.h"
 #include "firmware/UpdateChannel.h"
 #include "firmware/UpdateRequests.h"
 #include "firmware/UpdateStep.h"
@@ -17,23 +18,11 @@ namespace {
 
 using namespace update_requests;
 
-constexpr int model_offset = 3;  // 0E, the identification's sub-code and its status, then the name
-constexpr int max_model_length = 64;
-
 // Writes one of the version lines, texts in the order 5, 1, 3, 4, 2.
 void log_version_line(const char *label, const VersionBlock &block)
 {
     qDebug("%s:%s %s %s %s %s", label, block.text(5).constData(), block.text(1).constData(),
            block.text(3).constData(), block.text(4).constData(), block.text(2).constData());
-}
-
-QByteArray model_of(const QByteArray &answer)
-{
-    QByteArray model = answer.mid(model_offset, max_model_length);
-    const int zero = model.indexOf('\0');
-    if (zero >= 0)
-        model.truncate(zero);
-    return model;
 }
 
 }  // namespace
@@ -211,7 +200,7 @@ bool UpdateJob::query_model(const UpdateStep &step, QByteArray &model)
     QByteArray answer;
     if (!m_exchange.exchange(step, answer))
         return false;
-    model = model_of(answer);
+    model = protocol::model_name(answer.mid(1));  // the answer with its code byte
     qDebug() << "model" << model;
     return true;
 }

@@ -9,7 +9,7 @@
 // (the window's module logic, the command line's port update): a code, the
 // user's text of that code, and what the module runs now. The codes are
 // the one table of them: the update procedure's codes 1 to 9 and what the
-// line or the module did (10 to 15); the command line exits with them.
+// line or the module did (10 to 16); the command line exits with them.
 struct UpdateOutcome
 {
     enum Code : int {
@@ -22,6 +22,7 @@ struct UpdateOutcome
         refused = 14,               // the module refused a parameter command
         firmware_not_running = 15,  // after the reboot the module does not run the image
         stopped = 16,               // stopped on request (the command line exits 128 + signal)
+        last_code = stopped,
     };
 
     // What the module runs when the job has ended. Every ending names one.
@@ -70,8 +71,14 @@ struct UpdateOutcome
     // Where to look when the module never answered at all (its port, its
     // cable, its power); empty for any other ending.
     QString advice() const;
-    // The user's text of a code; empty for an unknown one.
+    // The user's text of a code, the one text of it that the window, the
+    // command line and the service log show; a code outside the table gets
+    // a text that names it.
     static QString code_text(int code);
+    // The text of a value that is no code of the table, or none where it came.
+    static QString unknown_code_text(int code);
+    // What a code means, in a few English words (empty outside the table).
+    static QString code_meaning(int code);
 };
 
 Q_DECLARE_METATYPE(UpdateOutcome)

@@ -29,7 +29,7 @@ ParameterFlow::Result ParameterFlow::take_result(const QByteArray &answer)
     m_pending = false;
     Result result;
     result.success = ParameterCommand::is_success(answer);
-    result.text = result.success ? QCoreApplication::translate("ParameterFlow", "成功") : failure_text();
+    result.text = result.success ? success_text() : failure_text();
     result.entry.action = action();
     result.entry.before = ServiceLog::parameter_values(m_record.parameter_texts());
     if (result.success && m_type == ParameterCommand::Save)
@@ -57,9 +57,14 @@ ServiceLogEntry ParameterFlow::time_out()
     return entry;
 }
 
+QString ParameterFlow::success_text()
+{
+    return QCoreApplication::translate("ParameterFlow", "成功");
+}
+
 QString ParameterFlow::failure_text()
 {
-    return QCoreApplication::translate("ParameterFlow", "配置失败,请重试!");
+    return UpdateOutcome::code_text(UpdateOutcome::refused);
 }
 
 QString ParameterFlow::action() const

@@ -42,6 +42,9 @@ public:
     // entry says the module did not answer (result 12). Only while pending.
     ServiceLogEntry time_out();
 
+    // The texts of an accepted and of a refused command (the refusal's is
+    // that of its code).
+    static QString success_text();
     static QString failure_text();
 
 private:

@@ -19,7 +19,5 @@ QByteArray SyncPayloads::application_info_query()
 
 QString SyncPayloads::model_name(const QByteArray &answer)
 {
-    const QByteArray tail = answer.mid(2);
-    const int end = tail.indexOf('\0');
-    return QString::fromLocal8Bit(end < 0 ? tail : tail.left(end));
+    return QString::fromLocal8Bit(protocol::model_name(answer));
 }

@@ -28,6 +28,14 @@ class ModuleConnection : public QObject
 
 public:
     static constexpr int max_unanswered_waits = 10;
+    // The first question (the identity) is asked as a scan asks it: a port
+    // where nothing answers is told in about a second, before the long
+    // waits are spent. A module that answers it gets the full waits.
+    static constexpr int first_question_answer_ms = 500;
+    static constexpr int first_question_asks = 2;
+    // Gives the first question the full waits too (a module still powering
+    // up); for every connection of the process.
+    static void wait_for_powering_up(bool on);
 
     // Where an update job's reports go, in the connection's thread.
     struct JobReport
@@ -42,11 +50,12 @@ public:
 
     // Called with the engine once it exists (before the module is asked
     // anything) and again before it goes, so that a program can stop its
-    // update job from outside (the command line's signals); set before
+    // update job from outside (the command line's signals); `stopped` gives
+    // the program's status once that stop has come, 0 before. Set before
     // connect_module.
     using EngineWatch = std::function<void(VxPtl *engine)>;
-    void watch_engine(EngineWatch watch, EngineWatch unwatch);
-
+    using StopStatus = std::function<int()>;
+    void watch_engine(EngineWatch watch, EngineWatch unwatch, StopStatus stopped);
     // Asks every request (the engine's identity query included) at most
     // `waits` times; a scan uses it to pass silent ports quickly.
     void limit_waits(int waits);
@@ -56,7 +65,8 @@ public:
     void set_network_open_timeout_ms(int ms) { m_session.set_network_open_timeout_ms(ms); }
 
     // Opens the port, starts the engine and waits for the module's identity.
-    // Returns the tool's exit status: 0 when the module answered.
+    // Returns the tool's exit status: 0 when the module answered. Once the
+    // program has been signalled no port is opened, and no request is sent.
     int connect_module();
 
     // 0D + data; the 66 data bytes of the 0x0E answer. False when unanswered.
@@ -83,6 +93,7 @@ public:
     void cancel();
 
     QString identity() const { return m_identity; }
+    QString port_name() const { return m_session.port_name(); }
     bool port_failed() const { return m_session.failed(); }
     // The port did not open because another program holds it.
     bool port_held() const { return m_session.held_by_other_program(); }
@@ -95,9 +106,23 @@ public:
     qint64 info_answers_passed_over() const { return m_info_passed_over; }
     VxPtl *engine() const { return m_session.engine(); }
 
+Q_SIGNALS:
+    // A new progress figure of an update job, emitted in the engine's thread
+    // and taken queued in the connection's.
+    void job_progress(int percent);
+
 private:
     bool wait_until(const std::function<bool()> &done, int timeout_ms);
     bool request(const std::function<void()> &send, AnswerBuffer &answers, QByteArray &answer);
+    // Whether the first question is asked quickly (see first_question_answer_ms).
+    bool asks_first_question_quickly() const;
+    // What watch_engine's `stopped` says, 0 without one.
+    int stop_status() const;
+    // Waits for the quick first question's answer; false when nothing
+    // answered it in time.
+    bool first_question_answered();
+    // The outcome of a job the engine ended before it took it.
+    UpdateOutcome job_never_ran() const;
 
     PortSession m_session;
     int m_answer_timeout_ms = 3000;
@@ -112,7 +137,9 @@ private:
     AnswerBuffer m_info_answers;
     EngineWatch m_watch;
     EngineWatch m_unwatch;
+    StopStatus m_stopped;
     InfoAnswerMatch m_info_match;
     qint64 m_info_passed_over = 0;
     VxPtl *m_watched_engine = nullptr;
+    bool m_engine_ended = false;  // its thread has finished: nothing more will come
 };

@@ -3,6 +3,7 @@
 #include "firmware/ProtocolCodes.h"
 #include "firmware/UpdateOutcome.h"
 #include "firmware/VersionBlock.h"
+#include "link/DeviceLock.h"
 #include "link/ModuleConnection.h"
 #include "link/ParallelPorts.h"
 #include "link/SerialPortList.h"
@@ -91,5 +92,17 @@ QList<ProbeResult> ModuleProbe::probe_all(const QStringList &ports, int answer_t
 
 QStringList ModuleProbe::scan_ports(const QStringList &given)
 {
-    return given + SerialPortList::usable_system_ports(given);
+    QStringList ports = given;
+    for (const QString &name : SerialPortList::system_ports(given)) {
+        // By the path the port opens, as a --port would name it.
+        const QString path = DeviceLock::path_of(name);
+        // One held by another program is listed, and says so; it is not
+        // opened for the trial, which would disturb that program's line.
+        DeviceLock lock;
+        const bool held = lock.take(path) == DeviceLock::Result::held;
+        lock.release();
+        if (held || SerialPortList::can_open(path))
+            ports << path;
+    }
+    return ports;
 }

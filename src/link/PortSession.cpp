@@ -62,16 +62,18 @@ bool PortSession::fail_to_open(const QString &reason)
     m_open_failure_reason = reason;
     m_error_text = tr("%1 serial port open faild:%2").arg(m_port_name, reason);
     qDebug() << qPrintable(m_error_text);
+    m_device_lock.release();
     return false;
 }
 
 bool PortSession::held_by_other_program() const
 {
     // Another program holding the port shows as its lock file or as the
-    // device's exclusive mode (EBUSY); both mean the same to the user.
+    // device's exclusive mode (EBUSY), or its device lock held by another
+    // name; all mean the same to the user.
     const QString raw = m_port.errorString();
-    return m_port.error() == QSerialPort::PermissionError &&
-           (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY));
+    return m_held_by_lock || (m_port.error() == QSerialPort::PermissionError &&
+                              (raw.contains(QLatin1String("lock"), Qt::CaseInsensitive) || raw == qt_error_string(EBUSY)));
 }
 
 QString PortSession::port_held_text()
@@ -88,6 +90,10 @@ bool PortSession::open()
 {
     if (LineAddress::names_network_line(m_port_name))
         return open_network_line();
+    // The device's own lock first: another name or the superuser passes the exclusive open.
+    m_held_by_lock = m_device_lock.take(m_port_name) == DeviceLock::Result::held;
+    if (m_held_by_lock)
+        return fail_to_open(port_held_text());
     if (port_line::opens_ports_itself())
         return open_own_port();
     apply_port_settings();
@@ -102,40 +108,6 @@ bool PortSession::open()
     if (m_writes == FrameWrites::sending_thread)
         connect_engine_frames();
     hand_reading_to_engine();
-    return true;
-}
-
-// A network line has no port object: the engine's thread reads the
-// connection from the start, and every frame is written to it directly.
-bool PortSession::open_network_line()
-{
-    return open_connected(connect_network_line(m_port_name, m_network_open_timeout_ms));
-}
-
-std::unique_ptr<NetworkLine> PortSession::connect_network_line(const QString &port_name, int timeout_ms)
-{
-    auto line = std::make_unique<NetworkLine>(LineAddress::parse(port_name));
-    line->set_open_timeout_ms(timeout_ms);
-    line->open();
-    return line;
-}
-
-bool PortSession::open_connected(std::unique_ptr<NetworkLine> line)
-{
-    if (!line->is_open())
-        return fail_to_open(line->error_text());
-    m_network_line = std::move(line);
-    m_codec = m_network_line->codec();
-    m_line_handle = m_network_line->handle();
-    m_write_failed = false;
-    m_engine = new VxPtl();
-    if (m_writes == FrameWrites::sending_thread)
-        connect_engine_frames();
-    if (!engine_reads_line(true)) {
-        close_port();
-        release_engine();
-        return fail_to_open(QStringLiteral("no way to wait for the connection's bytes"));
-    }
     return true;
 }
 
@@ -281,6 +253,7 @@ void PortSession::close_port()
         m_port.close();
     port_line::close_port(m_own_port);
     m_own_port = -1;
+    m_device_lock.release();
     m_network_line.reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DeviceLock.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -144,6 +146,8 @@ private:
 
     QString m_port_name;
     FrameWrites m_writes = FrameWrites::sending_thread;
+    DeviceLock m_device_lock;  // held while the port is open
+    bool m_held_by_lock = false;  // the last open found the device held by another opener
     QSerialPort m_port;
     std::unique_ptr<NetworkLine> m_network_line;  // instead of the port, for a network address
     std::shared_ptr<LineCodec> m_codec;  // what the network line adds to the bytes, if anything

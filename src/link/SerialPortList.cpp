@@ -1,5 +1,6 @@
 #include "link/SerialPortList.h"
 
+#include "link/DeviceLock.h"
 #include "link/LineAddress.h"
 #include "link/PortLine.h"
 #include "link/PortSession.h"
@@ -53,6 +54,12 @@ QStringList SerialPortList::usable_ports(const QStringList &extra_ports)
 
 bool SerialPortList::can_open(const QString &port_name)
 {
+    // A port another program holds is not opened for the trial, which would
+    // set its line to this port's defaults under that program.
+    DeviceLock lock;
+    if (lock.take(DeviceLock::path_of(port_name)) == DeviceLock::Result::held)
+        return false;
+    lock.release();
     // Opened as the session will open it: where the session opens ports
     // itself, QSerialPort's close can wait for ever for a read that never
     // completes (Wine).

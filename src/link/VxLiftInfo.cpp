@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareSnapshot.h"
 #include "firmware/FirmwareUpdate.h"
+#include "firmware/UpdateOutcome.h"
 #include "iomodule/AppIoModule.h"
 #include "iomodule/ServiceLog.h"
 #include "items/VxLiftUiPort.h"
@@ -47,9 +48,10 @@ void VxLiftInfo::set_network_open_timeout_ms(int ms)
 
 QString VxLiftInfo::firmware_error_text(uchar err)
 {
-    const QString text = FirmwareUpdate::error_text(err);
-    // A code the update procedure does not define still gets a line of its own.
-    return text.isEmpty() ? tr("未知升级错误%1").arg(err) : text;
+    // Only the run's own error codes come this way; any other value is none
+    // the engine defines, and says so rather than another code's text.
+    const bool run_error = err >= FirmwareUpdate::error_identity && err <= FirmwareUpdate::error_version_query;
+    return run_error ? UpdateOutcome::code_text(err) : UpdateOutcome::unknown_code_text(err);
 }
 
 VxLiftInfo::VxLiftInfo(const QString &port_name, QObject *parent)
@@ -199,7 +201,7 @@ void VxLiftInfo::vxlift_info_work()
         m_session.start();
         Q_EMIT vxptl_run();
     } else {
-        Q_EMIT vxptl_hw_err(tr("通讯口打开异常!"));
+        Q_EMIT vxptl_hw_err(UpdateOutcome::code_text(UpdateOutcome::port_open_failed));
     }
 }
 

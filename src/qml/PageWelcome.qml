@@ -146,8 +146,8 @@ Item {
         objectName: "ui_info_hint"
         // A cause is the system's or a device server's sentence, which may
         // be long: it goes on in a second line rather than shrinking away.
-        property string txt: ui_error.txt === qsTranslate("FirmwareUpdate", "获取MAC标签失败") ? qsTr("请检查串口、接线和模块电源")
-                             : ui_error.txt === qsTranslate("VxLiftInfo", "通讯口打开异常!") ? root.port_error_cause : ""
+        property string txt: ui_error.txt === qsTranslate("UpdateOutcome", "获取MAC标签失败") ? qsTranslate("UpdateOutcome", "请检查串口、接线和模块电源")
+                             : ui_error.txt === qsTranslate("UpdateOutcome", "通讯口打开异常!") ? root.port_error_cause : ""
         width: 330
         height: Math.max(24, contentHeight)
         anchors.top: ui_error.bottom

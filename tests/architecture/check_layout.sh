@@ -31,6 +31,7 @@ done
 # System calls live in the platform files, one source per system for each
 # concern (<Name>Posix.cpp, <Name>Windows.cpp), chosen by CMake:
 #   link/PortLine*           the line's handle, read and written from any thread
+#   link/DeviceLock*         locks the device a port's name opens
 #   firmware/RegularFile*    files opened without blocking on a FIFO or a device
 #                            and written without following links
 #   app/, tools/cli/         discovery, process set-up, signals (the window's

@@ -10,8 +10,19 @@
 #                                          exit code 0 and LINE in the program's output
 #   fail MESSAGE                           end the test with the program's last lines
 # The calling script re-runs itself under xvfb-run first (window_session_on_xvfb "$@").
+# A Windows program (PROGRAM.exe) runs under Wine instead, through the runner
+# ORVANE_WINDOW_RUNNER (tests/windows/wine-run.sh) in the prefix ORVANE_WINEPREFIX
+# and on that prefix's display; the simulator's line is then a COM port of the
+# prefix, a dosdevices/comN link taken for the session.
+
+windows_program() { [[ $program == *.exe ]]; }
 
 window_session_on_xvfb() {
+    if windows_program; then
+        DISPLAY=$(cat "${ORVANE_WINEPREFIX:?the prefix of wine-prefix.sh up}.run/display")
+        export DISPLAY
+        return
+    fi
     if [ -z "${WINDOW_SESSION_ON_XVFB:-}" ]; then
         export WINDOW_SESSION_ON_XVFB=1
         exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -22,6 +33,7 @@ work=
 pid=
 sim_pid=
 device=
+com_link=
 program_args=()
 window_session_cleanup() {
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
@@ -29,6 +41,7 @@ window_session_cleanup() {
     # The simulator prints nothing on its error output when all is well (a
     # sanitizer's report goes there).
     if [ -s "$work/modsim.err" ] && [ -z "${modsim_err_shown:-}" ]; then cat "$work/modsim.err" >&2; fi
+    if [ -n "$com_link" ]; then rm -f "$com_link"; fi
     if [ -n "$work" ]; then rm -rf "$work"; fi
 }
 trap window_session_cleanup EXIT
@@ -46,8 +59,15 @@ window_session_start() {
     name="orvanetools-$(basename "$0" .sh)-$$"
     mkdir -p "$work/program" "$work/runtime"
     chmod 700 "$work/runtime"
-    cp "$program" "$work/program/$name"
-    if [ -d "$(dirname "$program")/resource" ]; then cp -r "$(dirname "$program")/resource" "$work/program/resource"; fi
+    if windows_program; then
+        # Its DLLs, plugins and resource/ linked beside the copy.
+        cp -rs "$(realpath "$(dirname "$program")")/." "$work/program/"
+        name=$name.exe
+    fi
+    cp --remove-destination "$program" "$work/program/$name"
+    if [ -d "$(dirname "$program")/resource" ] && [ ! -e "$work/program/resource" ]; then
+        cp -r "$(dirname "$program")/resource" "$work/program/resource"
+    fi
     export XDG_RUNTIME_DIR="$work/runtime"
     export XDG_STATE_HOME="$work/state"  # the service log stays in the test's directory
     export QT_QPA_PLATFORM=xcb
@@ -61,7 +81,12 @@ window_session_start() {
     # `device`: the simulator's pseudo-terminal, for the calling script too.
     read -r -t 10 device <&"${SIM[0]}" || fail "orvane-modsim did not report its device"
 
-    setpriv --pdeathsig KILL "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
+    if windows_program; then
+        window_session_com_port "$device"
+        "$ORVANE_WINDOW_RUNNER" "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
+    else
+        setpriv --pdeathsig KILL "$work/program/$name" --port "$device" "${program_args[@]}" >"$work/out.txt" 2>&1 &
+    fi
     pid=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1) || fail "no window appeared"
@@ -70,6 +95,21 @@ window_session_start() {
     # The window is mapped before its first frame; the connect button's blue
     # shows that the welcome page has been drawn and takes clicks.
     wait_for_pixel 30 735 250 "srgb(0,113,188)"
+}
+
+# Links the device as the first free COM port of the prefix (a number is
+# taken by making its link, which fails while another test holds it) and
+# names that port in `device`.
+window_session_com_port() {
+    local number
+    for number in $(seq 100 199); do
+        if ln -s "$1" "$ORVANE_WINEPREFIX/dosdevices/com$number" 2>/dev/null; then
+            com_link=$ORVANE_WINEPREFIX/dosdevices/com$number
+            device=COM$number
+            return
+        fi
+    done
+    fail "no free COM port in $ORVANE_WINEPREFIX"
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/window_probe.sh"

@@ -558,7 +558,7 @@ private Q_SLOTS:
         QTest::newRow("url") << application_image("PX30-RTU-MT") << true << QStringList();
         QTest::newRow("no application image")
             << QByteArray(4096, '\0') << false
-            << QStringList({"info:" + FirmwareUpdate::error_text(FirmwareUpdate::error_image_unknown), "enable_select"});
+            << QStringList({"info:" + UpdateOutcome::code_text(FirmwareUpdate::error_image_unknown), "enable_select"});
         QTest::newRow("missing") << QByteArray() << true << QStringList({"info:固件不存在!", "enable_select"});
     }
 

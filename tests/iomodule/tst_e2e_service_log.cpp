@@ -2,6 +2,7 @@
 // log: a parameter save, a restore or restart, an update, each with its result.
 
 #include "ModuleWindow.h"
+#include "OutcomeTextRows.h"
 #include "SettingGuard.h"
 #include "TestImage.h"
 #include "Wait.h"
@@ -99,9 +100,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("module_state");
-        QTest::newRow("written") << QStringList() << 0 << QStringLiteral("升级成功") << "new_image";
-        QTest::newRow("boot-in unconfirmed") << QStringList({"--no-confirm", "1"}) << 5
-                                             << QStringLiteral("进入升级模式失败") << "earlier_application";
+        // The command line records the same texts (tst_cli_endings).
+        for (const OutcomeTextRow &row : outcome_text_rows())
+            QTest::newRow(row.name) << row.sim << row.code << row.zh << row.module_state;
     }
 
     void update()

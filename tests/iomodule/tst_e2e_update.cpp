@@ -67,14 +67,16 @@ public:
     QString type_line() const { return window.type_line->property("txt").toString(); }
     QString file_line() const { return ModuleWindow::page_part(page, "selectinfo")->property("text").toString(); }
 
-    // Runs the event loop until the status line shows `text`; then returns
-    // the simulator's log as it stood at that moment.
+    // Runs the event loop until the status line shows `text` (the page may
+    // break a long status at its clauses); then returns the simulator's log
+    // as it stood at that moment.
     QStringList log_when_shown(const QString &text, int timeout_ms)
     {
         QStringList log;
+        const QString words = QString(text).remove(QLatin1Char('\n'));
         wait_until(
             [&] {
-                if (status() != text)
+                if (QString(status()).remove(QLatin1Char('\n')) != words)
                     return false;
                 log = window.sim.log_lines();
                 return true;

@@ -119,6 +119,7 @@ private Q_SLOTS:
         full.replace(2, 11, "PX30-RTU-MT");
         QTest::newRow("zero ended") << full << "PX30-RTU-MT";
         QTest::newRow("runs to the end") << QByteArray("\x03\x01") + QByteArray(64, 'N') << QString(64, 'N');
+        QTest::newRow("past the 66 bytes") << QByteArray("\x03\x01") + QByteArray(70, 'N') << QString(64, 'N');
         QTest::newRow("empty name") << QByteArray(66, '\0') << "";
         QTest::newRow("short answer") << QByteArray("\x03") << "";
     }

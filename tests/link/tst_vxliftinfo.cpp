@@ -337,11 +337,15 @@ void TestVxLiftInfo::update_ending_and_the_link()
     QSignalSpy update_error(&link, &VxLiftInfo::vxptl_update_error);
     QSignalSpy link_error(&link, &VxLiftInfo::vxptl_error);
     std::optional<UpdateOutcome> outcome;
-    connect(link.engine(), &VxPtl::update_outcome, this, [&outcome](const UpdateOutcome &o) { outcome = o; });
+    // The outcome is queued to this receiver apart from the link's own copy,
+    // which may come first; the receiver goes with the function, so a late
+    // one never reaches a variable that is gone.
+    QObject receiver;
+    connect(link.engine(), &VxPtl::update_outcome, &receiver, [&outcome](const UpdateOutcome &o) { outcome = o; });
     link.set_lift_firmware(image);
     QVERIFY(link.update_running());
     WAIT_COMPARE(ended.count(), 1, 30000);
-    QVERIFY(outcome.has_value());
+    WAIT_VERIFY(outcome.has_value(), default_wait_ms);
     QCOMPARE(outcome->code, code);
     QCOMPARE(outcome->state, state);
     QCOMPARE(link.module_state_text(), code == 0 ? QString() : UpdateOutcome::state_text(state));

@@ -69,10 +69,10 @@ int send_parameter_command(ModuleConnection &module, int type, const QStringList
     if (!module.request_common(ParameterCommand::build(type, parameters), answer))
         return module_report::unanswered(module);
     if (!ParameterCommand::is_success(answer)) {
-        cli_output::print_error(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"));
+        cli_output::print_error(exit_status::text(exit_status::refused));
         return exit_status::refused;
     }
-    cli_output::print(QCoreApplication::translate("AdapterAccess", "成功"));
+    cli_output::print(exit_status::text(exit_status::success));
     return exit_status::success;
 }
 

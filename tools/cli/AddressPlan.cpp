@@ -33,8 +33,8 @@ QStringList AddressPlan::masks_of(const QStringList &ports, const ConfigJob &job
         return QVector<QString>(ports.size(), job.parser->value("mask").trimmed()).toList();
     QStringList masks;
     if (job.action == "load") {
-        for (const QStringList &values : job.loaded)
-            masks << values.at(2);
+        for (int i = 0; i < ports.size(); ++i)
+            masks << job.saved_values(i).value(2);
         return masks;
     }
     MaskReading reading(ports, job.answer_timeout_ms, jobs);

@@ -1,6 +1,7 @@
 #include "CliOutput.h"
 
 #include "Console.h"
+#include "ExitStatus.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -34,24 +36,30 @@ thread_local bool thread_quiet = false;
 // Threads of several ports print side by side.
 std::atomic<bool> stdout_gone{false};
 std::atomic<bool> stderr_gone{false};
+// Why standard output lost bytes (errno), 0 while it lost none. A reader
+// that has gone (EPIPE) asked for no more and is no loss.
+std::atomic<int> stdout_error{0};
+
+void note_stdout_error(int error)
+{
+    int none = 0;
+    if (error != 0 && error != EPIPE)
+        stdout_error.compare_exchange_strong(none, error);
+}
 
 // One write per line: lines of threads printing side by side stay whole.
 void write_bytes(std::FILE *stream, std::atomic<bool> &gone, const QByteArray &bytes)
 {
     if (gone)
         return;
+    errno = 0;
     const size_t written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     if (written != size_t(bytes.size()) || std::fflush(stream) != 0) {
         gone = true;
+        if (stream == stdout)
+            note_stdout_error(errno == 0 ? EIO : errno);
         std::clearerr(stream);
     }
-}
-
-void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtDebugMsg && !debug_lines_shown)
-        return;
-    write_bytes(stderr, stderr_gone, message.toUtf8() + '\n');
 }
 
 bool is_control(QChar c)
@@ -59,6 +67,67 @@ bool is_control(QChar c)
     const ushort code = c.unicode();
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
+
+// The marks and embeddings that reorder the text around them on a terminal:
+// a version text could make a line read backwards.
+bool is_bidirectional_control(QChar c)
+{
+    const ushort code = c.unicode();
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
+}
+
+// Line and paragraph separators end a line on some terminals.
+bool is_separator(QChar c)
+{
+    return c.unicode() == 0x2028 || c.unicode() == 0x2029;
+}
+
+QString shown_code(QChar c)
+{
+    return c.unicode() < 0x100 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                               : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+}
+
+// Every character that could steer the terminal shown as its code; the
+// program's own line breaks (and tabs) kept where `keep_breaks` says so.
+QString shown_text(const QString &text, bool keep_breaks)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const bool own_break = keep_breaks && (c == QLatin1Char('\n') || c == QLatin1Char('\t'));
+        if (!own_break && (is_control(c) || is_bidirectional_control(c) || is_separator(c)))
+            shown += shown_code(c);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// JSON escapes the C0 controls itself; the C1 controls (U+009B is a CSI),
+// the bidirectional ones and the separators it leaves raw.
+QByteArray escaped_json(const QByteArray &json)
+{
+    const QString text = QString::fromUtf8(json);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if ((c.unicode() >= 0x7F && c.unicode() <= 0x9F) || is_bidirectional_control(c) || is_separator(c))
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped.toUtf8();
+}
+
+void message_handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg && !debug_lines_shown)
+        return;
+    write_bytes(stderr, stderr_gone, shown_text(message, true).toUtf8() + '\n');
+}
+
 
 }  // namespace
 
@@ -68,10 +137,11 @@ void print(const QString &line)
 {
     if (thread_quiet)
         return;
+    const QByteArray bytes = shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n';
     if (json_on)
-        write_bytes(stderr, stderr_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
+        write_bytes(stderr, stderr_gone, bytes);
     else
-        write_bytes(stdout, stdout_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
+        write_bytes(stdout, stdout_gone, bytes);
 }
 
 void use_json_output(bool on)
@@ -93,7 +163,7 @@ void print_json(const QJsonValue &document)
         text = QJsonDocument(document.toObject()).toJson(QJsonDocument::Compact);
     else  // a bare value: wrapped, then unwrapped, as QJsonDocument holds only containers
         text = QJsonDocument(QJsonArray{document}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    write_bytes(stdout, stdout_gone, text + '\n');
+    write_bytes(stdout, stdout_gone, json_text(text) + '\n');
     json_done = true;
 }
 
@@ -116,7 +186,13 @@ void print_error(const QString &line)
     }
     if (thread_quiet)
         return;
-    write_bytes(stderr, stderr_gone, (line_prefix_of_thread() + line).toUtf8() + '\n');
+    write_bytes(stderr, stderr_gone, shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n');
+}
+
+void print_hint(const QString &line)
+{
+    if (!thread_quiet)
+        write_bytes(stderr, stderr_gone, shown_text(line_prefix_of_thread() + line, true).toUtf8() + '\n');
 }
 
 void write_stdout(const QByteArray &bytes)
@@ -144,12 +220,37 @@ void write_progress(const QByteArray &bytes)
 
 bool progress_is_terminal()
 {
-    return console::redraws_in_place(json_on ? stderr : stdout);
+    // A terminal that cannot move its cursor gets the lines a file gets.
+    return console::redraws_in_place(json_on ? stderr : stdout) && qEnvironmentVariable("TERM") != QLatin1String("dumb");
+}
+
+int progress_columns()
+{
+    return console::columns(json_on ? stderr : stdout);
+}
+
+int table_columns()
+{
+    return console::columns(stdout);
 }
 
 bool stdout_is_terminal()
 {
     return console::redraws_in_place(stdout);
+}
+
+int finish_output(int status)
+{
+    // A file system over the network may report a lost write only when a
+    // descriptor of the file is closed: a copy of it is.
+    std::fflush(stdout);
+    note_stdout_error(console::close_a_copy(stdout));
+    const int error = stdout_error.load();
+    if (error == 0)
+        return status;
+    print_error(QStringLiteral("standard output could not be written whole (%1); what it holds is incomplete")
+                    .arg(qt_error_string(error)));
+    return status == exit_status::success ? exit_status::output_failed : status;
 }
 
 void show_debug_lines(bool show)
@@ -165,15 +266,12 @@ void ignore_broken_pipes()
 
 QString module_text(const QString &text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (const QChar c : text) {
-        if (is_control(c))
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
+    return shown_text(text, false);
+}
+
+QByteArray json_text(const QByteArray &json)
+{
+    return escaped_json(json);
 }
 
 QString module_text(const QByteArray &local_8bit)

@@ -7,6 +7,7 @@
 #include "ModuleReport.h"
 #include "ResultTable.h"
 #include "ServiceLogOptions.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 
 #include "iomodule/CalibrationCommand.h"
@@ -22,6 +23,11 @@ namespace {
 constexpr int tick_ms = 1000;       // one command a second, as the module expects
 constexpr int start_repeats = 3;
 constexpr int default_limit_s = 300;
+
+QString unfinished_text(int limit_s)
+{
+    return QStringLiteral("the calibration did not end within %1 s; the module may still be calibrating").arg(limit_s);
+}
 
 void pause_one_tick()
 {
@@ -43,18 +49,23 @@ int read_limit(const QCommandLineParser &parser, int &limit_s)
     return exit_status::usage;
 }
 
+// The limit counts from the first start command: a module still
+// calibrating when it is up ends the command with its own status.
 int calibrate(ModuleConnection &module, int limit_s)
 {
+    QElapsedTimer clock;
+    clock.start();
+    // Whether the next command, a tick from now, still goes out within the
+    // limit (ticks counted whole: a command a little late is still on time).
+    const auto time_left = [&clock, limit_s] { return (clock.elapsed() + tick_ms / 2) / tick_ms < limit_s; };
     QByteArray answer;
     cli_output::print(QCoreApplication::translate("CommandCalibrate", "校准中..."));
-    for (int i = 0; i < start_repeats; ++i) {
+    for (int i = 0; i < start_repeats && time_left(); ++i) {
         pause_one_tick();
         if (!module.request_common(CalibrationCommand::start(), answer))
             return module_report::unanswered(module);
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < qint64(limit_s) * 1000) {
+    while (time_left()) {
         pause_one_tick();
         if (!module.request_common(CalibrationCommand::poll(), answer))
             return module_report::unanswered(module);
@@ -63,8 +74,8 @@ int calibrate(ModuleConnection &module, int limit_s)
             return exit_status::success;
         }
     }
-    cli_output::print_error(QStringLiteral("the calibration did not end within %1 s").arg(limit_s));
-    return exit_status::no_answer;
+    cli_output::print_error(unfinished_text(limit_s));
+    return exit_status::calibration_unfinished;
 }
 
 }  // namespace
@@ -75,9 +86,11 @@ int run_calibrate(const QStringList &arguments)
     parser.setApplicationDescription(
         "Calibrates an analog IO module against the calibration source connected to all its channels: sends the "
         "start command three times a second apart, then asks every second until the module reports the end."
-        "\nExit status 13: the module is not of the kind this command serves.");
+        "\nExit status 13: the module is not of the kind this command serves."
+        "\nExit status 20: the calibration did not end within --limit, counted from the first start command.");
     command_line::add_connection_options(parser);
-    parser.addOption({"limit", "Give up when the calibration has not ended after this many seconds (default 300).",
+    parser.addOption({"limit", "Give up when the calibration has not ended this many seconds after its start "
+                               "(default 300; exit status 20).",
                       "SECONDS"});
     parser.addOption({"json", "Print the outcome as one JSON object (port, identity, model, result, "
                               "result_text); every other line goes to stderr."});
@@ -91,6 +104,7 @@ int run_calibrate(const QStringList &arguments)
         return exit_status::usage;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     ServiceLogEntry entry;
     entry.port = options.port;
     entry.action = QStringLiteral("calibrate");
@@ -101,7 +115,8 @@ int run_calibrate(const QStringList &arguments)
     module.close();
     entry.result_text = entry.result == exit_status::success
                             ? QCoreApplication::translate("CommandCalibrate", "校准完成!")
-                            : result_table::status_text(entry.result);
+                        : entry.result == exit_status::calibration_unfinished ? unfinished_text(limit_s)
+                                                                              : exit_status::text(entry.result);
     result_table::log_all(service_log_options::path(parser), {entry});
     if (parser.isSet("json"))
         cli_output::print_json(result_table::json({entry}).first());

@@ -98,8 +98,9 @@ int run_config(const QStringList &arguments)
         "  restore     restore the factory settings\n"
         "  save        write each adapter's identity, model and parameters as JSON (the object of show --json;\n"
         "              an array of them for several ports) to --to FILE or stdout\n"
-        "  load FILE   apply a saved configuration (one object for every port, or one for each port in\n"
-        "              order) with the checks of set; nothing is sent when one fails\n"
+        "  load FILE   apply a saved configuration (one object for every port, or one for each port:\n"
+        "              by identity when the file names them, else in order) with the checks of set;\n"
+        "              nothing is sent when one fails\n"
         "set, restore and load serve several adapters at once (one --port each); a table closes such a run, "
         "and the exit status is that of the first port, in the order given, that failed."
         "\nExit status 13: the module (or a saved configuration) is not of the kind this command serves."
@@ -138,6 +139,7 @@ int run_config(const QStringList &arguments)
         const int status = saved_configuration::load(file, options.ports.size(), job.loaded);
         if (status != exit_status::success)
             return status;
+        job.load_file = file;
     }
     return job.run(options.ports, batch_options);
 }

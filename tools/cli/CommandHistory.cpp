@@ -26,6 +26,7 @@ struct Filter
     QString port;
     QString identity;  // hex digits only, upper case
     QString result;    // "ok", "failed" or empty
+    QString state;     // an update's module_state; empty: any
 };
 
 // Twelve pairs with or without separators, any case: the hex digits alone.
@@ -70,7 +71,18 @@ bool read_filter(const QCommandLineParser &parser, Filter &filter)
         return false;
     }
     filter.action = parser.value("action").trimmed();
+    const QStringList actions{"update", "config set", "config restore", "config load", "restart", "calibrate"};
+    if (parser.isSet("action") && !actions.contains(filter.action)) {
+        cli_output::print_error(QStringLiteral("--action takes one of: %1").arg(actions.join(", ")));
+        return false;
+    }
     filter.port = parser.value("port");
+    filter.state = parser.value("state");
+    const QStringList states{"new_image", "earlier_application", "boot_loader", "installed_unconfirmed", "unknown"};
+    if (parser.isSet("state") && !states.contains(filter.state)) {
+        cli_output::print_error(QStringLiteral("--state takes one of: %1").arg(states.join(", ")));
+        return false;
+    }
     return true;
 }
 
@@ -82,6 +94,8 @@ bool matches(const Filter &filter, const QJsonObject &entry)
     if (filter.until.isValid() && !(time.isValid() && time <= filter.until))
         return false;
     if (!filter.action.isEmpty() && entry.value("action").toString() != filter.action)
+        return false;
+    if (!filter.state.isEmpty() && entry.value("module_state").toString() != filter.state)
         return false;
     if (!filter.port.isEmpty() && entry.value("port").toString() != filter.port)
         return false;
@@ -96,6 +110,9 @@ bool matches(const Filter &filter, const QJsonObject &entry)
 QString short_version(const QJsonValue &value)
 {
     const QString text = value.toObject().value("version").toString();
+    // A module found in its boot loader had no application version.
+    if (text.startsWith(QLatin1String("KWQ.BOOT")))
+        return QStringLiteral("boot loader");
     const QStringList words = text.split(' ', Qt::SkipEmptyParts);
     return words.size() > 1 ? words.at(1) : (text.isEmpty() ? QStringLiteral("?") : text);
 }
@@ -141,7 +158,7 @@ QString entry_text(const QJsonObject &entry)
 {
     const QString time = entry.value("time").toString().left(19).replace('T', ' ');
     QStringList first{time, entry.value("action").toString(), entry.value("port").toString(),
-                      identity_digits(entry.value("identity").toString()), entry.value("model").toString()};
+                      entry.value("identity").toString(), entry.value("model").toString()};
     QStringList second;
     const QString change = change_text(entry);
     if (!change.isEmpty())
@@ -151,6 +168,10 @@ QString entry_text(const QJsonObject &entry)
     if (!image.isEmpty())
         second << QStringLiteral("image ") + image.section('/', -1);
     second << QString::number(entry.value("result").toInt()) + ' ' + entry.value("result_text").toString();
+    // What an update left the module running.
+    const QString state = entry.value("module_state").toString();
+    if (!state.isEmpty())
+        second << QStringLiteral("module: ") + state;
     return fit(cli_output::module_text(first.join(QStringLiteral("  ")))) + '\n' +
            fit(cli_output::module_text(QStringLiteral("    ") + second.join(QStringLiteral("  "))));
 }
@@ -172,6 +193,8 @@ int run_history(const QStringList &arguments)
                                 "restart or calibrate.", "ACTION"});
     parser.addOption({"port", "Only lines of this port, as it was given.", "PORT"});
     parser.addOption({"result", "Only lines that succeeded (ok) or failed (failed).", "ok|failed"});
+    parser.addOption({"state", "Only updates that left the module in this state: new_image, earlier_application, "
+                               "boot_loader, installed_unconfirmed or unknown.", "STATE"});
     parser.addOption({"json", "Print the lines as one JSON array."});
     parser.addOption({"service-log", "Read FILE instead of the default service log.", "FILE"});
     const int parsed = command_line::parse(parser, "history", arguments);

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "ModuleReport.h"
+#include "SignalStop.h"
 #include "firmware/ProtocolCodes.h"
 #include "firmware/VersionBlock.h"
 #include "link/ModuleConnection.h"
@@ -24,6 +25,7 @@ int run_identify(const QStringList &arguments)
         return parsed;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     const int connected = module.connect_module();
     if (connected != exit_status::success)
         return module_report::connection_failure(module, connected);

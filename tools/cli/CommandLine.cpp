@@ -3,13 +3,12 @@
 #include "CliOutput.h"
 #include "Console.h"
 #include "ExitStatus.h"
-#include "firmware/FirmwareRunCheck.h"
-#include "firmware/FirmwareUpdate.h"
+#include "link/DeviceLock.h"
 #include "link/LineAddress.h"
+#include "link/ModuleConnection.h"
 #include "link/PortLine.h"
 #include "link/VxPtl.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QList>
@@ -43,7 +42,7 @@ QString command_help(const QCommandLineParser &parser, const QString &command)
         const int name_end = text.indexOf(' ', start + usage.size());
         text.replace(start, name_end - start, usage + program_name + ' ' + command);
     }
-    return text + '\n' + command_line::exit_status_help();
+    return text + '\n' + exit_status::help();
 }
 
 // What a port's name reaches: the device it opens, or the device server's
@@ -104,6 +103,12 @@ void add_connection_options(QCommandLineParser &parser, ConnectionOptions::Ports
                           .arg(asks_per_request),
                       "MS"});
     parser.addOption({"verbose", "Show the protocol's debug lines on stderr."});
+    parser.addOption({"slow-start",
+                      QStringLiteral("The module may still be powering up: give its first answer the full waits "
+                                     "instead of about a second (%1 ms, asked %2 times), after which a port where "
+                                     "nothing answers is given up.")
+                          .arg(ModuleConnection::first_question_answer_ms)
+                          .arg(ModuleConnection::first_question_asks)});
 }
 
 int parse(QCommandLineParser &parser, const QString &command, const QStringList &arguments)
@@ -117,7 +122,7 @@ int parse(QCommandLineParser &parser, const QString &command, const QStringList 
                       "zh|en"});
     if (!parser.parse(QStringList{program_name} + arguments)) {
         cli_output::print_error(parser.errorText());
-        cli_output::print_error(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
+        cli_output::print_hint(QStringLiteral("Try '%1 %2 --help'.").arg(program_name, command));
         return exit_status::usage;
     }
     if (parser.isSet(help)) {
@@ -133,8 +138,13 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         cli_output::print_error("--port is given more than once; this command talks to one port");
         return false;
     }
-    options.port = parser.value("port");
     options.ports = parser.values("port");
+    // A bare name (ttyS0, as the system lists its ports) is the device
+    // /dev/NAME, as the serial port opens it: one name for one port.
+    for (QString &port : options.ports)
+        if (!LineAddress::names_network_line(port))
+            port = DeviceLock::path_of(port);
+    options.port = options.ports.value(0);
     if (options.port.isEmpty() && options.port_required) {
         cli_output::print_error("missing --port PORT");
         return false;
@@ -157,6 +167,7 @@ bool read_connection_options(const QCommandLineParser &parser, ConnectionOptions
         }
     }
     options.verbose = parser.isSet("verbose");
+    ModuleConnection::wait_for_powering_up(parser.isSet("slow-start"));
     cli_output::show_debug_lines(options.verbose);
     return true;
 }
@@ -193,31 +204,6 @@ QString local_path(const QString &argument)
             return held;
     }
     return argument;
-}
-
-QString exit_status_help()
-{
-    QString help = QStringLiteral("Exit status:\n  0   success\n");
-    // The update's error codes keep their numbers; their texts come from the
-    // update procedure, in the language shown.
-    for (quint8 code = FirmwareUpdate::error_identity; code <= FirmwareUpdate::error_version_query; ++code)
-        help += QStringLiteral("  %1%2 (%3)\n")
-                    .arg(code, -4)
-                    .arg(FirmwareUpdate::error_text(code), FirmwareUpdate::error_meaning(code));
-    help += QStringLiteral(
-        "  10  the port cannot be opened (also: it is in use by another program)\n"
-        "  11  the port failed while in use (e.g. the adapter was pulled)\n"
-        "  12  the module left a request unanswered (scan: no module answered)\n"
-        "  13  the image is for another model, or the module is in its boot loader and cannot\n"
-        "      tell its model (see --force), there is no image for the module's model, or the\n"
-        "      module is of the wrong kind\n"
-        "  14  the module refused a parameter command (%1)\n"
-        "  15  %2 (after an update the module did not come back running the image\n"
-        "      within 15 s)\n"
-        "  64  bad command line\n"
-        "  130, 143, 129  an update stopped by SIGINT, SIGTERM, SIGHUP\n")
-        .arg(QCoreApplication::translate("AdapterAccess", "配置失败,请重试!"), FirmwareRunCheck::failure_text());
-    return help;
 }
 
 }  // namespace command_line

@@ -52,9 +52,6 @@ void remember_raw_arguments(int argc, char *argv[]);
 // descriptor (/proc/self/fd/N) from then on.
 QString local_path(const QString &argument);
 
-// The exit statuses, as the help texts list them.
-QString exit_status_help();
-
 // --help-all: a command's --help then prints only its options, under a
 // heading that names the command (the manual page lists every command's).
 void set_options_only_help(bool on);

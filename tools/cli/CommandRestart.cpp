@@ -5,7 +5,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "PortBatch.h"
-#include "ResultTable.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 
 #include "iomodule/ParameterCommand.h"
@@ -22,6 +22,7 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dr
     entry.port = port;
     entry.action = QStringLiteral("restart");
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();
@@ -30,7 +31,7 @@ ServiceLogEntry restart_port(const QString &port, int answer_timeout_ms, bool dr
         entry.result = adapter_access::send_parameter_command(module, ParameterCommand::Restart);
     module.close();
     entry.result_text = entry.result == exit_status::success && dry_run ? QStringLiteral("would restart")
-                                                                         : result_table::status_text(entry.result);
+                                                                         : exit_status::text(entry.result);
     return entry;
 }
 

@@ -4,6 +4,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 
 #include <QCoreApplication>
@@ -30,10 +31,13 @@ QJsonArray json_numbers(const QList<int> &numbers)
     return array;
 }
 
-QJsonObject status_json(const QString &model, const StatusRecord &record)
+QJsonObject status_json(const QString &port, const QString &model, const StatusRecord &record)
 {
     const QStringList texts = record.status_texts();
-    return {{"model", model},
+    // "port" is the serial port in every command's document; the adapter's
+    // own TCP port is tcp_port.
+    return {{"port", port},
+            {"model", model},
             {"run_time", texts.at(0)},
             {"run_time_seconds", qint64(record.run_time())},
             {"mac", record.mac_text()},
@@ -43,7 +47,7 @@ QJsonObject status_json(const QString &model, const StatusRecord &record)
             {"offline_slots", json_numbers(StatusRecord::slot_numbers(record.offline_mask(), record.slot_count()))},
             {"error_slots",
              json_numbers(StatusRecord::slot_numbers(record.config_error_mask(), record.slot_count()))},
-            {"port", record.port()}};
+            {"tcp_port", record.port()}};
 }
 
 void print_status(const QString &model, const StatusRecord &record)
@@ -70,6 +74,7 @@ int run_status(const QStringList &arguments)
         return parsed;
 
     ModuleConnection module(options.port, options.answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     int status = adapter_access::open(module, ModelList::Adapter, model);
     StatusRecord record;
@@ -79,7 +84,7 @@ int run_status(const QStringList &arguments)
     if (status != exit_status::success)
         return status;
     if (parser.isSet("json"))
-        cli_output::print_json(status_json(model, record));
+        cli_output::print_json(status_json(options.port, model, record));
     else
         print_status(model, record);
     return exit_status::success;

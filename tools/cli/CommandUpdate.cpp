@@ -66,6 +66,12 @@ public:
     {
         post([text](MultiProgressDisplay &display, int index) { display.show_state(index, text); });
     }
+    void attempt(int attempt, int attempts) override
+    {
+        post([attempt, attempts](MultiProgressDisplay &display, int index) {
+            display.show_attempt(index, attempt, attempts);
+        });
+    }
 
 private:
     template<typename Show>
@@ -115,9 +121,9 @@ QString text_table(const QList<ServiceLogEntry> &entries)
 {
     QList<QStringList> rows;
     for (const ServiceLogEntry &entry : entries)
-        rows << QStringList{entry.port,           entry.identity,           entry.model,
-                            version_of(entry.before), version_of(entry.after), entry.result_text};
-    return result_table::text({"PORT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION", "RESULT"}, rows).chopped(1);
+        rows << QStringList{entry.port,  entry.result_text,        entry.identity,
+                            entry.model, version_of(entry.before), version_of(entry.after)};
+    return result_table::text({"PORT", "RESULT", "IDENTITY", "MODEL", "OLD VERSION", "NEW VERSION"}, rows).chopped(1);
 }
 
 int update_one(const PortUpdate &update, const QString &port, const PortBatch::Options &batch_options)
@@ -136,7 +142,8 @@ int update_one(const PortUpdate &update, const QString &port, const PortBatch::O
     return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : result.entry.result;
 }
 
-int update_many(const PortUpdate &update, const QStringList &ports, const PortBatch::Options &batch_options)
+int update_many(const PortUpdate &update, const QStringList &ports, const PortBatch::Options &batch_options,
+                const QList<ServiceLogEntry> &skipped = {})
 {
     QObject printer;  // lives in this thread: the states are shown here
     std::unique_ptr<MultiProgressDisplay> display;
@@ -144,6 +151,7 @@ int update_many(const PortUpdate &update, const QStringList &ports, const PortBa
         display = std::make_unique<MultiProgressDisplay>(ports, cli_output::progress_is_terminal());
     std::vector<PortUpdate::Result> results(size_t(ports.size()));
     PortBatch batch(ports, batch_options);
+    batch.set_skipped(skipped);
     const int status = batch.run(
         [&](int index) {
             ParallelReport report(&printer, display.get(), index);
@@ -162,10 +170,26 @@ int update_many(const PortUpdate &update, const QStringList &ports, const PortBa
     return SignalStop::signal_number() != 0 ? SignalStop::exit_status() : status;
 }
 
+// A port --all leaves out: nothing was sent to its module.
+ServiceLogEntry skipped_entry(const ProbeResult &module, const QString &why)
+{
+    ServiceLogEntry entry;
+    entry.port = module.port;
+    entry.identity = module.identity;
+    entry.model = module.model;
+    entry.action = QStringLiteral("update");
+    entry.result = module.problem.isEmpty() ? exit_status::model_mismatch : exit_status::no_answer;
+    entry.result_text = QStringLiteral("skipped: ") + why;
+    if (module.problem.isEmpty())
+        entry.module_state = UpdateOutcome::state_name(module.in_boot_loader ? UpdateOutcome::ModuleState::boot_loader
+                                                                              : UpdateOutcome::ModuleState::earlier_application);
+    return entry;
+}
+
 // The ports on which a scan finds a module that one of the images is for;
-// every other port is named with why it is left out.
+// every other port is named with why it is left out, and kept in `skipped`.
 QStringList ports_for_images(const QStringList &given, const QList<PortUpdate::Image> &images,
-                             const QString &log_path)
+                             const QString &log_path, QList<ServiceLogEntry> &skipped)
 {
     QStringList ports;
     const QList<ProbeResult> found =
@@ -184,10 +208,12 @@ QStringList ports_for_images(const QStringList &given, const QList<PortUpdate::I
                      return image.snapshot->model_name() == model;
                  }))
             why = QStringLiteral("%1 of model %2: no image for it").arg(module_report::kind_text(module), module.model);
-        if (why.isEmpty())
+        if (why.isEmpty()) {
             ports << module.port;
-        else
+        } else {
             cli_output::print(cli_output::module_text(QStringLiteral("skipped %1: %2").arg(module.port, why)));
+            skipped << skipped_entry(module, why);
+        }
     }
     return ports;
 }
@@ -232,9 +258,6 @@ int run_update(const QStringList &arguments)
     const int image_status = PortUpdate::load_images(parser.positionalArguments(), parser.value("images"), images);
     if (image_status != exit_status::success)
         return image_status;
-    // From here on a signal stops the ports' updates at a safe point, and
-    // each says what its module runs.
-    SignalStop::install();
     PortUpdate::Settings settings;
     settings.force = parser.isSet("force");
     settings.skip_current = parser.isSet("skip-current");
@@ -246,12 +269,15 @@ int run_update(const QStringList &arguments)
     if (!parser.isSet("all") && options.ports.size() == 1)
         return update_one(update, options.port, batch_options);
     QStringList ports = options.ports;
+    QList<ServiceLogEntry> skipped;
     if (parser.isSet("all")) {
-        ports = ports_for_images(options.ports, images, batch_options.log_path);
+        ports = ports_for_images(options.ports, images, batch_options.log_path, skipped);
         if (ports.isEmpty()) {
             cli_output::print_error(QStringLiteral("no module found that an image is for"));
+            if (batch_options.json)
+                cli_output::print_json(PortBatch::skipped_json(skipped));
             return exit_status::model_mismatch;
         }
     }
-    return update_many(update, ports, batch_options);
+    return update_many(update, ports, batch_options, skipped);
 }

@@ -6,9 +6,13 @@
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
 #include "ResultTable.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
+#include "link/ParallelPorts.h"
 
 #include "iomodule/ParameterCommand.h"
+
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,11 @@ int read_values(ModuleConnection &module, QJsonValue &slot, QStringList &values)
 
 int ConfigJob::run(const QStringList &ports, const PortBatch::Options &batch_options)
 {
+    if (action == "load") {
+        const int matched = match_saved_configurations(ports, batch_options.jobs);
+        if (matched != exit_status::success)
+            return matched;
+    }
     AddressPlan plan;
     if (!plan.make(ports, *this, batch_options.jobs))
         return exit_status::usage;
@@ -49,6 +58,7 @@ ServiceLogEntry ConfigJob::configure_port(const QString &port, int index, const 
     entry.port = port;
     entry.action = "config " + action;
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     entry.result = adapter_access::open(module, ModelList::Adapter, model);
     entry.identity = module.identity();
@@ -57,7 +67,7 @@ ServiceLogEntry ConfigJob::configure_port(const QString &port, int index, const 
         entry.result = change(module, index, address, entry);
     module.close();
     entry.result_text = entry.result == exit_status::success && dry_run ? plan_text(entry)
-                                                                        : result_table::status_text(entry.result);
+                                                                        : exit_status::text(entry.result);
     return entry;
 }
 
@@ -68,8 +78,9 @@ int ConfigJob::change(ModuleConnection &module, int index, const QString &addres
     if (status != exit_status::success)
         return status;
     if (action != "restore") {
-        if (!planned_values(index, address, values))
-            return exit_status::usage;
+        status = planned_values(index, entry.identity, address, values);
+        if (status != exit_status::success)
+            return status;
         if (dry_run)
             entry.after = config_parameters::values_object(values);
     }
@@ -86,18 +97,23 @@ int ConfigJob::change(ModuleConnection &module, int index, const QString &addres
     return status;
 }
 
-bool ConfigJob::planned_values(int index, const QString &address, QStringList &values) const
+int ConfigJob::planned_values(int index, const QString &identity, const QString &address, QStringList &values) const
 {
-    if (action == "set")
+    if (action == "set") {
         config_parameters::overlay_options(*parser, values);
-    else
-        values = loaded.at(index);
+    } else {
+        const int object = saved_object(index, identity);
+        if (object < 0)
+            return exit_status::model_mismatch;
+        values = loaded.values.at(object);
+    }
     if (!address.isEmpty())
         values[0] = address;
     const QString problem = ParameterCommand::problem(values);
-    if (!problem.isEmpty())
-        cli_output::print_error(problem);
-    return problem.isEmpty();
+    if (problem.isEmpty())
+        return exit_status::success;
+    cli_output::print_error(problem);
+    return exit_status::usage;
 }
 
 QString ConfigJob::plan_text(const ServiceLogEntry &entry) const
@@ -106,4 +122,63 @@ QString ConfigJob::plan_text(const ServiceLogEntry &entry) const
         return QStringLiteral("would restore the factory settings");
     const QString changes = result_table::parameter_changes(entry.before.toObject(), entry.after.toObject());
     return QStringLiteral("would set ") + (changes.isEmpty() ? QStringLiteral("nothing new") : changes);
+}
+
+int ConfigJob::match_saved_configurations(const QStringList &ports, int jobs)
+{
+    if (!loaded.by_identity()) {
+        if (ports.size() > 1)
+            cli_output::print(loaded.values.size() == 1
+                                  ? QStringLiteral("%1: one configuration for every port").arg(load_file)
+                                  : QStringLiteral("%1 names no identities: its configurations go to the ports in "
+                                                   "the order given").arg(load_file));
+        return exit_status::success;
+    }
+    const QStringList identities = read_identities(ports, jobs);
+    m_object_of_port.clear();
+    for (int i = 0; i < ports.size(); ++i) {
+        const int object = identities.at(i).isEmpty() ? -1 : loaded.object_for(i, identities.at(i));
+        if (!identities.at(i).isEmpty() && object < 0) {
+            cli_output::print_error(QStringLiteral("%1 holds the adapter %2, which %3 does not name; nothing was sent "
+                                                   "(a file of one configuration loads into any adapter)")
+                                        .arg(ports.at(i), identities.at(i), load_file));
+            return exit_status::model_mismatch;
+        }
+        m_object_of_port << object;
+    }
+    cli_output::print(QStringLiteral("%1: configurations matched to the ports by identity").arg(load_file));
+    return exit_status::success;
+}
+
+QStringList ConfigJob::read_identities(const QStringList &ports, int jobs) const
+{
+    std::vector<QString> identities(size_t(ports.size()));
+    ParallelPorts::run(
+        ports.size(),
+        [&](int index) {
+            // A port that fails here fails again, and says why, when it is served.
+            cli_output::set_thread_quiet(true);
+            ModuleConnection module(ports.at(index), answer_timeout_ms);
+            SignalStop::stop_with_signals(module);
+            if (module.connect_module() == exit_status::success)
+                identities[size_t(index)] = module.identity();
+            module.close();
+        },
+        jobs);
+    return QStringList(identities.begin(), identities.end());
+}
+
+QStringList ConfigJob::saved_values(int index) const
+{
+    const int object = loaded.by_identity() ? m_object_of_port.value(index, -1) : loaded.object_for(index, QString());
+    return object < 0 ? QStringList() : loaded.values.at(object);
+}
+
+int ConfigJob::saved_object(int index, const QString &identity) const
+{
+    const int object = loaded.object_for(index, identity);
+    if (object < 0)
+        cli_output::print_error(QStringLiteral("the adapter %1 is not named in %2; nothing was sent to it")
+                                    .arg(identity, load_file));
+    return object;
 }

@@ -20,10 +20,19 @@ void prepare_streams();
 // progress is printed as plain lines.
 bool redraws_in_place(std::FILE *stream);
 
+// The width in columns of the terminal `stream` is (what it says, else
+// $COLUMNS, else 80); 0 when it is no terminal.
+int columns(std::FILE *stream);
+
 // A name under which the file given as the raw argument `raw_name` stays
 // open for the rest of the run, for an argument the system's text encoding
 // cannot carry. Empty where every argument arrives as text (Windows) or the
 // file cannot be opened.
+// Closes a copy of the descriptor `stream` writes to, and returns the error
+// that close reports (errno), 0 for none: a file system over the network
+// may report a lost write only then.
+int close_a_copy(std::FILE *stream);
+
 QString held_open_path(const QByteArray &raw_name);
 
 }  // namespace console

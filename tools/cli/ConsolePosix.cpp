@@ -1,8 +1,12 @@
 #include "Console.h"
 
+#include <QtGlobal>
+
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace console {
@@ -15,6 +19,26 @@ void prepare_streams()
 bool redraws_in_place(std::FILE *stream)
 {
     return isatty(fileno(stream)) == 1;
+}
+
+int columns(std::FILE *stream)
+{
+    const int fd = fileno(stream);
+    if (isatty(fd) != 1)
+        return 0;
+    struct winsize size {};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool ok = false;
+    const int given = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && given > 0 ? given : 80;
+}
+
+int close_a_copy(std::FILE *stream)
+{
+    const int fd = fileno(stream);
+    const int copy = fd >= 0 ? ::dup(fd) : -1;
+    return copy >= 0 && ::close(copy) != 0 ? errno : 0;
 }
 
 QString held_open_path(const QByteArray &raw_name)

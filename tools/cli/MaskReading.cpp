@@ -3,7 +3,7 @@
 #include "AdapterAccess.h"
 #include "ExitStatus.h"
 #include "ModuleReport.h"
-#include "ResultTable.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 #include "link/ParallelPorts.h"
 
@@ -38,6 +38,7 @@ MaskReading::Outcome MaskReading::read_port(int index)
     ServiceLogEntry &entry = outcome.failure;
     entry.port = m_ports.at(index);
     ModuleConnection module(entry.port, m_answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     set_stage(index, Stage::connecting, &module);
     entry.result = module.connect_module();
     if (entry.result != exit_status::success) {
@@ -54,7 +55,7 @@ MaskReading::Outcome MaskReading::read_port(int index)
     }
     module.close();
     set_stage(index, Stage::ended, nullptr);
-    entry.result_text = result_table::status_text(entry.result);
+    entry.result_text = exit_status::text(entry.result);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include "link/ParallelPorts.h"
 
 #include <QCommandLineParser>
+#include <QJsonObject>
 
 #include <vector>
 
@@ -71,8 +72,23 @@ int PortBatch::run(const PortWork &work, const TextTable &table)
 
 void PortBatch::print_table(const TextTable &table) const
 {
-    if (m_options.json)
-        cli_output::print_json(result_table::json(m_entries));
-    else
-        cli_output::print(table ? table(m_entries) : result_table::summary(m_entries));
+    if (m_options.json) {
+        QJsonArray rows = result_table::json(m_entries);
+        for (const QJsonValue &row : skipped_json(m_skipped))
+            rows.append(row);
+        cli_output::print_json(rows);
+        return;
+    }
+    cli_output::print(table ? table(m_entries) : result_table::summary(m_entries));
+}
+
+QJsonArray PortBatch::skipped_json(const QList<ServiceLogEntry> &skipped)
+{
+    QJsonArray rows;
+    for (const QJsonValue &row : result_table::json(skipped)) {
+        QJsonObject object = row.toObject();
+        object.insert("skipped", true);
+        rows.append(object);
+    }
+    return rows;
 }

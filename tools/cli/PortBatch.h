@@ -2,6 +2,7 @@
 
 #include "iomodule/ServiceLog.h"
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -47,10 +48,18 @@ public:
     // The entries of the last run, in the order of the ports.
     const QList<ServiceLogEntry> &entries() const { return m_entries; }
 
+    // Ports the command leaves out (update --all), each named with why as it
+    // was left out: in the JSON array after the ports served (marked
+    // "skipped"), and neither served, logged nor counted in the exit status.
+    void set_skipped(const QList<ServiceLogEntry> &skipped) { m_skipped = skipped; }
+    // The JSON array of `skipped` alone, each marked "skipped".
+    static QJsonArray skipped_json(const QList<ServiceLogEntry> &skipped);
+
 private:
     void print_table(const TextTable &table) const;
 
     QStringList m_ports;
     Options m_options;
     QList<ServiceLogEntry> m_entries;
+    QList<ServiceLogEntry> m_skipped;
 };

@@ -10,6 +10,7 @@
 #include "link/ModuleConnection.h"
 #include "iomodule/ServiceLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QHash>
 
@@ -94,7 +95,7 @@ PortUpdate::Result PortUpdate::run(const QString &port, Report &report) const
 {
     Result result;
     const Image *used = nullptr;
-    report.state(QStringLiteral("identifying"));
+    report.state(state_word(PortState::identifying));
     result.outcome = run_job(port, report, used);
     result.entry = ServiceLog::update_entry(result.outcome, port);
     if (used) {
@@ -145,9 +146,9 @@ const PortUpdate::Image *PortUpdate::image_for(ModuleConnection &module, UpdateO
     }
     refusal.code = exit_status::model_mismatch;
     refusal.text = refusal.model_known()
-                       ? QStringLiteral("no image for model %1").arg(cli_output::module_text(model))
-                       : QStringLiteral("no image for a module in its boot loader whose model is unknown "
-                                        "(give it its image alone, with --force)");
+                       ? QCoreApplication::translate("PortUpdate", "没有型号%1的固件").arg(cli_output::module_text(model))
+                       : QCoreApplication::translate("PortUpdate", "模块在引导程序中，型号未知，没有可用的固件"
+                                                                   "（请单独给出它的固件并加 --force）");
     return nullptr;
 }
 
@@ -172,7 +173,7 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
         return stopped_before_start(nothing_sent);
 
     ModuleConnection module(port, m_settings.answer_timeout_ms);
-    module.watch_engine(&SignalStop::watch, &SignalStop::unwatch);
+    SignalStop::stop_with_signals(module);
     const int connected = module.connect_module();
     if (SignalStop::signal_number() != 0)
         return stopped_before_start(nothing_sent);
@@ -191,10 +192,17 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
     const UpdateJob::Options options = job_options();
     ModuleConnection::JobReport job_report;
     job_report.progress = [&report](int percent) { report.progress(percent); };
-    job_report.stage = [&report](int stage, int attempt, int attempts) {
-        const QString note = stage_note(stage, attempt, attempts);
+    const bool plan_only = m_settings.dry_run;
+    job_report.stage = [&report, plan_only](int stage, int attempt, int attempts) {
+        // A dry run writes nothing: it says what an update would do.
+        const QString note = plan_only && stage == UpdateJob::stage_boot_loader_found
+                                 ? QStringLiteral("the module is in its boot loader: an update would write the "
+                                                  "firmware directly")
+                                 : stage_note(stage, attempt, attempts);
         if (!note.isEmpty())
             report.note(note);
+        if (stage == UpdateJob::stage_new_attempt)
+            report.attempt(attempt, attempts);
         const QString state = stage_state(stage);
         if (!state.isEmpty())
             report.state(state);
@@ -208,22 +216,23 @@ UpdateOutcome PortUpdate::run_job(const QString &port, Report &report, const Ima
 
 void PortUpdate::explain(UpdateOutcome &outcome) const
 {
-    const QString force_hint = QStringLiteral(" (--force writes the image anyway)");
+    const QString force_hint = QCoreApplication::translate("PortUpdate", "（--force 仍然写入该固件）");
     const bool current = outcome.module_block == outcome.image_block;
     if (outcome.succeeded() && m_settings.skip_current && current)
-        outcome.text = QStringLiteral("already current");
+        outcome.text = QCoreApplication::translate("PortUpdate", "已是该版本");
     else if (outcome.succeeded() && m_settings.dry_run)
-        outcome.text = QStringLiteral("would write %1 \u2192 %2")
-                           .arg(outcome.found_in_boot_loader ? QStringLiteral("boot loader")
+        outcome.text = QCoreApplication::translate("PortUpdate", "将写入 %1 \u2192 %2")
+                           .arg(outcome.found_in_boot_loader ? QCoreApplication::translate("PortUpdate", "引导程序")
                                                              : short_version(outcome.module_block),
                                 short_version(outcome.image_block));
     else if (outcome.succeeded())
-        outcome.text = QStringLiteral("update finished");
+        outcome.text = UpdateOutcome::code_text(UpdateOutcome::success);
     else if (outcome.model_unknown_in_boot_loader())
         outcome.text += force_hint;
     else if (outcome.code == exit_status::model_mismatch)
-        outcome.text += QStringLiteral(" The image is for %1, the module is %2; --force writes it anyway.")
-                            .arg(cli_output::module_text(outcome.image_model),
+        outcome.text += QCoreApplication::translate("PortUpdate", "固件的型号为%1，模块为%2；--force 仍然写入。")
+                            .arg(outcome.image_model.isEmpty() ? QCoreApplication::translate("PortUpdate", "（未注明型号）")
+                                                               : cli_output::module_text(outcome.image_model),
                                  cli_output::module_text(outcome.module_model));
     else if (outcome.code == exit_status::no_answer && !outcome.model_told)
         outcome.text += force_hint;
@@ -266,25 +275,40 @@ QString PortUpdate::stage_state(int stage)
 {
     switch (stage) {
     case UpdateJob::stage_boot_in:
-    case UpdateJob::stage_start: return QStringLiteral("writing");
-    case UpdateJob::stage_end: return QStringLiteral("checking");
-    case UpdateJob::stage_run_check: return QStringLiteral("verifying");
+    case UpdateJob::stage_start: return state_word(PortState::writing);
+    case UpdateJob::stage_end: return state_word(PortState::checking);
+    case UpdateJob::stage_run_check: return state_word(PortState::verifying);
     default: return QString();
     }
+}
+
+QString PortUpdate::state_word(PortState state)
+{
+    switch (state) {
+    case PortState::waiting: return QCoreApplication::translate("PortUpdate", "等待");
+    case PortState::identifying: return QCoreApplication::translate("PortUpdate", "识别中");
+    case PortState::writing: return QCoreApplication::translate("PortUpdate", "写入中");
+    case PortState::checking: return QCoreApplication::translate("PortUpdate", "校验中");
+    case PortState::verifying: return QCoreApplication::translate("PortUpdate", "确认运行");
+    case PortState::done: return QCoreApplication::translate("PortUpdate", "完成");
+    }
+    return QString();
 }
 
 QString PortUpdate::final_state(const Result &result)
 {
     if (result.outcome.succeeded())
-        // Written and running ("update finished"), or left as it was (already
+        // Written and running, or left as it was (already
         // current, or a plan): the module's state tells which.
-        return result.outcome.state == UpdateOutcome::ModuleState::new_image ? QStringLiteral("done")
+        return result.outcome.state == UpdateOutcome::ModuleState::new_image ? state_word(PortState::done)
                                                                               : result.outcome.text;
-    const QString why = QStringLiteral("%1 %2").arg(result.entry.result).arg(result.entry.result_text);
     // Refused before anything was written: the module is as it was.
     const UpdateOutcome &outcome = result.outcome;
     const bool refused = outcome.state == UpdateOutcome::ModuleState::earlier_application &&
                          (outcome.code == exit_status::model_mismatch ||
                           (outcome.code == exit_status::no_answer && !outcome.module_block.isEmpty()));
-    return (refused ? QStringLiteral("refused: ") : QStringLiteral("failed: ")) + why;
+    return (refused ? QCoreApplication::translate("PortUpdate", "已拒绝：%1 %2")
+                    : QCoreApplication::translate("PortUpdate", "失败：%1 %2"))
+        .arg(result.entry.result)
+        .arg(result.entry.result_text);
 }

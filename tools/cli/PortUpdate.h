@@ -48,9 +48,11 @@ public:
         virtual ~Report() = default;
         virtual void note(const QString &line) = 0;
         virtual void progress(int percent) = 0;
-        // The port's state in a word or two ("identifying", "checking",
-        // "done", "failed: ..."), as soon as it changes.
+        // The port's state in a word or two, in the interface's language
+        // (state_word, or "failed: " and why), as soon as it changes.
         virtual void state(const QString &) {}
+        // A new attempt (2 of 3, ...) has begun.
+        virtual void attempt(int, int) {}
     };
 
     struct Result
@@ -81,6 +83,11 @@ public:
     static QString stage_state(int stage);
     // The port's last state, from its outcome.
     static QString final_state(const Result &result);
+
+    // The states of a port in the live display, each with its one word.
+    enum class PortState { waiting, identifying, writing, checking, verifying, done };
+    // The word of `state` in the interface's language.
+    static QString state_word(PortState state);
 
 private:
     UpdateOutcome run_job(const QString &port, Report &report, const Image *&used) const;

@@ -1,12 +1,9 @@
 #include "ResultTable.h"
 
 #include "CliOutput.h"
-#include "ExitStatus.h"
 #include "ServiceLogOptions.h"
-#include "firmware/FirmwareRunCheck.h"
-#include "firmware/FirmwareUpdate.h"
+#include "TerminalText.h"
 
-#include <QCoreApplication>
 #include <QJsonObject>
 #include <QVector>
 
@@ -24,20 +21,25 @@ QString text(const QStringList &header, const QList<QStringList> &rows)
             shown << cli_output::module_text(cell);
         all << shown;
     }
+    // On a terminal no line is wider than it: the first column (the port)
+    // is shortened in the middle, and what the last ones do not fit is cut.
+    const int columns = cli_output::table_columns();
+    if (columns > 0)
+        for (QStringList &row : all)
+            if (!row.isEmpty())
+                row[0] = terminal_text::shortened_in_middle(row.at(0), qMax(12, columns / 4));
     for (const QStringList &row : all)
         for (int column = 0; column < row.size() && column < widths.size(); ++column)
-            widths[column] = qMax(widths[column], row.at(column).size());
+            widths[column] = qMax(widths[column], terminal_text::width(row.at(column)));
     QString table;
     for (const QStringList &row : all) {
         QString line;
-        for (int column = 0; column < widths.size(); ++column) {
-            const QString cell = row.value(column);
-            line += cell.leftJustified(widths[column] + 2);
-        }
+        for (int column = 0; column < widths.size(); ++column)
+            line += terminal_text::padded(row.value(column), widths[column] + 2);
         // No trailing blanks, whichever cells are empty.
         while (line.endsWith(' '))
             line.chop(1);
-        table += line + '\n';
+        table += (columns > 0 ? terminal_text::cut(line, columns - 1) : line) + '\n';
     }
     return table;
 }
@@ -46,8 +48,8 @@ QString summary(const QList<ServiceLogEntry> &entries)
 {
     QList<QStringList> rows;
     for (const ServiceLogEntry &entry : entries)
-        rows << QStringList{entry.port, entry.identity, entry.model, entry.result_text};
-    return text({"PORT", "IDENTITY", "MODEL", "RESULT"}, rows).chopped(1);
+        rows << QStringList{entry.port, entry.result_text, entry.identity, entry.model};
+    return text({"PORT", "RESULT", "IDENTITY", "MODEL"}, rows).chopped(1);
 }
 
 QJsonArray json(const QList<ServiceLogEntry> &entries)
@@ -91,21 +93,6 @@ int first_failure(const QList<ServiceLogEntry> &entries)
         if (entry.result != 0)
             return entry.result;
     return 0;
-}
-
-QString status_text(int status)
-{
-    switch (status) {
-    case exit_status::success: return QCoreApplication::translate("ResultTable", "成功");
-    case exit_status::port_open_failed: return QStringLiteral("the port cannot be opened");
-    case exit_status::port_failed: return QCoreApplication::translate("ResultTable", "通讯口异常!");
-    case exit_status::no_answer: return QStringLiteral("the module did not answer");
-    case exit_status::model_mismatch: return QStringLiteral("a module of another kind");
-    case exit_status::refused: return QCoreApplication::translate("ResultTable", "配置失败,请重试!");
-    case exit_status::firmware_not_running: return FirmwareRunCheck::failure_text();
-    case exit_status::usage: return QStringLiteral("values refused, nothing sent");
-    default: return FirmwareUpdate::error_text(quint8(status));
-    }
 }
 
 void log_all(const QString &path, const QList<ServiceLogEntry> &entries)

@@ -31,10 +31,6 @@ QString parameter_changes(const QJsonObject &before, const QJsonObject &after);
 // the first failed entry in the order given.
 int first_failure(const QList<ServiceLogEntry> &entries);
 
-// A short text for an exit status, for the table of a command whose
-// details were printed as they came.
-QString status_text(int status);
-
 // Appends every entry to the service log at `path` (none when empty).
 void log_all(const QString &path, const QList<ServiceLogEntry> &entries);
 

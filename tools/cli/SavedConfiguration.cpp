@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "ConfigParameters.h"
 #include "ExitStatus.h"
+#include "SignalStop.h"
 #include "link/ModuleConnection.h"
 #include "link/ParallelPorts.h"
 
@@ -28,7 +29,7 @@ QByteArray document_text(const QJsonValue &document)
 {
     const QJsonDocument json = document.isArray() ? QJsonDocument(document.toArray())
                                                   : QJsonDocument(document.toObject());
-    return json.toJson(QJsonDocument::Indented);
+    return cli_output::json_text(json.toJson(QJsonDocument::Indented));
 }
 
 int write_document(const QJsonValue &document, const QString &to, int port_count)
@@ -39,8 +40,8 @@ int write_document(const QJsonValue &document, const QString &to, int port_count
     }
     QString error;
     if (!RegularFile::write(to, document_text(document), error)) {
-        cli_output::print_error(QStringLiteral("%1 cannot be written: %2").arg(to, error));
-        return exit_status::usage;
+        cli_output::print_error(QStringLiteral("%1 cannot be written: %2; nothing was saved").arg(to, error));
+        return exit_status::output_failed;
     }
     cli_output::print(QStringLiteral("saved %1 configuration(s) to %2").arg(port_count).arg(to));
     if (cli_output::json_output())
@@ -97,6 +98,7 @@ int check_saved(const QString &path, const QJsonObject &saved, const ModelList &
 int read_module(const QString &port, int answer_timeout_ms, QJsonObject &configuration)
 {
     ModuleConnection module(port, answer_timeout_ms);
+    SignalStop::stop_with_signals(module);
     QString model;
     int status = adapter_access::open(module, ModelList::Adapter, model);
     StatusRecord record;
@@ -131,7 +133,23 @@ int save(const ConnectionOptions &options, const QString &to)
     return write_document(document, to, ports.size());
 }
 
-int load(const QString &path, int port_count, QList<QStringList> &loaded)
+QString identity_key(const QString &identity)
+{
+    QString key;
+    for (const QChar c : identity)
+        if (c.isLetterOrNumber())
+            key += c.toUpper();
+    return key;
+}
+
+int Loaded::object_for(int index, const QString &identity) const
+{
+    if (!by_identity())
+        return values.size() == 1 ? 0 : index;
+    return identities.indexOf(identity_key(identity));
+}
+
+int load(const QString &path, int port_count, Loaded &loaded)
 {
     const QList<QJsonObject> objects = read_objects(path);
     if (objects.isEmpty())
@@ -142,13 +160,33 @@ int load(const QString &path, int port_count, QList<QStringList> &loaded)
         return exit_status::usage;
     }
     const ModelList models = ModelList::load(ModelList::default_path());
-    for (int i = 0; i < port_count; ++i) {
+    QStringList identities;
+    for (const QJsonObject &object : objects) {
         QStringList values;
-        const int status = check_saved(path, objects.at(objects.size() == 1 ? 0 : i), models, values);
+        const int status = check_saved(path, object, models, values);
         if (status != exit_status::success)
             return status;
-        loaded << values;
+        loaded.values << values;
+        identities << identity_key(object.value("identity").toString());
     }
+    // One object goes to every port, whichever adapter it came from (a
+    // replacement has an identity of its own).
+    if (objects.size() == 1)
+        return exit_status::success;
+    const int named = objects.size() - identities.count(QString());
+    if (named != 0 && named != objects.size()) {
+        cli_output::print_error(QStringLiteral("%1 names the identity of %2 of its %3 configurations; name all or "
+                                               "none; nothing was sent")
+                                    .arg(path).arg(named).arg(objects.size()));
+        return exit_status::usage;
+    }
+    if (named == 0)
+        return exit_status::success;
+    if (QStringList(identities).removeDuplicates() != 0) {
+        cli_output::print_error(QStringLiteral("%1 names one identity twice; nothing was sent").arg(path));
+        return exit_status::usage;
+    }
+    loaded.identities = identities;
     return exit_status::success;
 }
 

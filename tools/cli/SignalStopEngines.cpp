@@ -4,6 +4,7 @@
 #include "SignalStop.h"
 
 #include "ExitStatus.h"
+#include "link/ModuleConnection.h"
 #include "link/VxPtl.h"
 
 #include <QList>
@@ -31,6 +32,31 @@ void SignalStop::stop_watched_engines()
     QMutexLocker locker(&engines_lock());
     for (VxPtl *engine : engines())
         engine->stop_update_job();
+}
+
+void SignalStop::end_watched_waits()
+{
+    QMutexLocker locker(&engines_lock());
+    for (VxPtl *engine : engines())
+        engine->msg_proc_quit();
+}
+
+QString SignalStop::first_stop_text()
+{
+    return QStringLiteral(
+        "stopping at the next safe point: each port ends the request under way and says what its module runs. "
+        "Ctrl-C again ends every wait at once: a module being updated may then be left in its boot loader or "
+        "in a state that cannot be told");
+}
+
+QString SignalStop::second_stop_text()
+{
+    return QStringLiteral("ending every wait now; each port still says what its module runs");
+}
+
+void SignalStop::stop_with_signals(ModuleConnection &module)
+{
+    module.watch_engine(&SignalStop::watch, &SignalStop::unwatch, &SignalStop::signal_number);
 }
 
 int SignalStop::exit_status()

@@ -22,6 +22,7 @@ constexpr DWORD close_grace_ms = 10000;
 
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_installed{false};
+std::atomic<int> g_interrupts_again{0};  // Ctrl-C after the first request
 
 int signal_of(DWORD event)
 {
@@ -34,13 +35,17 @@ BOOL WINAPI on_console_event(DWORD event)
     const int number = signal_of(event);
     int expected = 0;
     if (!g_signal.compare_exchange_strong(expected, number)) {
-        // Asked twice: the user will not wait for the safe point.
-        if (number == interrupt_number)
+        if (number != interrupt_number)
+            return TRUE;
+        // A third Ctrl-C: the user will not wait at all.
+        if (g_interrupts_again.fetch_add(1) >= 1)
             std::_Exit(exit_status::signalled_base + interrupt_number);
+        SignalStop::end_watched_waits();
+        cli_output::print_error(SignalStop::second_stop_text());
         return TRUE;
     }
     SignalStop::stop_watched_engines();
-    cli_output::print_error(QStringLiteral("stopping at the next safe point; Ctrl-C again ends at once"));
+    cli_output::print_error(SignalStop::first_stop_text());
     // Returning from a close event ends the process at once; waiting lets
     // the program end itself (its exit ends this thread too).
     if (number == hang_up_number)

@@ -2,7 +2,7 @@
 #include "CliOutput.h"
 #include "CommandLine.h"
 #include "ExitStatus.h"
-#include "ResultTable.h"
+#include "SignalStop.h"
 #include "i18n/UiLanguage.h"
 
 #include <OrvaneVersion.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-void print_overview()
+QString overview()
 {
     QString text = QStringLiteral(
         "Usage: orvanetools-cli COMMAND [options]\n"
@@ -28,14 +28,14 @@ void print_overview()
                            "  -h, --help      Show the command's options.\n"
                            "\n'orvanetools-cli COMMAND --help' shows a command's options, 'orvanetools-cli --help-all' "
                            "those of every command, 'orvanetools-cli --version' the version.\n\n");
-    text += command_line::exit_status_help();
-    cli_output::print(text);
+    text += exit_status::help();
+    return text;
 }
 
 // The overview, then every command's options (the manual page's source).
 void print_every_command_help()
 {
-    print_overview();
+    cli_output::print(overview());
     command_line::set_options_only_help(true);
     for (const CliCommand &command : cli_commands())
         command.run({QStringLiteral("--help")});
@@ -49,43 +49,33 @@ int run_command(const CliCommand &command, const QStringList &arguments)
 {
     const bool json = command.json_document && arguments.contains(QStringLiteral("--json"));
     cli_output::use_json_output(json);
-    const int status = command.run(arguments);
+    int status = command.run(arguments);
+    // A command that a signal stopped says so, whatever its ports ended with.
+    if (SignalStop::signal_number() != 0)
+        status = SignalStop::exit_status();
     if (json && !cli_output::json_printed()) {
         const QString why = cli_output::last_error();
         cli_output::print_json(QJsonObject{
             {"result", status},
-            {"result_text", why.isEmpty() ? result_table::status_text(status) : why}});
+            {"result_text", why.isEmpty() ? exit_status::text(status) : why}});
     }
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// The command line after --lang is taken off: the command's status.
+int run_words(QStringList arguments)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("orvanetools-cli");
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
-    cli_output::show_debug_lines(false);
-    cli_output::ignore_broken_pipes();
-    command_line::remember_raw_arguments(argc, argv);
-
-    QStringList arguments = app.arguments().mid(1);
-    // --lang is taken wherever it stands, before the command sees its words.
-    const QString language = UiLanguage::option_value(arguments);
-    if (arguments.contains(QStringLiteral("--lang")) && !UiLanguage::is_known(language)) {
-        cli_output::print_error(QStringLiteral("--lang takes zh or en"));
-        return exit_status::usage;
-    }
-    UiLanguage::install(app, UiLanguage::choose(language));
-    arguments = UiLanguage::without_option(arguments);
+    // --json, like --lang, may stand before the command.
+    if (arguments.size() > 1 && arguments.first() == QLatin1String("--json"))
+        arguments.move(0, 1);
     if (arguments.isEmpty()) {
-        print_overview();
+        // No command is a bad command line: the overview goes where errors go.
+        cli_output::print_error(overview());
         return exit_status::usage;
     }
     const QString name = arguments.takeFirst();
     if (name == "--help" || name == "-h" || name == "help") {
-        print_overview();
+        cli_output::print(overview());
         return exit_status::success;
     }
     if (name == "--help-all") {
@@ -101,4 +91,29 @@ int main(int argc, char *argv[])
             return run_command(command, arguments);
     cli_output::print_error(QStringLiteral("unknown command '%1'; 'orvanetools-cli --help' lists them").arg(name));
     return exit_status::usage;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // First of all, before any descriptor is opened: a signal stops the
+    // command at a safe point, and each port says what its module runs.
+    SignalStop::install();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("orvanetools-cli");
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvane_version));
+    cli_output::show_debug_lines(false);
+    cli_output::ignore_broken_pipes();
+    command_line::remember_raw_arguments(argc, argv);
+
+    QStringList arguments = app.arguments().mid(1);
+    // --lang is taken wherever it stands, before the command sees its words.
+    const QString language = UiLanguage::option_value(arguments);
+    if (arguments.contains(QStringLiteral("--lang")) && !UiLanguage::is_known(language)) {
+        cli_output::print_error(QStringLiteral("--lang takes zh or en"));
+        return exit_status::usage;
+    }
+    UiLanguage::install(app, UiLanguage::choose(language));
+    return cli_output::finish_output(run_words(UiLanguage::without_option(arguments)));
 }

@@ -2,7 +2,6 @@
 #include "ModSim.h"
 #include "TestImage.h"
 #include "HostileFiles.h"
-#include "firmware/FirmwareUpdate.h"
 
 #include <OrvaneVersion.h>
 
@@ -41,7 +40,7 @@ private Q_SLOTS:
         QCOMPARE(run.exit_code, 0);
         QVERIFY2(run.out.contains(expected), qPrintable(run.out));
         QVERIFY(run.out.contains("Exit status:"));
-        QVERIFY(run.out.contains("13  the image is for another model"));
+        QVERIFY(run.out.contains(QStringLiteral("13  当前固件不匹配! (the image is for another model")));
     }
 
     void version_data()
@@ -59,15 +58,53 @@ private Q_SLOTS:
         QCOMPARE(run.out, QStringLiteral("orvanetools-cli %1\n").arg(QLatin1String(orvane_version)));
     }
 
-    // The exit statuses 1 to 9 are the update's error codes, each with its text.
-    void help_lists_every_update_error()
+    // Every exit status with its code's one text, in the interface's language.
+    void help_lists_every_exit_status_data()
     {
-        const CliRun run = run_cli({"--help"});
-        for (quint8 code = 1; code <= 9; ++code) {
-            const QString line = QStringLiteral("  %1%2 (").arg(code, -4).arg(FirmwareUpdate::error_text(code));
-            QVERIFY2(run.out.contains(line), qPrintable(line));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("texts");  // of the statuses 0 to 15, then 64
+        QTest::newRow("zh") << "zh"
+                            << QStringList{"成功", "获取MAC标签失败", "BIN文件大小异常", "BIN文件打开异常",
+                                           "BIN文件未知", "进入升级模式失败", "开始升级失败", "发送升级包数据失败",
+                                           "结束升级失败", "版本查询未响应", "通讯口打开异常!", "通讯口异常!",
+                                           "模块未响应", "当前固件不匹配!", "配置失败,请重试!", "新固件未运行!",
+                                           "命令行有误，未发送任何内容"};
+        QTest::newRow("en") << "en"
+                            << QStringList{"Success",
+                                           "Reading the module identity failed",
+                                           "BIN file size error",
+                                           "BIN file cannot be opened",
+                                           "Unknown BIN file",
+                                           "Entering update mode failed",
+                                           "Starting the update failed",
+                                           "Sending update packets failed",
+                                           "Ending the update failed",
+                                           "Version query unanswered",
+                                           "Serial port cannot be opened!",
+                                           "Serial port error!",
+                                           "The module did not answer",
+                                           "The firmware does not match this module!",
+                                           "Configuration failed, please try again!",
+                                           "The new firmware is not running!",
+                                           "Bad command line; nothing was sent"};
+    }
+
+    void help_lists_every_exit_status()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, texts);
+        const CliRun run = run_cli({"--lang", language, "--help"});
+        QCOMPARE(run.exit_code, 0);
+        QList<int> statuses;
+        for (int code = 0; code <= 15; ++code)
+            statuses << code;
+        statuses << 64;
+        for (int i = 0; i < statuses.size(); ++i) {
+            const QString line = QStringLiteral("  %1%2 (").arg(statuses.at(i), -4).arg(texts.at(i));
+            QVERIFY2(run.out.contains(line), qPrintable(line + '\n' + run.out));
         }
-        QVERIFY(run.out.contains("  2   BIN文件大小异常 (image file missing)"));
+        QVERIFY(run.out.contains(language == "zh" ? QStringLiteral("  2   BIN文件大小异常 (image file missing)")
+                                                  : QStringLiteral("  2   BIN file size error (image file missing)")));
     }
 
     void bad_command_line_data()
@@ -134,14 +171,38 @@ private Q_SLOTS:
         QCOMPARE(run.out.split('\n', Qt::SkipEmptyParts), expected);
     }
 
+    // A port where nothing answers is told after the first question's quick
+    // asks, as a scan tells it, with where to look; the full waits (ten,
+    // and the last ask) go to a module still powering up, or to one asked
+    // with an answer time shorter than the quick one.
+    void module_never_answers_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("asks");
+        QTest::newRow("identify") << QStringList{"identify"} << QStringList{} << 2;
+        QTest::newRow("status") << QStringList{"status"} << QStringList{} << 2;
+        QTest::newRow("calibrate") << QStringList{"calibrate"} << QStringList{} << 2;
+        QTest::newRow("config show") << QStringList{"config", "show"} << QStringList{} << 2;
+        QTest::newRow("powering up") << QStringList{"identify"} << QStringList{"--slow-start", "--answer-timeout", "100"}
+                                     << 11;
+        QTest::newRow("short answer time") << QStringList{"identify"} << QStringList{"--answer-timeout", "50"} << 11;
+    }
+
     void module_never_answers()
     {
+        QFETCH(QStringList, command);
+        QFETCH(QStringList, options);
+        QFETCH(int, asks);
         ModSim sim({"--silent"});
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"identify", "--port", sim.device(), "--answer-timeout", "50"});
+        const CliRun run = run_cli(command + options + QStringList{"--lang", "zh", "--port", sim.device()});
         QCOMPARE(run.exit_code, 1);
-        QVERIFY2(run.err.contains(QStringLiteral("获取MAC标签失败")), qPrintable(run.err));
-        QCOMPARE(sim.log_lines("in 00 02").size(), 11);
+        QCOMPARE(run.err.split('\n', Qt::SkipEmptyParts),
+                 QStringList({QStringLiteral("nothing answers on %1 (获取MAC标签失败)").arg(sim.device()),
+                              QStringLiteral("请检查串口、接线和模块电源")}));
+        QVERIFY(sim.wait_for_log("in 00 02", 2000, asks));
+        QCOMPARE(sim.log_lines("in 00 02").size(), asks);
     }
 
     void port_cannot_be_opened()
@@ -160,13 +221,13 @@ private Q_SLOTS:
         const QByteArray image = test_image::make(50000);
         const CliRun run = run_cli({"update", "--port", sim.device(), test_image::write_in(m_dir, "good.bin", image)});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY2(run.out.contains("update finished"), qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("升级成功")), qPrintable(run.out + run.err));
         // Output is no terminal here: plain progress lines.
         QVERIFY(run.out.contains("progress 0%\n"));
         // Finished only once the module runs the image, after the last packet.
         QVERIFY(run.out.contains("progress 100%\n"));
-        QVERIFY(run.out.endsWith("update finished\n"));
-        QVERIFY(run.out.indexOf("progress 100%") < run.out.indexOf("update finished"));
+        QVERIFY(run.out.endsWith(QStringLiteral("升级成功\n")));
+        QVERIFY(run.out.indexOf("progress 100%") < run.out.indexOf(QStringLiteral("升级成功")));
         QVERIFY(test_image::read(saved) == image);
         // The version asked after the reboot is the image's.
         const QStringList version_answers = sim.log_lines("out 01 41 50 50 2E 50 58 33 30");
@@ -287,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).toObject().value("module_state").toString(), state);
         if (exit_code == 15) {
             QVERIFY2(run.err.contains(QStringLiteral("新固件未运行!")), qPrintable(run.err));
-            QVERIFY(!run.out.contains("update finished"));
+            QVERIFY(!run.out.contains(QStringLiteral("升级成功")));
         }
     }
 
@@ -437,7 +498,7 @@ private Q_SLOTS:
             {"update", "--port", sim.device(), "--answer-timeout", "30", test_image::write_in(m_dir, "good.bin", test_image::make(3000))});
         QCOMPARE(run.exit_code, 6);
         QVERIFY2(run.err.contains(QStringLiteral("开始升级失败")), qPrintable(run.err));
-        QVERIFY(!run.out.contains("update finished"));
+        QVERIFY(!run.out.contains(QStringLiteral("升级成功")));
     }
 
     // Texts from the module or the image reach the terminal with their
@@ -565,7 +626,7 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 11);
         QVERIFY(QString::fromUtf8(process.readAllStandardError()).contains(QStringLiteral("通讯口异常!")));
-        QVERIFY(!process.readAllStandardOutput().contains("update finished"));
+        QVERIFY(!process.readAllStandardOutput().contains(QStringLiteral("升级成功").toUtf8()));
     }
 };
 

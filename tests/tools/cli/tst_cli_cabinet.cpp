@@ -195,6 +195,46 @@ private Q_SLOTS:
         }
     }
 
+    // Stdout that takes nothing (a full disk): every document, and every
+    // text a command is asked for, is written whole or the command fails and
+    // says why; a command that failed already keeps its own status.
+    void a_full_standard_output_fails_the_command_data()
+    {
+        json_is_the_whole_stdout_data();
+        QTest::newRow("config save, text") << Sims{{}} << QStringList{"config", "save", "--port", "@0"} << 0 << false;
+        QTest::newRow("identify, text") << Sims{{}} << QStringList{"identify", "--port", "@0"} << 0 << false;
+        QTest::newRow("help") << Sims{} << QStringList{"--help"} << 0 << false;
+    }
+
+    void a_full_standard_output_fails_the_command()
+    {
+        QFETCH(Sims, sims);
+        QFETCH(QStringList, command);
+        QFETCH(int, status);
+        SimRow row;
+        for (const QStringList &args : sims)
+            row.add(args);
+        QVERIFY(row.start());
+        const bool text = QString::fromLatin1(QTest::currentDataTag()).endsWith("text") || command == QStringList{"--help"};
+        QProcess process;
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        process.start(cli_program(), expand(command, row) + (text ? QStringList{} : QStringList{"--json"}));
+        const CliRun run = finish(process);
+        QCOMPARE(run.exit_code, status == 0 ? 74 : status);
+        QVERIFY2(run.err.contains("standard output could not be written whole (No space left on device)"),
+                 qPrintable(run.err));
+    }
+
+    void a_file_that_takes_nothing_fails_config_save()
+    {
+        ModSim sim;
+        QVERIFY(sim.start());
+        const CliRun run = run_cli({"config", "save", "--port", sim.device(), "--to", "/dev/full"});
+        QCOMPARE(run.exit_code, 74);
+        QVERIFY2(run.err.contains("/dev/full cannot be written: not a regular file; nothing was saved"),
+                 qPrintable(run.err));
+    }
+
     // Two names of one device, or one name twice, are one conversation
     // twice: refused before anything is sent, both names in the message.
     void one_device_under_two_names_data()
@@ -230,31 +270,53 @@ private Q_SLOTS:
         holder.stop();
     }
 
-    // A model name that holds escape sequences reaches no terminal: every
-    // text output shows its control characters as \xHH, JSON escapes them.
+    // A model name and a version text that hold escape sequences, C1 and
+    // bidirectional controls reach no terminal: every text output shows them
+    // as \xHH or \uHHHH, JSON escapes them as \uHHHH.
     void module_texts_are_shown_not_obeyed_data()
     {
         QTest::addColumn<QStringList>("command");
-        QTest::newRow("scan rows") << QStringList{"scan", "--only"};
-        QTest::newRow("restart table") << QStringList{"restart", "--no-service-log"};
-        QTest::newRow("scan json") << QStringList{"scan", "--only", "--json"};
+        QTest::addColumn<bool>("both");  // both modules' ports, or the hostile one's alone
+        QTest::newRow("scan rows") << QStringList{"scan", "--only"} << true;
+        QTest::newRow("restart table") << QStringList{"restart", "--no-service-log"} << true;
+        QTest::newRow("scan json") << QStringList{"scan", "--only", "--json"} << true;
+        QTest::newRow("identify") << QStringList{"identify"} << false;
+        QTest::newRow("identify json") << QStringList{"identify", "--json"} << false;
+        QTest::newRow("status") << QStringList{"status"} << false;
+        QTest::newRow("config show") << QStringList{"config", "show"} << false;
+        QTest::newRow("update dry run") << QStringList{"update", "--dry-run", "--force", "@image"} << true;
+        QTest::newRow("update dry run, one port") << QStringList{"update", "--dry-run", "--force", "@image"} << false;
+        QTest::newRow("update dry run json") << QStringList{"update", "--dry-run", "--force", "--json", "@image"}
+                                             << true;
     }
 
     void module_texts_are_shown_not_obeyed()
     {
         QFETCH(QStringList, command);
-        const QString model = QStringLiteral("PX\x1b]2;owned\x07\x1b[2J");
+        QFETCH(bool, both);
+        const QString model = QStringLiteral("PX\x1b]2;owned\x07\x1b[2J") + QChar(0x202E) + QChar(0x2066) +
+                              QChar(0x200F) + QChar(0x9B) + "2J";
         SimRow sims;
-        sims.add({"--model", model});
-        sims.add();
+        sims.add({"--model", model, "--app-version", QStringLiteral("APP.PX30,V\x1b]0;\x07") + QChar(0x202E) +
+                                                         ",2026-01-01,HW1.0,QH-PX30"});
+        if (both)
+            sims.add();
         QVERIFY(sims.start());
-        const CliRun run = run_cli(command + sims.port_options());
-        QVERIFY2(!run.out.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)), qPrintable(run.out));
+        const CliRun run = run_cli(expand(command, sims) + sims.port_options());
+        for (const ushort raw : {0x1b, 0x07, 0x202E, 0x2066, 0x200F, 0x9B})
+            QVERIFY2(!run.out.contains(QChar(raw)) && !run.err.contains(QChar(raw)),
+                     qPrintable(QString::number(raw, 16) + ' ' + run.out + run.err));
         if (command.contains("--json")) {
-            QCOMPARE(only_document(run.out).array().at(0).toObject().value("model").toString(), model);
+            QVERIFY2(run.out.contains("\\u202e") && run.out.contains("\\u009b"), qPrintable(run.out));
+            const QJsonDocument document = only_document(run.out);
+            const QJsonObject first = document.isArray() ? document.array().at(0).toObject() : document.object();
+            if (command.first() != "update")
+                QCOMPARE(first.value("model").toString(), model);
             return;
         }
-        QVERIFY2(run.out.contains("PX\\x1b]2;owned\\x07\\x1b[2J"), qPrintable(run.out));
+        const QString shown = command.first() == "update" ? "V\\x1b]0;\\x07\\u202e"
+                                                          : "PX\\x1b]2;owned\\x07\\x1b[2J\\u202e\\u2066\\u200f\\x9b2J";
+        QVERIFY2((run.out + run.err).contains(shown), qPrintable(run.out + run.err));
     }
 
     void history_shows_control_characters()
@@ -263,15 +325,16 @@ private Q_SLOTS:
         ServiceLogEntry entry;
         entry.port = "/dev/ttyUSB0";
         entry.identity = "00-00-00-00-00-00-00-00-00-00-00-01";
-        entry.model = QStringLiteral("PX\x1b[2J");
+        entry.model = QStringLiteral("PX\x1b[2J") + QChar(0x202E) + QChar(0x9B);
         entry.action = "restart";
         entry.result = 0;
         entry.result_text = QStringLiteral("ok\x1b]0;t\x07");
         QVERIFY(write_file(log, ServiceLog::line(entry, QDateTime::currentDateTime(), "x") + '\n'));
         const CliRun run = run_cli({"history", "--service-log", log});
         QCOMPARE(run.exit_code, 0);
-        QVERIFY(!run.out.contains(QChar(0x1b)) && !run.out.contains(QChar(0x07)));
-        QVERIFY2(run.out.contains("PX\\x1b[2J"), qPrintable(run.out));
+        for (const ushort raw : {0x1b, 0x07, 0x202E, 0x9B})
+            QVERIFY(!run.out.contains(QChar(raw)));
+        QVERIFY2(run.out.contains("PX\\x1b[2J\\u202e\\x9b"), qPrintable(run.out));
     }
 
     void scan_only_the_given_ports()
@@ -363,6 +426,64 @@ private Q_SLOTS:
         }
         QCOMPARE(new_one, old_one);
         QCOMPARE(new_one.value("keep_time").toInt(), 4321);
+    }
+
+    // A file that names its adapters' identities gives each port the
+    // configuration of its own module, whatever the order of the ports; a
+    // module it does not name is refused before anything is sent; a file
+    // naming none goes by order, and says so.
+    void configuration_loaded_by_identity_data()
+    {
+        QTest::addColumn<QList<int>>("order");  // the sims whose ports are given, in that order
+        QTest::addColumn<bool>("identities");   // the file keeps the identities
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("ports in the file's order") << QList<int>{0, 1} << true << 0 << "matched to the ports by identity";
+        QTest::newRow("ports in the other order") << QList<int>{1, 0} << true << 0 << "matched to the ports by identity";
+        QTest::newRow("a module the file does not name")
+            << QList<int>{0, 2} << true << 13 << "which " + path("pair.json") + " does not name; nothing was sent";
+        QTest::newRow("no identities: by order") << QList<int>{1, 0} << false << 0 << "in the order given";
+    }
+
+    void configuration_loaded_by_identity()
+    {
+        QFETCH(QList<int>, order);
+        QFETCH(bool, identities);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        SimRow sims;
+        sims.add({"--status", "ip=10.0.0.11", "--identity", "0A0000000000000000000001"});
+        sims.add({"--status", "ip=10.0.0.22", "--identity", "0B0000000000000000000002"});
+        sims.add({"--identity", "0C0000000000000000000003"});
+        QVERIFY(sims.start());
+        const QString saved = path("pair.json");
+        CliRun run = run_cli({"config", "save", "--port", sims.at(0).device(), "--port", sims.at(1).device()});
+        QCOMPARE(run.exit_code, 0);
+        QJsonArray objects = only_document(run.out).array();
+        if (!identities)
+            for (int i = 0; i < objects.size(); ++i) {
+                QJsonObject object = objects.at(i).toObject();
+                object.remove("identity");
+                objects.replace(i, object);
+            }
+        QVERIFY(write_file(saved, QJsonDocument(objects).toJson()));
+        QStringList ports;
+        for (int sim : order)
+            ports << "--port" << sims.at(sim).device();
+        run = run_cli(QStringList{"config", "load", saved, "--no-service-log"} + ports);
+        QCOMPARE(run.exit_code, status);
+        QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+        // 10.0.0.11 and 10.0.0.22 as the parameter command's first bytes.
+        const QString to_11 = "0D 05 AA 0A 00 00 0B";
+        const QString to_22 = "0D 05 AA 0A 00 00 16";
+        if (status != 0) {
+            for (int sim : order)
+                QCOMPARE(sims.at(sim).received("0D 05 AA").size(), 0);
+            return;
+        }
+        const bool swapped = !identities && order.first() == 1;
+        QCOMPARE(sims.at(0).received(swapped ? to_22 : to_11).size(), 1);
+        QCOMPARE(sims.at(1).received(swapped ? to_11 : to_22).size(), 1);
     }
 
     void configuration_loaded_with_addresses_from()
@@ -524,6 +645,7 @@ private Q_SLOTS:
                                           << QStringList{"b"};
         QTest::newRow("filters together") << QStringList{"--since", "2026-03-04", "--result", "failed"}
                                           << QStringList{"d"};
+        QTest::newRow("module state") << QStringList{"--state", "boot_loader"} << QStringList{"d"};
     }
 
     void history_filters()
@@ -546,6 +668,8 @@ private Q_SLOTS:
             entry.action = line.action;
             entry.result = line.result;
             entry.result_text = "t";
+            if (QByteArray(line.action) == "update")
+                entry.module_state = line.result == 0 ? "new_image" : "boot_loader";
             content += ServiceLog::line(entry, QDateTime::fromString(line.time, Qt::ISODate), "x") + '\n';
         }
         QVERIFY(write_file(log, content));
@@ -557,6 +681,79 @@ private Q_SLOTS:
         QCOMPARE(ports, expected);
     }
 
+    // The text form names the identity as scan does, a boot loader as such,
+    // and what an update left the module running.
+    void history_text_names_identity_and_state()
+    {
+        const QString log = path("history-text.jsonl");
+        ServiceLogEntry entry;
+        entry.port = "/dev/ttyUSB0";
+        entry.identity = "00-00-00-00-00-00-00-00-00-00-00-0A";
+        entry.action = "update";
+        entry.before = QJsonObject{{"version", "KWQ.BOOT.PX30 V0.9.0 2025-06-01 HW1.0 BL-PX30"}};
+        entry.after = QJsonObject{{"version", "APP.PX30 V2.0.0"}};
+        entry.result = 0;
+        entry.result_text = "update finished";
+        entry.module_state = "new_image";
+        QVERIFY(write_file(log, ServiceLog::line(entry, QDateTime::currentDateTime(), "x") + '\n'));
+        const CliRun run = run_cli({"history", "--service-log", log});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out.contains("00-00-00-00-00-00-00-00-00-00-00-0A"), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("boot loader\u2192V2.0.0")), qPrintable(run.out));
+        QVERIFY2(run.out.contains("module: new_image"), qPrintable(run.out));
+    }
+
+    // The smaller faults of a new user's first hour: each row a command and
+    // what it must (and must not) say.
+    void first_hour_data()
+    {
+        QTest::addColumn<Sims>("sims");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");      // on stdout or stderr
+        QTest::addColumn<QString>("not_said");
+        QTest::newRow("--json before the command")
+            << Sims{{}} << QStringList{"--json", "identify", "--port", "@0"} << 0 << "\"identity\":\"0A-1B" << "unknown command";
+        QTest::newRow("an unknown option's JSON names it")
+            << Sims{} << QStringList{"identify", "--bogus", "--json"} << 64
+            << "\"result_text\":\"Unknown option 'bogus'.\"" << "\"result_text\":\"Try";
+        QTest::newRow("no command: the overview on stderr")
+            << Sims{} << QStringList{} << 64 << "Usage: orvanetools-cli COMMAND" << "";
+        QTest::newRow("a bare port name is the device under /dev")
+            << Sims{} << QStringList{"identify", "--port", "ttyNOSUCH0"} << 10 << "/dev/ttyNOSUCH0" << "";
+        QTest::newRow("a bare name and its path are one port")
+            << Sims{} << QStringList{"scan", "--only", "--port", "ttyNOSUCH0", "--port", "/dev/ttyNOSUCH0"} << 64
+            << "the port /dev/ttyNOSUCH0 is given twice" << "";
+        QTest::newRow("a dry run writes nothing, and says so")
+            << Sims{{"--stay-in-boot"}} << QStringList{"update", "--dry-run", "--force", "--port", "@0", "@image"} << 0
+            << "an update would write the firmware directly" << ": writing the firmware directly";
+        QTest::newRow("an image that names no model")
+            << Sims{{}} << QStringList{"--lang", "en", "update", "--port", "@0", "@nomodel"} << 13
+            << "The image is for no model"
+            << "The image is for ,";
+    }
+
+    void first_hour()
+    {
+        QFETCH(Sims, sims);
+        QFETCH(QStringList, command);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, not_said);
+        SimRow row;
+        for (const QStringList &args : sims)
+            row.add(args);
+        QVERIFY(row.start());
+        QVERIFY(test_image::write(path("nomodel.bin"), test_image::make(4000, "")));
+        const CliRun run = run_cli(expand(command.replaceInStrings("@nomodel", path("nomodel.bin")), row));
+        QCOMPARE(run.exit_code, status);
+        QVERIFY2((run.out + run.err).contains(said), qPrintable(run.out + run.err));
+        if (!not_said.isEmpty())
+            QVERIFY2(!(run.out + run.err).contains(not_said), qPrintable(run.out + run.err));
+        if (command.isEmpty())
+            QVERIFY(run.out.isEmpty());
+    }
+
     void history_filters_refused_data()
     {
         QTest::addColumn<QStringList>("filter");
@@ -564,6 +761,8 @@ private Q_SLOTS:
         QTest::newRow("until no date") << QStringList{"--until", "2026-13-01"};
         QTest::newRow("result") << QStringList{"--result", "maybe"};
         QTest::newRow("identity too short") << QStringList{"--identity", "0A1B"};
+        QTest::newRow("no such action") << QStringList{"--action", "bogus"};
+        QTest::newRow("no such state") << QStringList{"--state", "somewhere"};
     }
 
     void history_filters_refused()
@@ -585,8 +784,9 @@ private Q_SLOTS:
         sims.add({"--model", "PX99"});
         QVERIFY(sims.start());
         const QString log = path("mixed.jsonl");
-        const CliRun run = run_cli(QStringList{"update", "--service-log", log, "--images", m_dir.path(),
-                                               "--answer-timeout", "300"} + sims.port_options());
+        const CliRun run = run_cli(QStringList{"--lang", "en", "update", "--service-log", log, "--images",
+                                               m_dir.path(), "--answer-timeout", "300"} +
+                                   sims.port_options());
         QCOMPARE(run.exit_code, 13);
         QVERIFY(test_image::read(path("mixed-adapter.bin")) == test_image::read(path("adapter.bin")));
         QVERIFY(test_image::read(path("mixed-tc.bin")) == test_image::read(path("tc.bin")));
@@ -698,8 +898,9 @@ private Q_SLOTS:
         ModSim module(sim);
         QVERIFY(module.start());
         const QString log = path("dry-update.jsonl");
-        const CliRun run = run_cli(QStringList{"update", "--dry-run", "--service-log", log, "--port", module.device(),
-                                               path("adapter.bin")} + options);
+        const CliRun run = run_cli(QStringList{"--lang", "en", "update", "--dry-run", "--service-log", log, "--port",
+                                               module.device(), path("adapter.bin")} +
+                                   options);
         QCOMPARE(run.exit_code, status);
         QVERIFY2((run.out + run.err).contains(plan), qPrintable(run.out + run.err));
         QCOMPARE(module.received("04").size(), 0);
@@ -718,9 +919,9 @@ private Q_SLOTS:
                                    sims.port_options() + QStringList{path("adapter.bin")});
         QCOMPARE(run.exit_code, 0);
         const QJsonArray rows = only_document(run.out).array();
-        QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QString("already current"));
+        QCOMPARE(rows.at(0).toObject().value("result_text").toString(), QStringLiteral("已是该版本"));
         QCOMPARE(rows.at(0).toObject().value("module_state").toString(), QString("earlier_application"));
-        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QString("update finished"));
+        QCOMPARE(rows.at(1).toObject().value("result_text").toString(), QStringLiteral("升级成功"));
         QCOMPARE(sims.at(0).received("04").size(), 0);
         QVERIFY(test_image::read(path("skip-written.bin")) == test_image::read(path("adapter.bin")));
     }
@@ -733,7 +934,7 @@ private Q_SLOTS:
         sims.add();
         sims.add({"--model", "PX30-8TC"});
         QVERIFY(sims.start());
-        QStringList words{cli_program(), "update", "--no-service-log"};
+        QStringList words{cli_program(), "--lang", "en", "update", "--no-service-log"};
         words << sims.port_options() << path("adapter.bin");
         // script(1) runs the command on a pseudo-terminal of its own.
         QProcess process;

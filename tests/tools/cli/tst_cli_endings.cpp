@@ -4,10 +4,14 @@
 // table in docs/endings.md is this table.
 #include "CliProcess.h"
 #include "ModSim.h"
+#include "OutcomeTextRows.h"
+#include "SimRow.h"
 #include "TestImage.h"
 #include "Wait.h"
 #include "firmware/UpdateJob.h"
 #include "iomodule/ServiceLog.h"
+
+#include <algorithm>
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -153,16 +157,17 @@ private Q_SLOTS:
             QVERIFY(module.received("04 01").isEmpty() == (state == "earlier_application"));
     }
 
-    // The first SIGINT waits for the request on the line; a second one does
-    // not: the command ends at once, without the line the first would log.
-    void second_sigint_ends_at_once()
+    // The first SIGINT waits for the request on the line, and says what a
+    // second one costs; the second does not wait, yet the port still says
+    // what its module runs and is logged.
+    void second_sigint_ends_the_waits_and_keeps_the_record()
     {
         ModSim module({"--end-delay", "30"});
         QVERIFY(module.start());
         const QString log = m_dir.filePath("twice.jsonl");
         QProcess process;
-        process.start(cli_program(), {"update", "--answer-timeout", "20000", "--service-log", log, "--port",
-                                      module.device(), m_image_path});
+        process.start(cli_program(), {"update", "--lang", "zh", "--answer-timeout", "20000", "--service-log", log,
+                                      "--port", module.device(), m_image_path});
         QVERIFY(module.wait_for_log("in 04 04", 20000));
         ::kill(pid_t(process.processId()), SIGINT);
         // Two signals sent at once may arrive as one: the second goes out
@@ -170,12 +175,37 @@ private Q_SLOTS:
         QByteArray err;
         QVERIFY(wait_until([&] {
             err += process.readAllStandardError();
-            return err.contains("SIGINT again ends at once");
+            return err.contains("Ctrl-C again ends every wait at once");
         }, 20000));
+        QVERIFY2(err.contains("boot loader or in a state that cannot be told"), err.constData());
         ::kill(pid_t(process.processId()), SIGINT);
         const CliRun run = finish(process, 15000);
         QCOMPARE(run.exit_code, 130);
-        QVERIFY(ServiceLog::read(log).entries.isEmpty());
+        const QString all_err = QString::fromUtf8(err) + run.err;
+        QVERIFY2(all_err.contains(UpdateOutcome::state_text(UpdateOutcome::ModuleState::unknown)), qPrintable(all_err));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("module_state").toString(), QStringLiteral("unknown"));
+        QCOMPARE(reading.entries.constFirst().value("result").toInt(), 130);
+    }
+
+    // With all three standard descriptors closed, nothing the program opens
+    // takes their numbers: no line printed is taken for a signal, nor lands
+    // in the port, and the update ends as it would.
+    void closed_standard_descriptors_interrupt_nothing()
+    {
+        ModSim module;
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath("closed-descriptors.jsonl");
+        QProcess process;
+        process.start("/bin/sh", {"-c", "exec \"$0\" \"$@\" <&- >&- 2>&-", cli_program(), "update", "--port",
+                                  module.device(), "--service-log", log, m_image_path});
+        const CliRun run = finish(process, 60000);
+        QCOMPARE(run.exit_code, 0);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("result").toInt(), 0);
+        QCOMPARE(reading.entries.constFirst().value("module_state").toString(), QStringLiteral("new_image"));
     }
 
     // The image is read once, before the port is touched: an image of
@@ -256,6 +286,78 @@ private Q_SLOTS:
         const CliRun run = run_cli({"--lang", language, "update", "--port", module.device(), m_image_path});
         QVERIFY2(run.exit_code == 0, qPrintable(run.out + run.err));
         QVERIFY2(run.out.split('\n').contains(line), qPrintable(run.out));
+    }
+
+    // A code's text is the one the window records for it (tst_e2e_service_log),
+    // in the interface's language: in the service log, and on stdout for a
+    // success or on stderr for a failure.
+    void code_texts_in_the_interface_language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        for (const OutcomeTextRow &row : outcome_text_rows()) {
+            QTest::addRow("%s zh", row.name) << "zh" << row.sim << row.code << row.zh;
+            QTest::addRow("%s en", row.name) << "en" << row.sim << row.code << row.en;
+        }
+    }
+
+    void code_texts_in_the_interface_language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, sim);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        ModSim module(sim);
+        QVERIFY(module.start());
+        const QString log = m_dir.filePath(QStringLiteral("texts-%1.jsonl").arg(QTest::currentDataTag()));
+        const CliRun run = run_cli({"--lang", language, "update", "--answer-timeout", "100", "--service-log", log,
+                                    "--port", module.device(), m_image_path});
+        QVERIFY2(run.exit_code == code, qPrintable(run.out + run.err));
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), 1);
+        QCOMPARE(reading.entries.constFirst().value("result_text").toString(), text);
+        const QStringList lines = (code == 0 ? run.out : run.err).split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.contains(text), qPrintable(run.out + run.err));
+    }
+
+    // Several ports: every port's state line in the interface's language.
+    void port_states_in_the_interface_language_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("written");  // the lines of the port that is written
+        QTest::addColumn<QString>("failed");       // the last line of the port that fails
+        QTest::newRow("zh") << "zh"
+                            << QStringList{QStringLiteral("识别中"),
+                                           QStringLiteral("写入中 100%"), QStringLiteral("校验中"),
+                                           QStringLiteral("确认运行"), QStringLiteral("完成")}
+                            << QStringLiteral("失败：5 进入升级模式失败");
+        QTest::newRow("en") << "en"
+                            << QStringList{"identifying", "writing 100%", "checking", "verifying", "done"}
+                            << QStringLiteral("failed: 5 Entering update mode failed");
+    }
+
+    void port_states_in_the_interface_language()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, written);
+        QFETCH(QString, failed);
+        SimRow sims;
+        sims.add();
+        sims.add({"--no-confirm", "1"});
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"--lang", language, "update", "--answer-timeout", "100",
+                                               "--no-service-log"} +
+                                   sims.port_options() + QStringList{m_image_path});
+        QVERIFY2(run.exit_code == 5, qPrintable(run.out + run.err));
+        const QStringList lines = run.out.split('\n');
+        for (const QString &state : written)
+            QVERIFY2(lines.contains(sims.at(0).device() + "  " + state), qPrintable(state + '\n' + run.out));
+        // The failing port's last line; the attempt it failed in may follow.
+        const QString failed_line = sims.at(1).device() + "  " + failed;
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(failed_line); }),
+                 qPrintable(run.out.right(2000)));
     }
 };
 

@@ -10,15 +10,24 @@
 #include "iomodule/ServiceLog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +45,71 @@ QJsonArray json_array(const QString &text)
     return QJsonDocument::fromJson(text.toUtf8()).array();
 }
 
+
+// Runs the command line with its stdout and stderr on a terminal of
+// `columns` columns (a pseudo-terminal the test reads) and TERM=`term`;
+// everything the terminal received.
+QByteArray run_on_terminal(const QStringList &arguments, int columns, const QString &term, int &exit_code)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return {};
+    struct winsize size {};
+    size.ws_col = ushort(columns);
+    size.ws_row = 24;
+    ::ioctl(master, TIOCSWINSZ, &size);
+    const QString terminal = QString::fromLocal8Bit(::ptsname(master));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TERM", term);
+    environment.remove("COLUMNS");
+    process.setProcessEnvironment(environment);
+    QStringList words{"-c", "exec \"$0\" \"$@\" >\"$TTY_OUT\" 2>&1", cli_program()};
+    environment.insert("TTY_OUT", terminal);
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", words + arguments);
+    QByteArray received;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                return;
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            received.append(buffer, int(got));
+        }
+    };
+    while (!process.waitForFinished(50))
+        drain();
+    drain();
+    ::close(master);
+    exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return received;
+}
+
+// The lines as they stand on the screen: the redraw's cursor-up and
+// erase-line sequences taken out, each line from its last carriage return.
+QStringList screen_lines(const QByteArray &bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    text.remove(QRegularExpression("\x1b\\[[0-9]*[AK]"));
+    QStringList lines;
+    for (QString line : text.split(QRegularExpression("\r?\n"))) {
+        line = line.mid(line.lastIndexOf('\r') + 1);
+        lines << line;
+    }
+    return lines;
+}
+
+int columns(const QString &line)
+{
+    int width = 0;
+    for (const QChar c : line)
+        width += c.unicode() >= 0x2E80 ? 2 : 1;
+    return width;
+}
 }  // namespace
 
 class TestCliMany : public QObject
@@ -76,15 +150,18 @@ private Q_SLOTS:
         QVERIFY(test_image::read(m_dir.filePath("good1.bin")) == image);
         QVERIFY(test_image::read(m_dir.filePath("good2.bin")) == image);
         // Output is no terminal: one line per port and step, then the table.
-        QVERIFY2(run.out.contains(sims.at(0).device() + "  writing 100%\n"), qPrintable(run.out));
-        QVERIFY(!run.out.contains(sims.at(1).device() + "  writing"));
+        QVERIFY2(run.out.contains(sims.at(0).device() + QStringLiteral("  写入中 100%\n")), qPrintable(run.out));
+        QVERIFY(!run.out.contains(sims.at(1).device() + QStringLiteral("  写入中")));
         const QStringList table = run.out.mid(run.out.indexOf("PORT")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(table.size(), 5);
-        QVERIFY(table.at(1).startsWith(sims.at(0).device()) && table.at(1).endsWith("update finished"));
+        // The result beside the port, before the long columns.
+        QVERIFY(table.at(0).contains(QRegularExpression("^PORT +RESULT +IDENTITY")));
+        QVERIFY(table.at(1).contains(QRegularExpression("^" + QRegularExpression::escape(sims.at(0).device())
+                                                        + " +升级成功 ")));
         QVERIFY(table.at(1).contains("APP.PX30 V2.0.0"));
-        QVERIFY(table.at(2).endsWith(QStringLiteral("获取MAC标签失败")));
+        QVERIFY(table.at(2).contains(QStringLiteral("获取MAC标签失败")));
         QVERIFY2(table.at(3).contains(QStringLiteral("通讯口异常!")), qPrintable(table.at(3)));
-        QVERIFY(table.at(4).endsWith("update finished"));
+        QVERIFY(table.at(4).contains(QStringLiteral("升级成功")));
 
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 4);
@@ -144,7 +221,7 @@ private Q_SLOTS:
         const QStringList states{"new_image", "new_image", "new_image", "boot_loader"};
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows.at(i).toObject().value("module_state").toString(), states.at(i));
-        QVERIFY2(rows.at(3).toObject().value("result_text").toString().contains("model is unknown"),
+        QVERIFY2(rows.at(3).toObject().value("result_text").toString().contains(QStringLiteral("型号未知")),
                  qPrintable(run.out));
         // The log records the model the boot loaders told or were remembered by.
         const ServiceLog::Reading reading = ServiceLog::read(log);
@@ -213,6 +290,128 @@ private Q_SLOTS:
         }
     }
 
+    // Ctrl-C twice, the second 0.2 s after the first: the waits end at once,
+    // yet every port says what its module runs, every port is logged and the
+    // JSON document is whole. The modules are mid-way: five in their packets,
+    // or each waiting for a request it dropped.
+    void second_sigint_loses_no_port_data()
+    {
+        QTest::addColumn<int>("ports");
+        QTest::addColumn<QStringList>("sim");
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("mid_way");
+        const QStringList dropping{"--drop-every", "2"};
+        QTest::newRow("update") << 5 << QStringList{"--baud", "115200"} << QStringList{"update", "IMAGE"} << "in 04 03";
+        QTest::newRow("restart") << 3 << dropping << QStringList{"restart"} << "drop";
+        QTest::newRow("config set") << 3 << dropping << QStringList{"config", "set", "--keep-time", "900"} << "drop";
+        QTest::newRow("calibrate") << 1 << QStringList{"--model", "PX30-8TC", "--drop-every", "2"}
+                                   << QStringList{"calibrate"} << "drop";
+    }
+
+    void second_sigint_loses_no_port()
+    {
+        QFETCH(int, ports);
+        QFETCH(QStringList, sim);
+        QFETCH(QStringList, command);
+        QFETCH(QString, mid_way);
+        SimRow sims;
+        for (int i = 0; i < ports; ++i)
+            sims.add(sim);
+        QVERIFY(sims.start());
+        const QString log = m_dir.filePath(QStringLiteral("twice-%1.jsonl").arg(QTest::currentDataTag()).replace(' ', '-'));
+        command.replaceInStrings("IMAGE", test_image::write_in(m_dir, "twice.bin", test_image::make(64 * 400)));
+        QProcess process;
+        process.start(cli_program(), command + QStringList{"--answer-timeout", "20000", "--json", "--service-log", log}
+                                         + sims.port_options());
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        for (int i = 0; i < ports; ++i)
+            QVERIFY(sims.at(i).wait_for_log(mid_way, 20000));
+        QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(pid), SIGINT);
+        // Without the event loop, which would take the process's end as it comes.
+        QThread::msleep(200);
+        ::kill(pid_t(pid), SIGINT);
+        const CliRun run = finish(process, 15000);
+        QVERIFY2(run.exit_code == 130, qPrintable(QString::number(run.exit_code) + run.err));
+        // Nothing waited out its 20 s.
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        const QJsonDocument document = QJsonDocument::fromJson(lines.first().toUtf8());
+        const QJsonArray rows = document.isArray() ? document.array() : QJsonArray{document.object()};
+        QCOMPARE(rows.size(), ports);
+        const ServiceLog::Reading reading = ServiceLog::read(log);
+        QCOMPARE(reading.entries.size(), ports);
+        for (int i = 0; i < ports; ++i) {
+            const QJsonObject entry = entry_of(reading, sims.at(i).device());
+            QCOMPARE(entry.value("result").toInt(), 130);
+            if (command.first() == "update")
+                QVERIFY2(!entry.value("module_state").toString().isEmpty(), qPrintable(run.err));
+        }
+        QVERIFY2(run.err.count("stopped by a signal") + run.err.count(QStringLiteral("升级被中断")) >= ports
+                     || command.first() == "update",
+                 qPrintable(run.err));
+    }
+
+    // Ports with long names (as under /dev/serial/by-id) on an 80-column
+    // terminal: no line is wider than the terminal, the names are shortened
+    // in the middle, the closing table has RESULT beside the port; a
+    // terminal that cannot move its cursor (TERM=dumb) gets no cursor
+    // movement at all.
+    void display_fits_the_terminal_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::newRow("xterm") << "xterm";
+        QTest::newRow("dumb") << "dumb";
+    }
+
+    void display_fits_the_terminal()
+    {
+        QFETCH(QString, term);
+        const QString long_name = "usb-Orvane_RS485_Adapter_0123456789ABCDEF-if00-port0-";
+        SimRow sims;
+        sims.add({"--link", m_dir.filePath(long_name + "a-" + term)});
+        sims.add({"--link", m_dir.filePath(long_name + "b-" + term)});
+        QVERIFY(sims.start());
+        const QString image = test_image::write_in(m_dir, "terminal.bin", test_image::make(64 * 100));
+        int exit_code = -1;
+        const QByteArray shown =
+            run_on_terminal({"update", "--no-service-log", "--port", m_dir.filePath(long_name + "a-" + term), "--port",
+                             m_dir.filePath(long_name + "b-" + term), image},
+                            80, term, exit_code);
+        QCOMPARE(exit_code, 0);
+        if (term == "dumb")
+            QVERIFY2(!shown.contains('\x1b'), shown.constData());
+        const QStringList lines = screen_lines(shown);
+        for (const QString &line : lines)
+            QVERIFY2(columns(line) < 80, qPrintable(line));
+        const int header = lines.indexOf(QRegularExpression("^PORT +RESULT +IDENTITY.*"));
+        QVERIFY2(header >= 0, shown.constData());
+        QVERIFY2(lines.value(header + 1).contains(QStringLiteral("\u2026")) &&
+                     lines.value(header + 1).contains(QStringLiteral(" 升级成功")),
+                 qPrintable(lines.value(header + 1)));
+    }
+
+    // The multi-port form names a new attempt as the single-port form does.
+    void attempts_shown_for_each_port()
+    {
+        SimRow sims;
+        sims.add({"--refuse-every", "1"});
+        sims.add();
+        QVERIFY(sims.start());
+        const CliRun run = run_cli(QStringList{"update", "--no-service-log", "--answer-timeout", "200"}
+                                   + sims.port_options()
+                                   + QStringList{test_image::write_in(m_dir, "attempts.bin", test_image::make(4000))});
+        QCOMPARE(run.exit_code, 7);
+        QVERIFY2(run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(0).device())
+                                                     + " +.*\\(attempt 2 of 3\\)")),
+                 qPrintable(run.out));
+        QVERIFY(!run.out.contains(QRegularExpression(QRegularExpression::escape(sims.at(1).device()) + " +.*attempt")));
+    }
+
     void update_table_as_json()
     {
         const QByteArray image = test_image::make(4000);
@@ -252,6 +451,41 @@ private Q_SLOTS:
         // Named once, as skipped, and not in the table.
         QCOMPARE(run.out.count(sims.at(1).device()), 1);
         QVERIFY(run.out.contains("skipped " + sims.at(1).device()));
+    }
+
+    // With --json the ports --all leaves out are rows of the document too,
+    // marked skipped, saying why and what their modules run.
+    void update_all_json_names_the_skipped_ports()
+    {
+        SimRow sims;
+        sims.add();
+        sims.add({"--model", "PX30-8TC"});
+        // A boot loader that tells no model, and no log remembers it.
+        sims.add({"--stay-in-boot", "--boot-no-model"});
+        QVERIFY(sims.start());
+        const QString image = test_image::write_in(m_dir, "all-json.bin", test_image::make(4000));
+        const CliRun run = run_cli(QStringList{"update", "--all", "--json", "--no-service-log"} + sims.port_options()
+                                   + QStringList{image});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray rows = json_array(run.out);
+        QJsonObject served;
+        QHash<QString, QJsonObject> skipped;
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = value.toObject();
+            if (row.value("skipped").toBool())
+                skipped.insert(row.value("port").toString(), row);
+            else
+                served = row;
+        }
+        QCOMPARE(served.value("port").toString(), sims.at(0).device());
+        QCOMPARE(served.value("result").toInt(), 0);
+        const QJsonObject other_model = skipped.value(sims.at(1).device());
+        QCOMPARE(other_model.value("model").toString(), QStringLiteral("PX30-8TC"));
+        QCOMPARE(other_model.value("module_state").toString(), QStringLiteral("earlier_application"));
+        QVERIFY(other_model.value("result_text").toString().startsWith("skipped: "));
+        const QJsonObject in_boot = skipped.value(sims.at(2).device());
+        QCOMPARE(in_boot.value("module_state").toString(), QStringLiteral("boot_loader"));
+        QVERIFY(in_boot.value("result_text").toString().contains("boot loader"));
     }
 
     // Three modules and two ports with nothing behind them: every row says

@@ -59,7 +59,9 @@ private Q_SLOTS:
         QCOMPARE(status.value("slots").toInt(), 8);
         QCOMPARE(status.value("offline_slots").toVariant().toList(), QVariantList({5, 6}));
         QCOMPARE(status.value("error_slots").toVariant().toList(), QVariantList({1}));
-        QCOMPARE(status.value("port").toInt(), 502);
+        // "port" is the serial port, as in every command's document.
+        QCOMPARE(status.value("port").toString(), sim.device());
+        QCOMPARE(status.value("tcp_port").toInt(), 502);
     }
 
     void config_show_json()
@@ -280,13 +282,28 @@ private Q_SLOTS:
         QVERIFY(run.err.contains("the built-in model names are used"));
     }
 
+    // --limit counts from the first start command, one command a second:
+    // within 4 s the three starts and one poll. A module that answered every
+    // poll with "still calibrating" ends with status 20, in every record.
     void calibrate_gives_up_at_its_limit()
     {
         ModSim sim({"--model", "PX30-8TC", "--calibration-time", "60"});
         QVERIFY(sim.start());
-        const CliRun run = run_cli({"calibrate", "--limit", "2", "--port", sim.device()});
-        QCOMPARE(run.exit_code, 12);
-        QVERIFY(run.err.contains("did not end"));
+        QTemporaryDir dir;
+        const QString log = dir.filePath("calibrate.jsonl");
+        const CliRun run = run_cli({"calibrate", "--limit", "4", "--json", "--service-log", log, "--port", sim.device()});
+        QCOMPARE(run.exit_code, 20);
+        const QString why = "the calibration did not end within 4 s; the module may still be calibrating";
+        QVERIFY2(run.err.contains(why), qPrintable(run.err));
+        QCOMPARE(sim.received("0D FC").size(), 4);
+        const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(document.value("result").toInt(), 20);
+        QCOMPARE(document.value("result_text").toString(), why);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject entry = QJsonDocument::fromJson(file.readAll().trimmed()).object();
+        QCOMPARE(entry.value("result").toInt(), 20);
+        QCOMPARE(entry.value("result_text").toString(), why);
     }
 };
 

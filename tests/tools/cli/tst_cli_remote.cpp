@@ -144,7 +144,7 @@ private Q_SLOTS:
         server.stop();
         const CliRun run = finish(process);
         QCOMPARE(run.exit_code, 11);
-        QVERIFY2(!run.out.contains("update finished"), qPrintable(run.out));
+        QVERIFY2(!run.out.contains(QStringLiteral("升级成功")), qPrintable(run.out));
         QVERIFY2((run.out + run.err).contains(QStringLiteral("通讯口异常!")), qPrintable(run.out + run.err));
         const ServiceLog::Reading reading = ServiceLog::read(log);
         QCOMPARE(reading.entries.size(), 1);
@@ -172,14 +172,14 @@ private Q_SLOTS:
         for (const QString &port : server.port_names())
             arguments << "--port" << port;
         const CliRun run = run_cli(arguments + QStringList{image_path});
-        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.exit_code == 0, qPrintable(QString::number(run.exit_code) + ' ' + run.err.right(1500)));
         const QStringList lines = run.out.split('\n');
         for (int i = 0; i < modules; ++i) {
             QVERIFY(test_image::read(m_dir.filePath(QStringLiteral("eight%1.bin").arg(i))) == image);
             // The closing table's row of the port.
             const QString port = server.port_names().at(i) + ' ';
             const auto row = std::find_if(lines.begin(), lines.end(), [&port](const QString &line) {
-                return line.startsWith(port) && line.endsWith("update finished");
+                return line.startsWith(port) && line.contains(QStringLiteral(" 升级成功 "));
             });
             QVERIFY2(row != lines.end(), qPrintable(run.out.right(1500)));
         }
