@@ -2,6 +2,7 @@
 
 #include "firmware/VersionBlock.h"
 #include "iomodule/ModelList.h"
+#include "iomodule/ShownText.h"
 
 #include <QDebug>
 #include <QThread>
@@ -23,30 +24,25 @@ QString kind_text(const QString &model)
     }
 }
 
-// A module's own texts may hold anything: control and direction characters
-// would draw something else than what it sent.
-QString shown(const QString &text)
-{
-    QString plain;
-    for (const QChar c : text)
-        plain += c.isPrint() && c.category() != QChar::Other_Format ? c : QChar(0xFFFD);
-    return plain;
-}
-
 QString module_text(const ProbeResult &result)
 {
     const QString separator = QStringLiteral(" · ");
     QStringList parts;
+    // A module's own texts go through the window's one rule for them, so
+    // that no character it sent can reorder or hide what is drawn.
     if (result.in_boot_loader) {
+        // A boot loader that told its model is named by it.
+        if (!result.model.isEmpty())
+            parts << ShownText::of(result.model);
         parts << PickerProbe::tr("引导程序");
     } else {
-        parts << (result.model.isEmpty() ? PickerProbe::tr("未报告型号") : shown(result.model));
+        parts << (result.model.isEmpty() ? PickerProbe::tr("未报告型号") : ShownText::of(result.model));
         if (!result.model.isEmpty())
             parts << kind_text(result.model);
         if (!result.application_block.isEmpty())
-            parts << shown(QString::fromUtf8(VersionBlock(result.application_block).text(2)));
+            parts << ShownText::of(QString::fromUtf8(VersionBlock(result.application_block).text(2)));
     }
-    return parts.join(separator) + QLatin1Char('\n') + shown(result.identity);
+    return parts.join(separator) + QLatin1Char('\n') + ShownText::of(result.identity);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ run_in() {
     done
     grep -q "port answer .* 0A-00-00-00-00-00-00-00-00-00-00-01" "$work/out.txt" || fail "no identity in the rows"
     grep -q "port answer $silent $3" "$work/out.txt" || fail "the silent module's row: $(grep "port answer $silent" "$work/out.txt")"
-    grep -q "port answer $boot $4" "$work/out.txt" || fail "the boot loader's row: $(grep "port answer $boot" "$work/out.txt")"
+    grep -q "port answer $boot .*$4" "$work/out.txt" || fail "the boot loader's row: $(grep "port answer $boot" "$work/out.txt")"
     grep -q "port answer $held $5" "$work/out.txt" || fail "the held port's row: $(grep "port answer $held" "$work/out.txt")"
     sleep 0.5
     shoot

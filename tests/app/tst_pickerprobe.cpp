@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(answer(picker, ports.at(0)), QString("PX30-RTU-MT · 适配器 · V1.0.0\n0A-00-00-00-00-00-00-00-00-00-00-01"));
         QCOMPARE(answer(picker, ports.at(1)), QString("PX30-8TC · IO模块 · V1.0.0\n0A-00-00-00-00-00-00-00-00-00-00-02"));
         QCOMPARE(answer(picker, ports.at(2)), QString("无应答"));
-        QCOMPARE(answer(picker, ports.at(3)), QString("引导程序\n0A-00-00-00-00-00-00-00-00-00-00-04"));
+        QCOMPARE(answer(picker, ports.at(3)), QString("PX30-RTU-MT · 引导程序\n0A-00-00-00-00-00-00-00-00-00-00-04"));
         QCOMPARE(answer(picker, ports.at(4)), QString("被其他程序占用"));
         // Nothing was sent to the held port.
         QVERIFY(!sims.back()->log_lines(QStringLiteral("in ")).size());
@@ -123,13 +123,13 @@ private Q_SLOTS:
     }
 
     // A module's own texts cannot reorder or hide what is drawn: control and
-    // direction characters are shown as replacement characters.
+    // direction characters are written out as \uXXXX, as on the main menu.
     void module_texts_shown_as_sent()
     {
         ProbeResult result;
         result.identity = QStringLiteral("0A-01");
         result.model = QStringLiteral("PX30-\u202eTM-UTR\x07");
-        QCOMPARE(PickerProbe::answer_text(result), QString("PX30-\uFFFDTM-UTR\uFFFD · 未知类型\n0A-01"));
+        QCOMPARE(PickerProbe::answer_text(result), QString("PX30-\\u202eTM-UTR\\u0007 · 未知类型\n0A-01"));
     }
 };
 
