@@ -11,7 +11,8 @@
 #     and MinGW's folders (system DLLs are Windows' own);
 #   - plugins: the `windows` platform and the image formats;
 #   - QML modules: those the documents in src/qml import and, through them,
-#     those the modules' own documents import (as for the Debian package);
+#     those the modules' own documents import, as for the Debian package
+#     (scripts/qml-modules.sh);
 #   - Qt's Chinese catalogues the window loads (UiLanguage::install_qt_catalogues),
 #     from Debian's qttranslations5-l10n; the program's own are in its resources;
 #   - resource/ (logo, product pictures), as in the Debian package, and the
@@ -49,30 +50,8 @@ for catalogue in qtbase qtdeclarative qtquickcontrols qtquickcontrols2; do
 done
 
 # ---- QML modules ----
-# "Module.Name MAJOR" for every import of a module (not of a directory) in
-# the documents under $1, to depth $2.
-module_imports() {
-    find "$1" -maxdepth "${2:-99}" -name '*.qml' -print0 |
-        xargs -0 -r sed -nE 's/^[[:space:]]*import[[:space:]]+([A-Za-z][A-Za-z0-9_.]*)[[:space:]]+([0-9]+)(\.[0-9]+)?.*/\1 \2/p' |
-        sort -u
-}
-# The folder Qt loads a module from, relative to qml/: with the major version
-# on the last or on an earlier part of the name, then without.
-module_dir() {
-    local path=${1//./\/} major=$2
-    local candidates=("$path.$major") head=$path tail=""
-    while [[ "$head" == */* ]]; do
-        tail="/${head##*/}$tail"
-        head=${head%/*}
-        candidates+=("$head.$major$tail")
-    done
-    candidates+=("$path")
-    local dir
-    for dir in "${candidates[@]}"; do
-        [ -f "$qt/qml/$dir/qmldir" ] && { echo "$dir"; return 0; }
-    done
-    return 1
-}
+# shellcheck source=SCRIPTDIR/qml-modules.sh
+source "$root/scripts/qml-modules.sh"
 # A module's folder without the modules nested in it (each copied only when
 # imported; a folder whose qmldir names no module is one its documents import
 # by its path, as the file dialog imports "qml") and without what only Qt's
@@ -90,27 +69,15 @@ copy_module() {
         cp "$qt/qml/$file" "$stage/qml/$file"
     done
 }
-own_modules=" QtQuick.Usr Orvane.Rules "
-declare -A seen copied
-queue=()
-while read -r name major; do queue+=("$name $major program"); done < <(module_imports "$root/src/qml")
-while [ ${#queue[@]} -gt 0 ]; do
-    read -r name major origin <<<"${queue[0]}"
-    queue=("${queue[@]:1}")
-    [ -n "${seen[$name $major]:-}" ] && continue
-    seen[$name $major]=1
-    [[ "$own_modules" == *" $name "* ]] && continue
-    if ! dir=$(module_dir "$name" "$major"); then
-        # A module a module's plugin registers itself (QtQuick.Controls.impl).
-        [ "$origin" = program ] && fail "the window imports $name $major, which $qt/qml lacks"
-        continue
-    fi
+modules=$(qml_modules "$qt/qml" "$root/src/qml")
+declare -A copied
+while read -r name major dir; do
+    [ -n "$name" ] || continue
+    [ -n "$dir" ] || fail "the window imports $name $major, which $qt/qml lacks"
     [ -n "${copied[$dir]:-}" ] && continue
     copied[$dir]=1
     copy_module "$dir"
-    while read -r inner_name inner_major; do queue+=("$inner_name $inner_major $name"); done \
-        < <(module_imports "$qt/qml/$dir" 1)
-done
+done <<<"$modules"
 
 # ---- DLLs: what the programs and plugins import, followed to its end ----
 find_dll() {

@@ -16,57 +16,15 @@ qml_root=$(qtpaths --query QT_INSTALL_QML 2>/dev/null || qmake -query QT_INSTALL
     echo /usr/lib/"$(dpkg-architecture -qDEB_HOST_MULTIARCH)"/qt5/qml)
 [ -d "$qml_root" ] || fail "no QML directory at $qml_root"
 
-# "Module.Name MAJOR.MINOR" for every import of a module (not of a directory)
-# in the documents under $1.
-module_imports() {
-    find "$1" -maxdepth "${2:-99}" -name '*.qml' -print0 |
-        xargs -0 -r sed -nE 's/^[[:space:]]*import[[:space:]]+([A-Za-z][A-Za-z0-9_.]*)[[:space:]]+([0-9]+)(\.[0-9]+)?.*/\1 \2/p' |
-        sort -u
-}
-
-# The directory Qt loads a module from, as the engine looks for it: with the
-# major version on the last or on an earlier part of the name, then without.
-module_dir() {
-    local name=$1 major=$2 path
-    path=${name//./\/}
-    local candidates=("$qml_root/$path.$major")
-    local head=$path tail=""
-    while [[ "$head" == */* ]]; do
-        tail="/${head##*/}$tail"
-        head=${head%/*}
-        candidates+=("$qml_root/$head.$major$tail")
-    done
-    candidates+=("$qml_root/$path")
-    local dir
-    for dir in "${candidates[@]}"; do
-        [ -f "$dir/qmldir" ] && { echo "$dir"; return 0; }
-    done
-    return 1
-}
-
-# Modules the program registers itself.
-own_modules=" QtQuick.Usr Orvane.Rules "
-
-declare -A seen packages module_of
-queue=()
-# An entry is "NAME MAJOR ORIGIN": ORIGIN is "program" for the program's own
-# imports; a module imported by an installed module and found nowhere is one
-# that module's plugin registers itself (QtQuick.Controls.impl).
-while read -r name major; do queue+=("$name $major program"); done < <(module_imports "$src/src/qml")
-while [ ${#queue[@]} -gt 0 ]; do
-    read -r name major origin <<<"${queue[0]}"
-    queue=("${queue[@]:1}")
-    [ -n "${seen[$name $major]:-}" ] && continue
-    seen[$name $major]=1
-    [[ "$own_modules" == *" $name "* ]] && continue
-    if ! dir=$(module_dir "$name" "$major"); then
-        [ "$origin" = program ] && fail "module $name $major is not installed under $qml_root"
-        continue
-    fi
-    module_of[$dir/qmldir]="${module_of[$dir/qmldir]:-}$name $major; "
-    # The module's own documents, not those of modules below it.
-    while read -r inner_name inner_major; do queue+=("$inner_name $inner_major $name"); done < <(module_imports "$dir" 1)
-done
+# shellcheck source=SCRIPTDIR/../../scripts/qml-modules.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/qml-modules.sh"
+modules=$(qml_modules "$qml_root" "$src/src/qml")
+declare -A packages module_of
+while read -r name major dir; do
+    [ -n "$name" ] || continue
+    [ -n "$dir" ] || fail "module $name $major is not installed under $qml_root"
+    module_of[$qml_root/$dir/qmldir]="${module_of[$qml_root/$dir/qmldir]:-}$name $major; "
+done <<<"$modules"
 
 # One query for every module found: dpkg reads its whole database each time.
 while IFS= read -r line; do
