@@ -112,18 +112,38 @@ msi=$build/OrvaneTools-$version-x64.msi
     wixl-heat -p OrvaneTools/ --directory-ref INSTALLDIR --component-group ProgramFiles \
         --var var.SourceDir --win64) >"$work/heat.wxs"
 # Each folder gets a component that removes it at the uninstall: folders that
-# hold only folders (qml/, qml/QtQuick/) would otherwise stay behind. Its
-# GUID is the folder's id (a hash of its path), so it is the same in every build.
+# hold only folders (qml/, qml/QtQuick/) would otherwise stay behind. wixl-heat
+# names folders anew in every run, so a component's GUID is made from the
+# folder's path instead: the same folder keeps its GUID from build to build,
+# as Windows Installer expects of a component.
 awk '
-    NR == FNR { if (match($0, /<Directory Id="dir[0-9A-F]+" Name="[^.]/)) { id = substr($0, RSTART + 15, 35); ids[++n] = id } next }
+    /<Directory Id="dir[0-9A-F]+" Name="/ {
+        id = $0; sub(/.*<Directory Id="/, "", id); sub(/".*/, "", id)
+        name = $0; sub(/.*Name="/, "", name); sub(/".*/, "", name)
+        path[++depth] = name
+        # wixl-heat may list one folder in several elements: each is told
+        # apart by how often its path came before.
+        if (name !~ /^\./) {
+            joined = path[1]; for (i = 2; i <= depth; i++) joined = joined "/" path[i]
+            print id, joined "#" seen[joined]++
+        }
+        if ($0 ~ /\/>[[:space:]]*$/) depth--
+        next
+    }
+    /<\/Directory>/ { depth-- }
+' "$work/heat.wxs" | while read -r id folder; do
+    printf '%s %s\n' "$id" "$(printf '%s' "$folder" | md5sum | cut -c1-32 | tr a-f A-F)"
+done >"$work/folders.txt"
+awk '
+    NR == FNR { hash[$1] = $2; ids[++n] = $1; next }
     { print }
     match($0, /<Directory Id="dir[0-9A-F]+" Name="[^.]/) {
-        id = substr($0, RSTART + 15, 35); h = substr(id, 4)
+        id = substr($0, RSTART + 15, 35); h = hash[id]
         guid = substr(h, 1, 8) "-" substr(h, 9, 4) "-" substr(h, 13, 4) "-" substr(h, 17, 4) "-" substr(h, 21, 12)
         printf "<Component Id=\"folder_%s\" Guid=\"%s\" Win64=\"yes\"><CreateFolder/><RemoveFolder Id=\"remove_%s\" On=\"uninstall\"/></Component>\n", id, guid, id
     }
     /<ComponentGroup Id="ProgramFiles">/ { for (i = 1; i <= n; i++) printf "<ComponentRef Id=\"folder_%s\"/>\n", ids[i] }
-' "$work/heat.wxs" "$work/heat.wxs" >"$work/files.wxs"
+' "$work/folders.txt" "$work/heat.wxs" >"$work/files.wxs"
 # wixl reads the sources relative to the folder it runs in.
 (cd "$work" && wixl --arch x64 -D Version="$version" -D SourceDir=OrvaneTools -D Win64=yes -o "$msi" \
     "$root/packaging/windows/orvanetools.wxs" files.wxs)
