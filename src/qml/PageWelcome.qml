@@ -154,8 +154,8 @@ Item {
         width: 330
         // Without a text the line keeps its one-line box: an empty Text is
         // as tall as its font's line, which a substituted font (Wine's for
-        // 微软雅黑) makes three times as tall, pushing the module state onto
-        // the connect button.
+        // the theme's family) makes three times as tall, pushing the module
+        // state onto the connect button.
         height: text.length > 0 ? Math.max(24, contentHeight) : 24
         anchors.top: ui_error.bottom
         anchors.topMargin: 6
