@@ -84,6 +84,9 @@ Item {
         height: 50
         radius: 4
         color: "#E0E0E0"
+        // Above the status lines, which take every click on them: a long
+        // cause pushes the module state down over the button.
+        z: 1
         activeFocusOnTab: true
         Keys.onPressed: {
             if (Keyboard.activates(event)) {
@@ -149,7 +152,11 @@ Item {
         property string txt: ui_error.txt === qsTranslate("UpdateOutcome", "获取MAC标签失败") ? qsTranslate("UpdateOutcome", "请检查串口、接线和模块电源")
                              : ui_error.txt === qsTranslate("UpdateOutcome", "通讯口打开异常!") ? root.port_error_cause : ""
         width: 330
-        height: Math.max(24, contentHeight)
+        // Without a text the line keeps its one-line box: an empty Text is
+        // as tall as its font's line, which a substituted font (Wine's for
+        // the theme's family) makes three times as tall, pushing the module
+        // state onto the connect button.
+        height: text.length > 0 ? Math.max(24, contentHeight) : 24
         anchors.top: ui_error.bottom
         anchors.topMargin: 6
         anchors.horizontalCenter: ui_error.horizontalCenter
