@@ -65,7 +65,9 @@ run_in() {
     program_args=(--lang "$lang" "${ports[@]}")
     window_session_start --model "${models[0]}"
     # Another program takes the last port once the window has listed it.
-    "$cli" identify --port "$held" --answer-timeout 60000 >"$scratch/holder" 2>&1 &
+    # --slow-start: the holder waits the long waits on its silent module
+    # rather than telling it silent within a second and letting go.
+    "$cli" identify --slow-start --port "$held" --answer-timeout 60000 >"$scratch/holder" 2>&1 &
     holder_pid=$!
     holds_port() { ls -l "/proc/$holder_pid/fd" 2>/dev/null | grep -q -- "-> $held\$"; }
     wait_for 10 "the holder did not open its port" holds_port

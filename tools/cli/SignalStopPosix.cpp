@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <thread>
+#include <pthread.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,7 +96,12 @@ void SignalStop::install()
         return;
     g_pipe[0] = above_standard(ends[0]);
     g_pipe[1] = above_standard(ends[1]);
-    std::thread(watch_pipe).detach();
+    // A detached thread of the system's own: std::thread hands the new
+    // thread a state object on the heap, which a program ending at once
+    // (a refused command line) may leave unreached, seen as a leak.
+    pthread_t watcher;
+    if (pthread_create(&watcher, nullptr, [](void *) -> void * { watch_pipe(); return nullptr; }, nullptr) == 0)
+        pthread_detach(watcher);
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);

@@ -852,7 +852,7 @@ private Q_SLOTS:
         for (const QString &word : images)
             words << (word.startsWith("--") ? word : path(word));
         const CliRun run = run_cli(QStringList{"update", "--no-service-log", "--port", sim.device()} + words);
-        QCOMPARE(run.exit_code, status);
+        QVERIFY2(run.exit_code == status, qPrintable(QString::number(run.exit_code) + '\n' + run.err));
         QCOMPARE(sim.log_lines("in").size(), 0);
     }
 
