@@ -1,5 +1,6 @@
 #include "items/UsrItems.h"
 
+#include "items/FontFallback.h"
 #include "items/ItemArrow.h"
 #include "items/ItemBaseWindow.h"
 #include "items/ItemFloor.h"
@@ -15,6 +16,8 @@
 
 void register_usr_items()
 {
+    // Before any item or page draws with the default family.
+    FontFallback::install();
     // The order of registration is fixed.
     const char *const uri = "QtQuick.Usr";
     qmlRegisterType<ItemBaseWindow>(uri, 1, 0, "ItemBaseWin");
