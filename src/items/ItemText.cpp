@@ -8,7 +8,8 @@
 namespace {
 // Largest font size tried when the text has to shrink.
 constexpr int largest_fitting_size = 399;
-// A shrunk text may leave at most this many pixels of the width free.
+// A shrunk text may leave at most this many pixels of the width free, unless
+// the next size would no longer fit.
 constexpr int fitting_slack = 20;
 }  // namespace
 
@@ -56,8 +57,14 @@ QFont ItemText::fitted_font() const
         return font;
     for (int size = 1; size <= largest_fitting_size; ++size) {
         font.setPixelSize(size);
-        if (int(width() - text_width(font)) <= fitting_slack)
-            break;
+        if (int(width() - text_width(font)) > fitting_slack)
+            continue;
+        // A long text grows by more than the slack from one size to the
+        // next and may jump past the item's edge, where the picture the
+        // item paints into cuts it off: the size below still fits.
+        if (size > 1 && int(text_width(font) - width()) > 0)
+            font.setPixelSize(size - 1);
+        break;
     }
     return font;
 }

@@ -6,7 +6,9 @@
 #include <QFont>
 
 // One-line text label whose font follows the item's height and shrinks when
-// the text is too wide for the item.
+// the text is too wide for the item: to the smallest size that leaves at most
+// 20 pixels of the width free, or the size below it where that one would
+// reach past the item's edge.
 class ItemText : public ItemBase
 {
     Q_OBJECT

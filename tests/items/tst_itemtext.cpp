@@ -73,15 +73,20 @@ private Q_SLOTS:
         QCOMPARE(item.fitted_font().pixelSize(), height);
     }
 
-    void wide_text_shrinks_to_leave_at_most_20_free_data()
+    // The smallest size that leaves at most 20 pixels free, or the size
+    // below it where that one reaches past the item's edge (a long text
+    // grows by more than 20 pixels from one size to the next).
+    void wide_text_shrinks_to_fill_the_width_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QSizeF>("size");
         QTest::newRow("long latin") << QStringLiteral("Communication port error, check the cable") << QSizeF(120, 30);
         QTest::newRow("long chinese") << QStringLiteral("通讯口异常!请检查串口连接与模块电源") << QSizeF(270, 30);
         QTest::newRow("tall and narrow") << QStringLiteral("PX30-RTU-MT") << QSizeF(60, 200);
+        QTest::newRow("status line, long english")
+            << QStringLiteral("The module is in its boot loader, writing the firmware directly") << QSizeF(270, 30);
     }
-    void wide_text_shrinks_to_leave_at_most_20_free()
+    void wide_text_shrinks_to_fill_the_width()
     {
         QFETCH(QString, text);
         QFETCH(QSizeF, size);
@@ -90,11 +95,16 @@ private Q_SLOTS:
         item.set_txt(text);
         QFont font = item.fitted_font();
         const int chosen = font.pixelSize();
+        const int width = int(size.width());
         QVERIFY(chosen < int(size.height()));
-        QVERIFY(int(size.width()) - measured_width(font, text) <= 20);
+        QVERIFY2(measured_width(font, text) <= width, "the text reaches past the item's edge");
+        font.setPixelSize(chosen + 1);
+        const bool next_reaches_past = measured_width(font, text) > width;
+        font.setPixelSize(chosen);
+        QVERIFY2(width - measured_width(font, text) <= 20 || next_reaches_past, "a larger size also fits");
         if (chosen > 1) {
             font.setPixelSize(chosen - 1);
-            QVERIFY2(int(size.width()) - measured_width(font, text) > 20, "a smaller size also qualifies");
+            QVERIFY2(width - measured_width(font, text) > 20, "a smaller size also qualifies");
         }
     }
 
