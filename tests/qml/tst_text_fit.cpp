@@ -298,14 +298,14 @@ class TstTextFit : public QObject
         picker->setProperty("comname", QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
         check(QStringLiteral("welcome with a long port name"));
         QObject *info = find("ui_info");
-        QStringList texts = texts_of({QStringLiteral("FirmwareUpdate"), QStringLiteral("VxLiftInfo")});
+        QStringList texts = texts_of({QStringLiteral("UpdateOutcome"), QStringLiteral("UpdateJob"), QStringLiteral("FirmwareImage")});
         texts << QCoreApplication::translate("PortSession", "通讯口异常!%1")
                      .arg(QStringLiteral("Resource temporarily unavailable"));
         each_text(QStringLiteral("welcome"), texts, [info](const QString &t) { info->setProperty("txt", t); });
-        info->setProperty("txt", shown(QStringLiteral("FirmwareUpdate"), QStringLiteral("获取MAC标签失败")));
+        info->setProperty("txt", shown(QStringLiteral("UpdateOutcome"), QStringLiteral("获取MAC标签失败")));
         check(QStringLiteral("welcome, silent module"));
         shoot(QStringLiteral("welcome-silent-module"));
-        info->setProperty("txt", shown(QStringLiteral("VxLiftInfo"), QStringLiteral("通讯口打开异常!")));
+        info->setProperty("txt", shown(QStringLiteral("UpdateOutcome"), QStringLiteral("通讯口打开异常!")));
         find("ui_pagewelcome")->setProperty(
             "port_error_cause", QStringLiteral("the server did not confirm the baud rate 115200 within 3 s"));
         check(QStringLiteral("welcome, port that did not open"));
@@ -382,8 +382,8 @@ class TstTextFit : public QObject
         page->setProperty("bin_model", QStringLiteral("PX30-RTU-MT"));
         check(QStringLiteral("update page"));
         shoot(QStringLiteral("update"));
-        const QStringList texts = texts_of({"UpdateFlow", "ModuleMenu", "ParameterFlow", "CalibrationFlow",
-                                            "FirmwareUpdate", "FirmwareRunCheck", "PageDevUpdate", "VxLiftInfo"})
+        const QStringList texts = texts_of({"UpdateFlow", "UpdateOutcome", "UpdateJob", "FirmwareImage", "FirmwareSnapshot",
+                                            "ModuleMenu", "ParameterFlow", "CalibrationFlow", "PageDevUpdate"})
                                   << QStringLiteral("success");
         each_text(QStringLiteral("update page"), texts, [page](const QString &t) {
             QMetaObject::invokeMethod(page, "set_update_info", Q_ARG(QVariant, t));
