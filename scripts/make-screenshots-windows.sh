@@ -21,6 +21,7 @@ mkdir "$work/program"
 cp -rs "$build/installer/OrvaneTools/." "$work/program/"
 cp "$build/tests/bin/tst_text_fit_windows.exe" "$build/tests/bin/Qt5Test.dll" "$work/program/"
 windows_path() { echo "Z:${1//\//\\}"; }
+# The texts that do not fit are the test's warnings.
 ORVANE_SCREENSHOT_DIR=$(windows_path "$out") ORVANE_SOURCE_DIR=$(windows_path "$PWD") \
-    tests/windows/wine-run.sh --qtest "$work/program/tst_text_fit_windows.exe" | grep -E '^(FAIL|Totals)' || true
+    tests/windows/wine-run.sh --qtest "$work/program/tst_text_fit_windows.exe" | grep -E "^(FAIL|QWARN|Totals)" || true
 ls "$out"
