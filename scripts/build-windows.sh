@@ -19,7 +19,9 @@ cache=${ORVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/orvanetools-window
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
           binutils-mingw-w64-x86-64 wine wine64 xvfb xauth xz-utils cmake make
-          qttools5-dev-tools qttools5-dev qtbase5-dev-tools wixl qttranslations5-l10n)
+          qttools5-dev-tools qttools5-dev qtbase5-dev-tools wixl qttranslations5-l10n
+          # the CJK font the Wine tests and pictures draw with (Wine has no 微软雅黑)
+          fonts-wqy-microhei)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
